@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Builds tsn2midi and runs what is asked:
+#   ./build.sh            build (build/)
+#   ./build.sh example    build, then convert examples/ode-to-joy.tsn
+#   ./build.sh test       build normally and with sanitizers, run every test
+#   ./build.sh fuzz [s]   build the fuzz targets and run each for s seconds (60)
+# Missing tools are installed with apt-get when running as root; otherwise the
+# script says what to install.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+need_packages=()
+need() { # need <command-or-file> <debian package>
+    case "$1" in
+        /*) [ -e "$1" ] || need_packages+=("$2") ;;
+        *) command -v "$1" >/dev/null 2>&1 || need_packages+=("$2") ;;
+    esac
+}
+ensure_tools() {
+    need_packages=()
+    need cmake cmake
+    need g++ g++
+    need make make
+    need bison bison
+    need flex flex
+    need /usr/include/gtest/gtest.h libgtest-dev
+    if [ "${1:-}" = fuzz ]; then
+        need clang clang
+        if ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+            need_packages+=(libclang-rt-14-dev)
+        fi
+    fi
+    if [ "${#need_packages[@]}" -gt 0 ]; then
+        if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+            echo "installing: ${need_packages[*]}"
+            apt-get update -qq || true
+            DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need_packages[@]}" >/dev/null
+        else
+            echo "missing tools; please install: sudo apt-get install -y ${need_packages[*]}" >&2
+            exit 1
+        fi
+    fi
+}
+
+configure_and_build() { # <dir> [cmake options...]
+    local dir=$1
+    shift
+    cmake -S "$root" -B "$dir" "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+mode=${1:-build}
+case "$mode" in
+    build)
+        ensure_tools
+        configure_and_build build
+        ;;
+    example)
+        ensure_tools
+        configure_and_build build -DTSN_TESTS=OFF
+        cd examples
+        "$root/build/tsn2midi" ode-to-joy
+        "$root/build/mididump" ode-to-joy.mid | head -n 20
+        ;;
+    test)
+        ensure_tools
+        configure_and_build build
+        (cd build && ctest --output-on-failure -j "$jobs")
+        configure_and_build build-sanitize -DTSN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+        (cd build-sanitize && ctest --output-on-failure -j "$jobs")
+        ;;
+    fuzz)
+        ensure_tools fuzz
+        seconds=${2:-60}
+        configure_and_build build-fuzz -DTSN_FUZZ=ON -DTSN_TESTS=OFF \
+            -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        "$root/fuzz/run.sh" "$root/build-fuzz" "$seconds"
+        ;;
+    *)
+        echo "usage: $0 [build|example|test|fuzz [seconds]]" >&2
+        exit 2
+        ;;
+esac

@@ -1,0 +1,31 @@
+// Entry points of the notation reader.
+#pragma once
+
+#include "reader/TranslatorInterface.h"
+
+#include <cstdint>
+
+// Reads and parses one notation file, calling the translator's operations as
+// the grammar reduces its productions. Returns -1 when the file cannot be
+// opened, 0 when the whole file is a score, 1 after a syntax error and 2
+// after a parser stack overflow. The reader's process-wide state is reset at
+// the start of every call. An Exception thrown by the translator passes
+// through unchanged; fatal scanner conditions throw FatalError.
+int parseFile(const char* fileName, TranslatorInterface& translator);
+
+// The same on a score held in memory (used by tests and fuzz targets); the
+// text is read exactly as a file's contents would be.
+int parseText(const char* text, std::size_t length, TranslatorInterface& translator);
+
+// Argument accessors of the tag being applied, n counting from 1. For n
+// outside 1..count: '-', "" (no text), 0, 0.0.
+char argumentKind(int n);
+const char* argumentName(int n); // nullptr: no text
+int32_t argumentInt(int n);
+double argumentFloat(int n);
+const char* argumentUnit(int n);   // nullptr: no text
+const char* argumentString(int n); // nullptr: no text
+
+// "\nERROR: %s (line %li, char %li)\n" on standard output with the scanner's
+// current line and column.
+void reportError(const char* message);

@@ -1,0 +1,29 @@
+// The operations that the score reader calls while it parses a score. The
+// translator to MIDI implements them; tests put a recorder in its place so an
+// action stream can be checked without MIDI.
+//
+// Times and durations are exact fractions of a whole note (a quarter note is
+// 1/4), passed as numerator and denominator.
+#pragma once
+
+#include <cstdint>
+
+class TranslatorInterface {
+public:
+    virtual ~TranslatorInterface() = default;
+
+    virtual void beginScore() = 0;
+    virtual void endScore() = 0;
+    virtual void beginSequence() = 0;
+    virtual void endSequence() = 0;
+    // noteName 0..11 (c = 0), or -1 for a rest; octave 1 holds middle c;
+    // accidentals is the sum of the signs (+1 per sharp, -1 per flat).
+    virtual void addNote(int noteName, int octave, int accidentals, int32_t durNum, int32_t durDen,
+                         int dots, int32_t timeNum, int32_t timeDen) = 0;
+    // name includes the leading backslash; tagId is the number after ':' or 0.
+    virtual void beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) = 0;
+    // The tag's arguments are complete; read them through the ScoreReader's
+    // argument accessors (argumentKind, argumentInt, ...), numbered from 1.
+    virtual void applyTag(int argCount) = 0;
+    virtual void endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) = 0;
+};

@@ -1,0 +1,116 @@
+#include "support/TestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tsn2midi-test-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = buffer.data();
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+
+void writeFile(const std::string& path, const std::string& contents) {
+    std::ofstream out(path, std::ios::binary);
+    out << contents;
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::vector<unsigned char> readBytes(const std::string& path) {
+    std::string s = readFile(path);
+    return std::vector<unsigned char>(s.begin(), s.end());
+}
+
+namespace {
+std::string slurp(int fd) {
+    std::string result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+        result.append(buffer, static_cast<size_t>(n));
+    }
+    return result;
+}
+} // namespace
+
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& dir) {
+    // Output goes to temporary files so that large outputs cannot block.
+    TempDir capture;
+    std::string outPath = capture.file("out");
+    std::string errPath = capture.file("err");
+    pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int inFd = ::open("/dev/null", O_RDONLY);
+        if (outFd < 0 || errFd < 0 || inFd < 0 || ::chdir(dir.c_str()) != 0) {
+            _exit(127);
+        }
+        dup2(inFd, 0);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    RunResult result;
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    int outFd = ::open(outPath.c_str(), O_RDONLY);
+    int errFd = ::open(errPath.c_str(), O_RDONLY);
+    if (outFd >= 0) {
+        result.out = slurp(outFd);
+        ::close(outFd);
+    }
+    if (errFd >= 0) {
+        result.err = slurp(errFd);
+        ::close(errFd);
+    }
+    return result;
+}
+
+std::string tsn2midiBinary() { return TSN2MIDI_BIN; }
+std::string mididumpBinary() { return MIDIDUMP_BIN; }
+std::string sourceDir() { return TSN_SOURCE_DIR; }
+
+} // namespace testsupport

@@ -1,0 +1,48 @@
+// Helpers shared by the test programs: temporary directories, files and
+// running the real binaries.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // path() + "/" + name
+    std::string file(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+void writeFile(const std::string& path, const std::string& contents);
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+std::vector<unsigned char> readBytes(const std::string& path);
+
+struct RunResult {
+    int status = -1; // exit status, or -1 when the program did not exit normally
+    std::string out; // standard output
+    std::string err; // standard error
+};
+
+// Runs program with args in directory dir (no shell involved) and collects
+// its output and exit status.
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& dir);
+
+// The built binaries.
+std::string tsn2midiBinary();
+std::string mididumpBinary();
+// The project's source directory (for examples and fixtures).
+std::string sourceDir();
+
+} // namespace testsupport

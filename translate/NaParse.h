@@ -1,0 +1,20 @@
+// Entry point of the translation to MIDI.
+#pragma once
+
+#include "base/MString.h"
+#include "translate/Dynamic.h"
+#include "io/FileIO.h"
+#include "midi/Midi.h"
+
+#include <cstdint>
+#include <list>
+
+// Fills midi (whose division the caller has set to the ticks per quarter
+// note) from the notation file fileName. Returns the reader's result: -1 the
+// file could not be opened, 0 the whole score was read, 1 a syntax error, 2 a
+// parser stack overflow. Failures of the translation are thrown as Exception.
+// The translator's process-wide state is reset at the start of every call.
+int na_parse(Midi& midi, const MString& fileName, uint16_t defaultTempo, float defaultIntensity,
+             int* channelUsage, int multipleTempi, FileIO* logStream, std::list<Dynamic>& dynamics,
+             float defaultFactor, float staccatoFactor, float tenutoFactor, float slurFactor,
+             float fermataFactor, float accentFactor, float marcatoFactor);
