@@ -67,7 +67,8 @@ case "$mode" in
     test)
         ensure_tools
         configure_and_build build
-        (cd build && ctest --output-on-failure -j "$jobs")
+        rm -rf build/midi-archive
+        (cd build && TSN_MIDI_ARCHIVE="$root/build/midi-archive" ctest --output-on-failure -j "$jobs")
         configure_and_build build-sanitize -DTSN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
         (cd build-sanitize && ctest --output-on-failure -j "$jobs")
         ;;

@@ -63,6 +63,22 @@ std::string slurp(int fd) {
 }
 } // namespace
 
+void archiveMidi(const std::string& path) {
+    const char* archive = std::getenv("TSN_MIDI_ARCHIVE");
+    if (archive == nullptr || *archive == '\0' || !std::filesystem::exists(path)) {
+        return;
+    }
+    static unsigned long counter = 0;
+    std::error_code ec;
+    std::filesystem::create_directories(archive, ec);
+    std::string name = std::filesystem::path(path).stem().string();
+    std::filesystem::path target = std::filesystem::path(archive) /
+                                   (name + "-" + std::to_string(getpid()) + "-" +
+                                    std::to_string(counter++) + ".mid");
+    std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing,
+                               ec);
+}
+
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& dir) {
     // Output goes to temporary files so that large outputs cannot block.
@@ -105,6 +121,14 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     if (errFd >= 0) {
         result.err = slurp(errFd);
         ::close(errFd);
+    }
+    if (result.status == 0 && program == tsn2midiBinary()) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+            if (entry.path().extension() == ".mid") {
+                archiveMidi(entry.path().string());
+            }
+        }
     }
     return result;
 }

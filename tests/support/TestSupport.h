@@ -39,6 +39,12 @@ struct RunResult {
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& dir);
 
+// When the environment variable TSN_MIDI_ARCHIVE names a directory, a copy of
+// the MIDI file at path is kept there, so that CI can check every file the
+// tests write with an independent reader. run() does this by itself for every
+// .mid file left in the directory of a successful tsn2midi run.
+void archiveMidi(const std::string& path);
+
 // The built binaries.
 std::string tsn2midiBinary();
 std::string mididumpBinary();
