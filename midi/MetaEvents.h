@@ -1,0 +1,101 @@
+// Meta events: the non-MIDI events of a Standard MIDI File (texts, tempo,
+// time and key signatures, end of track). In a track a meta event is FF, a
+// type byte, a length as variable-length quantity and that many bytes.
+#pragma once
+
+#include "base/MString.h"
+#include "midi/Message.h"
+
+#include <cstdint>
+#include <vector>
+
+// A message that exists only in files: its plain and sequencer operations
+// throw ID 38, and so do its file operations unless a subclass overrides
+// them.
+class MidiFileMessage : public MidiMessage {
+public:
+    IO& out(IO& io) const override;
+    IO& in(IO& io) override;
+    SequencerIO& sequencerOut(SequencerIO& port) const override;
+    SequencerIO& sequencerIn(SequencerIO& port) override;
+};
+
+class MidiMetaEvent : public MidiFileMessage {
+public:
+    // Meta types with a meaning of their own in this program.
+    static constexpr unsigned char text = 0x01;
+    static constexpr unsigned char copyrightNotice = 0x02;
+    static constexpr unsigned char trackName = 0x03;
+    static constexpr unsigned char instrumentName = 0x04;
+    static constexpr unsigned char lyric = 0x05;
+    static constexpr unsigned char marker = 0x06;
+    static constexpr unsigned char cuePoint = 0x07;
+    static constexpr unsigned char endOfTrack = 0x2F;
+    static constexpr unsigned char setTempo = 0x51;
+    static constexpr unsigned char timeSignature = 0x58;
+    static constexpr unsigned char keySignature = 0x59;
+
+    unsigned char status() const override { return 0xFF; }
+    MidiMetaEvent* copy() const override { return new MidiMetaEvent(*this); }
+    // Throws ID 45.
+    SequencerIO& sequencerOut(SequencerIO& port) const override;
+    FileIO& fileOut(FileIO& file) const override;
+    // After the FF: type byte, length, content.
+    FileIO& fileIn(FileIO& file) override;
+
+    unsigned char type() const { return type_; }
+    void setType(unsigned char t) { type_ = t; }
+
+    MidiDelay length() const { return MidiDelay(static_cast<uint32_t>(content_.size())); }
+    // Returns the length; when it is not 0, also hands out a new copy of the
+    // content in *data (release it with delete[]); otherwise *data is left
+    // alone.
+    MidiDelay content(unsigned char** data) const;
+    // The content as text, ending at its first zero byte.
+    MString content() const;
+    // The content bytes themselves, without a copy.
+    const std::vector<unsigned char>& bytes() const { return content_; }
+
+    // The characters of text without a terminator; a text longer than 2^28 - 1
+    // throws ID 10.
+    void setContent(const MString& text);
+    void setContent(const unsigned char* data, const MidiDelay& length);
+    // Takes other's content and length; the type stays.
+    void setContent(const MidiMetaEvent& other);
+
+protected:
+    std::vector<unsigned char>& mutableBytes() { return content_; }
+
+private:
+    unsigned char type_ = 0;
+    std::vector<unsigned char> content_;
+};
+
+// Tempo in microseconds per quarter note, three bytes, most significant first.
+class MidiMetaSetTempo : public MidiMetaEvent {
+public:
+    MidiMetaSetTempo();
+    MidiMetaSetTempo* copy() const override { return new MidiMetaSetTempo(*this); }
+    // Throws ID 46 when the content is shorter than 3 bytes.
+    uint32_t tempo() const;
+    // Keeps the lowest 24 bits.
+    void setTempo(const uint32_t t);
+};
+
+class MidiMetaEndOfTrack : public MidiMetaEvent {
+public:
+    MidiMetaEndOfTrack();
+    MidiMetaEndOfTrack* copy() const override { return new MidiMetaEndOfTrack(*this); }
+};
+
+// Called right after an FF status byte: looks at the type byte without
+// consuming it and creates the matching (empty) meta event, owned by the
+// caller, which fills it with fileIn.
+MidiMetaEvent* bestimmeMidiMetaEvent(IO& io);
+
+// The message as a meta event, or null when it is none (a system reset shares
+// the status byte FF but is no meta event).
+const MidiMetaEvent* asMidiMetaEvent(const MidiMessage& m);
+MidiMetaEvent* asMidiMetaEvent(MidiMessage& m);
+// True when m is a meta event of the given type.
+bool isMidiMetaEvent(const MidiMessage& m, unsigned char type);

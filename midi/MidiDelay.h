@@ -1,0 +1,43 @@
+// MidiDelay: a delta time or a length as the Standard MIDI File stores it, a
+// variable-length quantity of at most four bytes (0 to 2^28 - 1).
+#pragma once
+
+#include "io/FileIO.h"
+
+#include <cstdint>
+
+class MidiDelay {
+public:
+    // The largest value four bytes of variable-length quantity can carry.
+    static constexpr uint32_t maximum = 0x0FFFFFFFu;
+
+    MidiDelay() = default;
+    // Throws ID 10 above maximum.
+    MidiDelay(const uint32_t v);
+    MidiDelay(const MidiDelay& other) = default;
+
+    MidiDelay& operator=(const MidiDelay& other) = default;
+    // Throws ID 10 above maximum.
+    MidiDelay& operator=(const uint32_t v);
+    // The sum is stored before the range test, which throws ID 10.
+    MidiDelay& operator+=(const MidiDelay& d);
+    // A negative d subtracts; a result below 0 or above maximum throws ID 10
+    // (the wrapped result is stored first).
+    MidiDelay& operator+=(const int32_t d);
+
+    uint32_t value() const { return value_; }
+
+    bool operator==(const MidiDelay& other) const { return value_ == other.value_; }
+    bool operator!=(const MidiDelay& other) const { return value_ != other.value_; }
+
+private:
+    uint32_t value_ = 0;
+};
+
+// Writes d as a variable-length quantity in its shortest form.
+IO& writeVariableLength(IO& io, const MidiDelay& d);
+// Reads a variable-length quantity; a value above the maximum throws ID 10.
+IO& readVariableLength(IO& io, MidiDelay& d);
+
+FileIO& operator<<(FileIO& io, const MidiDelay& d);
+FileIO& operator>>(FileIO& io, MidiDelay& d);
