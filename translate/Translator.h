@@ -1,0 +1,93 @@
+// MidiTranslator: turns the reader's parse actions into the events of a Midi.
+//
+// The state lives in the process-wide TranslatorState; a MidiTranslator is a
+// thin handle on it, so that na_parse, tests and fuzzers can make one
+// wherever they need it.
+//
+// Every event that goes into the current track goes through writeNow or
+// appendEvent (never push_back on the track directly): they keep the track
+// within what a MIDI file can hold.
+#pragma once
+
+#include "reader/TranslatorInterface.h"
+#include "translate/TranslatorState.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class MidiMessage;
+class MidiNoteOn;
+
+class MidiTranslator : public TranslatorInterface {
+public:
+    MidiTranslator();
+
+    // The reader's operations.
+    void beginScore() override;
+    void endScore() override;
+    void beginSequence() override;
+    void endSequence() override;
+    void addNote(int noteName, int octave, int accidentals, int32_t durNum, int32_t durDen,
+                 int dots, int32_t timeNum, int32_t timeDen) override;
+    void beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) override;
+    // The tag table (Tags.cpp).
+    void applyTag(int argCount) override;
+    // The end of a tag or of its range (Ranges.cpp).
+    void endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) override;
+
+    TranslatorState& state() { return state_; }
+    const TranslatorState& state() const { return state_; }
+
+    // Ticks per quarter note of the current sequence: the division, or with
+    // multiple tempi division x scoreTempo / sequenceTempo (a tempo of 0 is
+    // taken as no change).
+    uint32_t ticksPerQuarter() const;
+    // T(num/den) = ticksPerQuarter() x 4 x num / den, truncated toward zero,
+    // in 64 bits; 0 when den is 0.
+    int64_t ticks(int32_t num, int32_t den) const;
+    // A tick count cut into 0 .. UINT32_MAX (a delta time beyond 2^28 - 1
+    // is then refused by MidiDelay with ID 10).
+    static uint32_t clampTicks(int64_t ticks);
+    // (uint32_t)((float)length x factor), the sounding length in single
+    // precision, held within 0 .. UINT32_MAX.
+    static uint32_t scaleTicks(uint32_t length, float factor);
+
+    // Moves the clock to num/den and writes every pending event that is due
+    // (every one when flushAll is set).
+    void advanceTime(int32_t num, int32_t den, bool flushAll);
+    // Writes event at the clock: its delay becomes elapsedTicks, which
+    // becomes 0. Pending events keep their delta times.
+    void writeNow(std::unique_ptr<MidiMessage> event);
+    // Appends event to the current track with the delay it has.
+    void appendEvent(std::unique_ptr<MidiMessage> event);
+    // Queues event; its delay counts from the last written event.
+    void queuePending(std::unique_ptr<MidiMessage> event);
+    // Fails (message on the log, Exception 10) unless the current track,
+    // with the events pending, can take count more events.
+    void ensureRoom(uint64_t count);
+    // A mark of the current track: the number of events it holds.
+    std::size_t takeMark() const;
+
+    // Writes text to the log stream (when there is one).
+    void logText(const char* text);
+    // 60000000 / quartersPerMinute, the length of a quarter note in
+    // microseconds; a tempo of 0 gives the slowest tempo a MIDI file can
+    // state (0xFFFFFF).
+    static uint32_t microsecondsPerQuarter(uint32_t quartersPerMinute);
+
+    // Plays the waiting ornament before the main note whose note-on is on
+    // (delay = elapsedTicks) and whose length is length ticks (Ornaments.cpp):
+    // writes the ornament's first event, queues the rest and then on.
+    void playOrnament(std::unique_ptr<MidiNoteOn> on, uint32_t length);
+
+    // Ends the notes that sound in the open sequence (pending events and a
+    // held tie note-off are written) after the reader stopped early.
+    void closeOpenSequence();
+
+    // Most events a track may hold.
+    static constexpr uint64_t kMaxTrackEvents = (uint64_t(1) << 28) - 1;
+
+private:
+    TranslatorState& state_;
+};

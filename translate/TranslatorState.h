@@ -1,0 +1,117 @@
+// The translator's state: one process-wide record, reset at the start of
+// every conversion, with the settings taken over from the conversion run,
+// the score-wide values and the values of the sequence being translated.
+#pragma once
+
+#include "base/MString.h"
+#include "midi/Midi.h"
+#include "translate/Dynamic.h"
+#include "translate/PendingEvents.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A position in the current track: the number of events the track held when
+// the mark was taken (m). The marked event is the one at index m - 1; the
+// events after the mark start at index m. No value: no mark.
+using TrackMark = std::optional<std::size_t>;
+
+// A tag that has begun and not yet ended.
+struct TagRecord {
+    MString name; // with its backslash, e.g. "\intens"
+    int32_t startNum = 0;
+    int32_t startDen = 1;
+    float realValue = 0.0f; // a target intensity or a saved factor
+    int32_t intValue = 0;   // a target tempo, a saved octave, pitch bend or ornament kind
+};
+
+// A score time or duration as a fraction of a whole note.
+struct ScoreTime {
+    int32_t num = 0;
+    int32_t den = 1;
+};
+
+// Ornament kinds of ornamentCollect and ornamentPending.
+enum : uint8_t {
+    kOrnamentNone = 0,
+    kOrnamentTrill = 1,
+    kOrnamentMordent = 2,
+    kOrnamentTurn = 3,
+    kOrnamentGrace = 4,
+};
+
+struct TranslatorState {
+    TranslatorState();
+    ~TranslatorState();
+    TranslatorState(const TranslatorState&) = delete;
+    TranslatorState& operator=(const TranslatorState&) = delete;
+
+    // Back to the state before any conversion: no settings, no tracks,
+    // empty stacks and queues (held events are deleted).
+    void reset();
+    // The per-sequence values of a new sequence (currentTrack is set by the
+    // caller).
+    void resetSequence();
+
+    // Settings taken over by na_parse.
+    Midi* midi = nullptr;
+    uint16_t scoreTempo = 100;     // quarter notes per minute
+    float currentIntensity = 0.8f; // 0.0 .. 1.0, carried over between sequences
+    int channelUsage[16] = {};     // non-zero: the channel may be given to a sequence
+    int multipleTempi = 0;
+    FileIO* logStream = nullptr;
+    std::list<Dynamic> dynamics;
+    float defaultFactor = 0.8f;
+    float staccatoFactor = 0.5f;
+    float tenutoFactor = 0.95f;
+    float slurFactor = 1.0f;
+    float fermataFactor = 2.0f;
+    float accentFactor = 1.1f;
+    float marcatoFactor = 1.2f;
+
+    // Score-wide.
+    uint8_t currentChannel = 15;
+    std::vector<TagRecord> tagStack; // newest at the back
+    MidiTrackChunk ornamentPattern;  // notes collected inside an ornament range
+
+    // Per-sequence (resetSequence).
+    MidiTrackChunk* currentTrack = nullptr; // owned by midi
+    PendingEvents pendingEvents;
+    ScoreTime clockTime; // the score time last given to advanceTime
+    uint32_t elapsedTicks = 0;
+    bool clockRunning = true;
+    uint16_t sequenceTempo = 100;
+    float durationFactor = 0.8f;
+    float velocityFactor = 1.0f;
+    int32_t octaveShift = 0;
+    int32_t pitchBendValue = 8192;
+    bool tieActive = false;
+    std::unique_ptr<MidiNoteOff> heldNoteOff;
+    bool fermataActive = false;
+    bool cueActive = false;
+    bool tremoloActive = false;
+    int32_t tremoloDivision = -1;
+    uint8_t ornamentCollect = kOrnamentNone;
+    int32_t ornamentArg = -1;
+    uint8_t ornamentPending = kOrnamentNone;
+    int32_t pendingOrnamentArg = -1;
+    TrackMark crescMark;
+    TrackMark accelMark;
+    TrackMark repeatStart;
+    TrackMark repeatEnd;
+    int32_t repeatCount = 0;
+    int32_t repeatsDone = 0;
+
+    // Bookkeeping of the current track: whether a sequence is open (begun
+    // and not yet ended), and an upper bound of the bytes its events take in
+    // a file (the event count is the track's size).
+    bool sequenceOpen = false;
+    uint64_t trackBytes = 0;
+};
+
+// The one translator state of the process.
+TranslatorState& translatorState();
