@@ -23,17 +23,17 @@ public:
 class MidiMetaEvent : public MidiFileMessage {
 public:
     // Meta types with a meaning of their own in this program.
-    static constexpr unsigned char text = 0x01;
-    static constexpr unsigned char copyrightNotice = 0x02;
-    static constexpr unsigned char trackName = 0x03;
-    static constexpr unsigned char instrumentName = 0x04;
-    static constexpr unsigned char lyric = 0x05;
-    static constexpr unsigned char marker = 0x06;
-    static constexpr unsigned char cuePoint = 0x07;
-    static constexpr unsigned char endOfTrack = 0x2F;
-    static constexpr unsigned char setTempo = 0x51;
-    static constexpr unsigned char timeSignature = 0x58;
-    static constexpr unsigned char keySignature = 0x59;
+    static constexpr unsigned char typeText = 0x01;
+    static constexpr unsigned char typeCopyright = 0x02;
+    static constexpr unsigned char typeTrackName = 0x03;
+    static constexpr unsigned char typeInstrumentName = 0x04;
+    static constexpr unsigned char typeLyric = 0x05;
+    static constexpr unsigned char typeMarker = 0x06;
+    static constexpr unsigned char typeCuePoint = 0x07;
+    static constexpr unsigned char typeEndOfTrack = 0x2F;
+    static constexpr unsigned char typeSetTempo = 0x51;
+    static constexpr unsigned char typeTimeSignature = 0x58;
+    static constexpr unsigned char typeKeySignature = 0x59;
 
     unsigned char status() const override { return 0xFF; }
     MidiMetaEvent* copy() const override { return new MidiMetaEvent(*this); }

@@ -1,0 +1,136 @@
+#include "midi/ChannelMessages.h"
+
+#include "base/Exception.h"
+#include "midi/DataBytes.h"
+
+namespace {
+
+using midibytes::checkData;
+using midibytes::read;
+
+unsigned char statusWithChannel(const MidiChannelMessage& m) {
+    return static_cast<unsigned char>(m.status() | m.channel());
+}
+
+} // namespace
+
+void MidiChannelMessage::setChannel(const unsigned char c) {
+    if (c > 15) {
+        throw Exception(11);
+    }
+    channel_ = c;
+}
+
+void MidiKeyMessage::setKey(const unsigned char k) {
+    checkData(k, 12);
+    key_ = k;
+}
+
+void MidiKeyMessage::setDynamic(const unsigned char d) {
+    checkData(d, 13);
+    dynamic_ = d;
+}
+
+IO& MidiKeyMessage::out(IO& io) const {
+    return io << statusWithChannel(*this) << key_ << dynamic_;
+}
+
+IO& MidiKeyMessage::in(IO& io) {
+    setKey(read(io));
+    setDynamic(read(io));
+    return io;
+}
+
+MidiNoteOff* MidiNoteOff::copy() const {
+    return new MidiNoteOff(*this);
+}
+MidiNoteOn* MidiNoteOn::copy() const {
+    return new MidiNoteOn(*this);
+}
+MidiKeyPressure* MidiKeyPressure::copy() const {
+    return new MidiKeyPressure(*this);
+}
+
+MidiControlChange* MidiControlChange::copy() const {
+    return new MidiControlChange(*this);
+}
+
+void MidiControlChange::setControl(const unsigned char c) {
+    checkData(c, 18);
+    control_ = c;
+}
+
+void MidiControlChange::setValue(const unsigned char v) {
+    checkData(v, 18);
+    value_ = v;
+}
+
+IO& MidiControlChange::out(IO& io) const {
+    return io << statusWithChannel(*this) << control_ << value_;
+}
+
+IO& MidiControlChange::in(IO& io) {
+    setControl(read(io));
+    setValue(read(io));
+    return io;
+}
+
+MidiProgramChange* MidiProgramChange::copy() const {
+    return new MidiProgramChange(*this);
+}
+
+void MidiProgramChange::setProgram(const unsigned char p) {
+    checkData(p, 20);
+    program_ = p;
+}
+
+IO& MidiProgramChange::out(IO& io) const {
+    return io << statusWithChannel(*this) << program_;
+}
+
+IO& MidiProgramChange::in(IO& io) {
+    setProgram(read(io));
+    return io;
+}
+
+MidiChannelPressure* MidiChannelPressure::copy() const {
+    return new MidiChannelPressure(*this);
+}
+
+void MidiChannelPressure::setPressure(const unsigned char p) {
+    checkData(p, 22);
+    pressure_ = p;
+}
+
+IO& MidiChannelPressure::out(IO& io) const {
+    return io << statusWithChannel(*this) << pressure_;
+}
+
+IO& MidiChannelPressure::in(IO& io) {
+    setPressure(read(io));
+    return io;
+}
+
+MidiPitchBendChange* MidiPitchBendChange::copy() const {
+    return new MidiPitchBendChange(*this);
+}
+
+void MidiPitchBendChange::setPitchBend(const uint16_t b) {
+    if (b > 0x3FFF) {
+        throw Exception(24);
+    }
+    pitchBend_ = b;
+}
+
+IO& MidiPitchBendChange::out(IO& io) const {
+    return io << statusWithChannel(*this) << static_cast<unsigned char>(pitchBend_ & 0x7F)
+              << static_cast<unsigned char>(pitchBend_ >> 7);
+}
+
+IO& MidiPitchBendChange::in(IO& io) {
+    const unsigned char low = read(io);
+    const unsigned char high = read(io);
+    // The bytes are taken as they are: only the range check guards them.
+    setPitchBend(static_cast<uint16_t>(high * 128 + low));
+    return io;
+}

@@ -1,0 +1,140 @@
+#include "midi/MetaEvents.h"
+
+#include "base/Exception.h"
+#include "midi/DataBytes.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr unsigned long fileOnly = 38;
+
+// How much of a declared length is reserved before the bytes arrive: a
+// length field is not trusted further than this.
+constexpr uint32_t trustedLength = 4096;
+
+} // namespace
+
+IO& MidiFileMessage::out(IO&) const {
+    throw Exception(fileOnly);
+}
+IO& MidiFileMessage::in(IO&) {
+    throw Exception(fileOnly);
+}
+SequencerIO& MidiFileMessage::sequencerOut(SequencerIO&) const {
+    throw Exception(fileOnly);
+}
+SequencerIO& MidiFileMessage::sequencerIn(SequencerIO&) {
+    throw Exception(fileOnly);
+}
+
+SequencerIO& MidiMetaEvent::sequencerOut(SequencerIO&) const {
+    throw Exception(45);
+}
+
+FileIO& MidiMetaEvent::fileOut(FileIO& file) const {
+    file << status() << type_ << length();
+    for (unsigned char b : content_) {
+        file << b;
+    }
+    return file;
+}
+
+FileIO& MidiMetaEvent::fileIn(FileIO& file) {
+    unsigned char type = 0;
+    MidiDelay length;
+    file >> type;
+    type_ = type;
+    file >> length;
+    std::vector<unsigned char> collected;
+    collected.reserve(std::min(length.value(), trustedLength));
+    for (uint32_t i = 0; i < length.value(); ++i) {
+        collected.push_back(midibytes::read(file));
+    }
+    content_ = std::move(collected);
+    return file;
+}
+
+MidiDelay MidiMetaEvent::content(unsigned char** data) const {
+    if (!content_.empty()) {
+        unsigned char* copy = new unsigned char[content_.size()];
+        std::copy(content_.begin(), content_.end(), copy);
+        *data = copy;
+    }
+    return length();
+}
+
+MString MidiMetaEvent::content() const {
+    const std::string text(content_.begin(), content_.end());
+    // c_str() ends the text at the first zero byte of the content.
+    return MString(text.c_str());
+}
+
+void MidiMetaEvent::setContent(const MString& text) {
+    const MidiDelay length(static_cast<uint32_t>(text.length()));
+    const char* chars = text.c_str();
+    content_.assign(chars, chars + length.value());
+}
+
+void MidiMetaEvent::setContent(const unsigned char* data, const MidiDelay& length) {
+    content_.assign(data, data + length.value());
+}
+
+void MidiMetaEvent::setContent(const MidiMetaEvent& other) {
+    content_ = other.content_;
+}
+
+MidiMetaSetTempo::MidiMetaSetTempo() {
+    setType(typeSetTempo);
+    mutableBytes().assign(3, 0);
+}
+
+uint32_t MidiMetaSetTempo::tempo() const {
+    const std::vector<unsigned char>& b = bytes();
+    if (b.size() < 3) {
+        throw Exception(46);
+    }
+    return (static_cast<uint32_t>(b[0]) << 16) | (static_cast<uint32_t>(b[1]) << 8) | b[2];
+}
+
+void MidiMetaSetTempo::setTempo(const uint32_t t) {
+    const unsigned char b[3] = {static_cast<unsigned char>((t >> 16) & 0xFF),
+                                static_cast<unsigned char>((t >> 8) & 0xFF),
+                                static_cast<unsigned char>(t & 0xFF)};
+    mutableBytes().assign(b, b + 3);
+}
+
+MidiMetaEndOfTrack::MidiMetaEndOfTrack() {
+    setType(typeEndOfTrack);
+}
+
+MidiMetaEvent* bestimmeMidiMetaEvent(IO& io) {
+    switch (io.peek()) {
+    case MidiMetaEvent::typeEndOfTrack:
+        return new MidiMetaEndOfTrack;
+    case MidiMetaEvent::typeSetTempo:
+        return new MidiMetaSetTempo;
+    default:
+        return new MidiMetaEvent;
+    }
+}
+
+const MidiMetaEvent* asMidiMetaEvent(const MidiMessage& m) {
+    if (m.status() != 0xFF) {
+        return nullptr;
+    }
+    return dynamic_cast<const MidiMetaEvent*>(&m);
+}
+
+MidiMetaEvent* asMidiMetaEvent(MidiMessage& m) {
+    if (m.status() != 0xFF) {
+        return nullptr;
+    }
+    return dynamic_cast<MidiMetaEvent*>(&m);
+}
+
+bool isMidiMetaEvent(const MidiMessage& m, unsigned char type) {
+    const MidiMetaEvent* meta = asMidiMetaEvent(m);
+    return meta != nullptr && meta->type() == type;
+}

@@ -1,0 +1,79 @@
+#include "midi/MidiDelay.h"
+
+#include "base/Exception.h"
+
+namespace {
+
+constexpr unsigned long outOfRange = 10;
+
+void check(uint32_t v) {
+    if (v > MidiDelay::maximum) {
+        throw Exception(outOfRange);
+    }
+}
+
+} // namespace
+
+MidiDelay::MidiDelay(const uint32_t v) {
+    check(v);
+    value_ = v;
+}
+
+MidiDelay& MidiDelay::operator=(const uint32_t v) {
+    check(v);
+    value_ = v;
+    return *this;
+}
+
+MidiDelay& MidiDelay::operator+=(const MidiDelay& d) {
+    // Both values are below 2^28, so the sum cannot wrap.
+    value_ += d.value_;
+    check(value_);
+    return *this;
+}
+
+MidiDelay& MidiDelay::operator+=(const int32_t d) {
+    // Unsigned arithmetic: a result below 0 wraps to a value far above the
+    // maximum and fails the same test.
+    value_ += static_cast<uint32_t>(d);
+    check(value_);
+    return *this;
+}
+
+IO& writeVariableLength(IO& io, const MidiDelay& d) {
+    const uint32_t v = d.value();
+    if (v >= (1u << 21)) {
+        io << static_cast<unsigned char>(((v >> 21) & 0x7F) | 0x80);
+    }
+    if (v >= (1u << 14)) {
+        io << static_cast<unsigned char>(((v >> 14) & 0x7F) | 0x80);
+    }
+    if (v >= (1u << 7)) {
+        io << static_cast<unsigned char>(((v >> 7) & 0x7F) | 0x80);
+    }
+    io << static_cast<unsigned char>(v & 0x7F);
+    return io;
+}
+
+IO& readVariableLength(IO& io, MidiDelay& d) {
+    uint32_t accumulator = 0;
+    unsigned char c = 0;
+    do {
+        io >> c;
+        // Bits shifted out of the 32-bit accumulator are lost; what is left
+        // above the maximum is caught by the assignment.
+        accumulator = (accumulator << 7) | (c & 0x7Fu);
+    } while (c & 0x80);
+    d = accumulator;
+    return io;
+}
+
+FileIO& operator<<(FileIO& io, const MidiDelay& d) {
+    writeVariableLength(io, d);
+    return io;
+}
+
+FileIO& operator>>(FileIO& io, MidiDelay& d) {
+    readVariableLength(io, d);
+    return io;
+}

@@ -1,0 +1,273 @@
+#include "midi/MidiTrackChunk.h"
+
+#include "base/Exception.h"
+#include "midi/DataBytes.h"
+
+#include <utility>
+
+namespace {
+
+const unsigned char trackTag[4] = {'M', 'T', 'r', 'k'};
+
+bool endsWithEndOfTrack(const MidiTrackChunk& t) {
+    return !t.empty() && isMidiMetaEvent(t.back(), MidiMetaEvent::typeEndOfTrack);
+}
+
+std::unique_ptr<MidiMessage> copyOf(const MidiMessage& m) {
+    return std::unique_ptr<MidiMessage>(m.copy());
+}
+
+} // namespace
+
+MidiTrackChunk::MidiTrackChunk(const MidiTrackChunk& other) {
+    *this = other;
+}
+
+MidiTrackChunk& MidiTrackChunk::operator=(const MidiTrackChunk& other) {
+    if (this == &other) {
+        return *this;
+    }
+    Events copies;
+    copies.reserve(other.events_.size());
+    for (const auto& e : other.events_) {
+        copies.push_back(copyOf(*e));
+    }
+    events_ = std::move(copies);
+    runningStatus_ = other.runningStatus_;
+    return *this;
+}
+
+void MidiTrackChunk::push_back(MidiMessage* m) {
+    events_.emplace_back(m);
+}
+
+void MidiTrackChunk::push_back(std::unique_ptr<MidiMessage> m) {
+    events_.push_back(std::move(m));
+}
+
+MidiTrackChunk::iterator MidiTrackChunk::erase(const_iterator position) {
+    return events_.erase(position);
+}
+
+void MidiTrackChunk::erase(size_t index) {
+    events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+MidiTrackChunk& MidiTrackChunk::operator|=(const MidiTrackChunk& other) {
+    if (other.empty()) {
+        return *this;
+    }
+    if (empty()) {
+        *this = other;
+        return *this;
+    }
+    // Everything that can fail (copies, the result's room) happens before
+    // this track is touched. This track's own events are then moved into the
+    // result: they are replaced anyway, so moving them is the same as copying
+    // and deleting, at a fraction of the cost.
+    Events theirs;
+    theirs.reserve(other.events_.size());
+    for (const auto& e : other.events_) {
+        theirs.push_back(copyOf(*e));
+    }
+    Events result;
+    result.reserve(events_.size() + theirs.size());
+
+    // Each delay in the result is the distance to the previous result event:
+    // the event taken first keeps its delay and the other side's pending
+    // event is brought closer by it.
+    size_t i = 0;
+    size_t j = 0;
+    while (i < events_.size() && j < theirs.size()) {
+        MidiMessage& a = *events_[i];
+        MidiMessage& b = *theirs[j];
+        const uint32_t da = a.delay().value();
+        const uint32_t db = b.delay().value();
+        if (da > db) {
+            a.setDelay(MidiDelay(da - db));
+            result.push_back(std::move(theirs[j++]));
+        } else {
+            b.setDelay(MidiDelay(db - da));
+            result.push_back(std::move(events_[i++]));
+        }
+    }
+    for (; i < events_.size(); ++i) {
+        result.push_back(std::move(events_[i]));
+    }
+    for (; j < theirs.size(); ++j) {
+        result.push_back(std::move(theirs[j]));
+    }
+    events_ = std::move(result);
+    return *this;
+}
+
+MidiMessage* MidiTrackChunk::bestimmeMidiMessage(IO& io) {
+    if (io.peek() & 0x80) {
+        runningStatus_ = midibytes::read(io);
+    }
+    const unsigned char r = runningStatus_;
+    MidiChannelMessage* channelMessage = nullptr;
+    switch (r & 0xF0) {
+    case 0x80:
+        channelMessage = new MidiNoteOff;
+        break;
+    case 0x90:
+        channelMessage = new MidiNoteOn;
+        break;
+    case 0xA0:
+        channelMessage = new MidiKeyPressure;
+        break;
+    case 0xB0:
+        channelMessage = new MidiControlChange;
+        break;
+    case 0xC0:
+        channelMessage = new MidiProgramChange;
+        break;
+    case 0xD0:
+        channelMessage = new MidiChannelPressure;
+        break;
+    case 0xE0:
+        channelMessage = new MidiPitchBendChange;
+        break;
+    default:
+        break;
+    }
+    if (channelMessage != nullptr) {
+        // The channel is r's low nibble and always in range.
+        channelMessage->setChannel(r & 0x0F);
+        return channelMessage;
+    }
+    switch (r) {
+    case 0xF0:
+        return new MidiSystemExclusive;
+    case 0xF1:
+        return new MidiTimeCode;
+    case 0xF2:
+        return new MidiSongPositionPointer;
+    case 0xF3:
+        return new MidiSongSelect;
+    case 0xF6:
+        return new MidiTuneRequest;
+    case 0xF7:
+        return new MidiEndOfExclusive;
+    case 0xF8:
+        return new MidiTimingClock;
+    case 0xFA:
+        return new MidiStart;
+    case 0xFB:
+        return new MidiContinue;
+    case 0xFC:
+        return new MidiStop;
+    case 0xFE:
+        return new MidiActiveSensing;
+    case 0xFF:
+        return bestimmeMidiMetaEvent(io);
+    default:
+        // F4, F5, F9, FD (a running status below 80 cannot arise: only bytes
+        // with bit 7 set are taken as status).
+        throw Exception(36);
+    }
+}
+
+uint32_t MidiTrackChunk::length() const {
+    uint32_t total = 0;
+    for (const auto& e : events_) {
+        total += e->delay().value();
+    }
+    return total;
+}
+
+uint32_t MidiTrackChunk::length(const uint16_t division) const {
+    if (division == 0) {
+        return 0;
+    }
+    // Microseconds per tick; 500000 per quarter note until the first tempo
+    // event. A tempo event takes effect for the events after it.
+    uint32_t perTick = 500000u / division;
+    uint32_t total = 0;
+    for (const auto& e : events_) {
+        // 64-bit product: a long delay at a slow tempo must not wrap.
+        total += static_cast<uint32_t>(static_cast<uint64_t>(e->delay().value()) * perTick / 1000u);
+        const MidiMetaEvent* meta = asMidiMetaEvent(*e);
+        if (meta != nullptr && meta->type() == MidiMetaEvent::typeSetTempo) {
+            MidiMetaSetTempo tempo;
+            tempo.setContent(*meta);
+            perTick = tempo.tempo() / division;
+        }
+    }
+    return total;
+}
+
+MString MidiTrackChunk::firstText(unsigned char type) const {
+    for (const auto& e : events_) {
+        if (isMidiMetaEvent(*e, type)) {
+            return asMidiMetaEvent(*e)->content();
+        }
+    }
+    return MString();
+}
+
+MString MidiTrackChunk::titel() const {
+    return firstText(MidiMetaEvent::typeTrackName);
+}
+
+MString MidiTrackChunk::copyright() const {
+    return firstText(MidiMetaEvent::typeCopyright);
+}
+
+FileIO& operator<<(FileIO& file, const MidiTrackChunk& t) {
+    for (unsigned char c : trackTag) {
+        file << c;
+    }
+    const int32_t lengthPosition = file.tell();
+    file << static_cast<uint32_t>(0);
+    for (const auto& e : t) {
+        file << e->delay();
+        e->fileOut(file);
+    }
+    if (!endsWithEndOfTrack(t)) {
+        file << MidiDelay();
+        MidiMetaEndOfTrack().fileOut(file);
+    }
+    const int32_t endPosition = file.tell();
+    file.seek(lengthPosition);
+    file << static_cast<uint32_t>(static_cast<uint32_t>(endPosition) -
+                                  static_cast<uint32_t>(lengthPosition) - 4u);
+    file.seek(endPosition);
+    return file;
+}
+
+FileIO& operator>>(FileIO& file, MidiTrackChunk& t) {
+    unsigned char tag[4];
+    file >> tag[0];
+    if (tag[0] != 'M') {
+        // One stray byte in front of a chunk is skipped.
+        file >> tag[0];
+    }
+    file >> tag[1] >> tag[2] >> tag[3];
+    for (int i = 0; i < 4; ++i) {
+        if (tag[i] != trackTag[i]) {
+            throw Exception(35);
+        }
+    }
+    uint32_t length = 0;
+    file >> length;
+    // The end is computed without wrapping, so a length field larger than the
+    // file reads on to the end of the file instead of ending the chunk early.
+    const int64_t end = static_cast<int64_t>(file.tell()) + length;
+    t.events_.clear();
+    // Every event consumes at least one byte (its delay), so the loop ends at
+    // the chunk end or at the end of the file.
+    while (file.tell() < end) {
+        MidiDelay d;
+        file >> d;
+        std::unique_ptr<MidiMessage> m(t.bestimmeMidiMessage(file));
+        m->fileIn(file);
+        m->setDelay(d);
+        t.events_.push_back(std::move(m));
+    }
+    if (endsWithEndOfTrack(t)) {
+        t.events_.pop_back();
+    }
+    return file;
+}

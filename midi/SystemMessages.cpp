@@ -1,0 +1,141 @@
+#include "midi/SystemMessages.h"
+
+#include "base/Exception.h"
+#include "midi/DataBytes.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned long sequencerOnly = 39;
+
+} // namespace
+
+MidiTimeCode* MidiTimeCode::copy() const {
+    return new MidiTimeCode(*this);
+}
+
+void MidiTimeCode::setTimeCode(const unsigned char t) {
+    midibytes::checkData(t, 26);
+    timeCode_ = t;
+}
+
+IO& MidiTimeCode::out(IO& io) const {
+    return io << status() << timeCode_;
+}
+
+IO& MidiTimeCode::in(IO& io) {
+    setTimeCode(midibytes::read(io));
+    return io;
+}
+
+MidiSongPositionPointer* MidiSongPositionPointer::copy() const {
+    return new MidiSongPositionPointer(*this);
+}
+
+void MidiSongPositionPointer::setPosition(const uint16_t p) {
+    if (p > 0x3FFF) {
+        throw Exception(28);
+    }
+    position_ = p;
+}
+
+IO& MidiSongPositionPointer::out(IO& io) const {
+    return io << status() << static_cast<unsigned char>(position_ & 0x7F)
+              << static_cast<unsigned char>(position_ >> 7);
+}
+
+IO& MidiSongPositionPointer::in(IO& io) {
+    const unsigned char low = midibytes::read(io);
+    const unsigned char high = midibytes::read(io);
+    setPosition(static_cast<uint16_t>(high * 128 + low));
+    return io;
+}
+
+MidiSongSelect* MidiSongSelect::copy() const {
+    return new MidiSongSelect(*this);
+}
+
+void MidiSongSelect::setSelect(const unsigned char s) {
+    midibytes::checkData(s, 30);
+    select_ = s;
+}
+
+IO& MidiSongSelect::out(IO& io) const {
+    return io << status() << select_;
+}
+
+IO& MidiSongSelect::in(IO& io) {
+    setSelect(midibytes::read(io));
+    return io;
+}
+
+IO& MidiSequencerMessage::out(IO&) const {
+    throw Exception(sequencerOnly);
+}
+IO& MidiSequencerMessage::in(IO&) {
+    throw Exception(sequencerOnly);
+}
+FileIO& MidiSequencerMessage::fileOut(FileIO&) const {
+    throw Exception(sequencerOnly);
+}
+FileIO& MidiSequencerMessage::fileIn(FileIO&) {
+    throw Exception(sequencerOnly);
+}
+
+SequencerIO& MidiSystemReset::sequencerOut(SequencerIO& port) const {
+    port << static_cast<unsigned char>(0xFF);
+    return port;
+}
+
+SequencerIO& MidiSystemReset::sequencerIn(SequencerIO& port) {
+    if (midibytes::read(port) != 0xFF) {
+        throw Exception(33);
+    }
+    return port;
+}
+
+IO& MidiSystemExclusive::out(IO& io) const {
+    io << status() << manufacturer_;
+    for (unsigned char b : content_) {
+        io << b;
+    }
+    return io << static_cast<unsigned char>(0xF7);
+}
+
+IO& MidiSystemExclusive::in(IO& io) {
+    const unsigned char manufacturer = midibytes::read(io);
+    // The content grows as the bytes arrive; a message whose F7 never comes
+    // ends with the stream's end-of-file failure.
+    std::vector<unsigned char> collected;
+    collected.reserve(10);
+    for (;;) {
+        const unsigned char b = midibytes::read(io);
+        if (b == 0xF7) {
+            break;
+        }
+        if (collected.size() >= MidiDelay::maximum) {
+            throw Exception(10);
+        }
+        collected.push_back(b);
+    }
+    manufacturer_ = manufacturer;
+    content_ = std::move(collected);
+    return io;
+}
+
+MidiDelay MidiSystemExclusive::content(unsigned char** data) const {
+    const MidiDelay n = length();
+    unsigned char* copy = new unsigned char[content_.size() > 0 ? content_.size() : 1];
+    std::copy(content_.begin(), content_.end(), copy);
+    *data = copy;
+    return n;
+}
+
+void MidiSystemExclusive::setContent(const unsigned char* data, const MidiDelay& length) {
+    content_.assign(data, data + length.value());
+}
+
+void MidiSystemExclusive::setContent(const MidiSystemExclusive& other) {
+    content_ = other.content_;
+}
