@@ -5,6 +5,7 @@
 #pragma once
 
 #include "io/FileIO.h"
+#include "io/StreamSupport.h"
 
 #include <cstdio>
 
@@ -36,6 +37,9 @@ public:
     int32_t tell() override;
 
     ~ByteFileIO() override;
+    // A stream owns its file handle: it cannot be copied.
+    ByteFileIO(const ByteFileIO&) = delete;
+    ByteFileIO& operator=(const ByteFileIO&) = delete;
 
 protected:
     ByteFileIO() = default;
@@ -43,9 +47,14 @@ protected:
     virtual bool bigEndian() const = 0;
 
 private:
+    // The handle, ready for a write (output true) or a read; ID 5 when the
+    // stream is not open.
+    std::FILE* openFile(bool output);
+
     std::FILE* file_ = nullptr;
     bool lookAhead_ = false;
     unsigned char lookAheadByte_ = 0;
+    StreamTurn turn_;
 };
 
 class IntelFileIO : public ByteFileIO {

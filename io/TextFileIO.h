@@ -4,6 +4,7 @@
 #pragma once
 
 #include "io/FileIO.h"
+#include "io/StreamSupport.h"
 
 #include <cstdio>
 
@@ -15,6 +16,9 @@ public:
     TextFileIO(const MString& name, const OpenMode mode);
     explicit TextFileIO(IOStream stream);
     ~TextFileIO() override;
+    // A stream owns its file handle: it cannot be copied.
+    TextFileIO(const TextFileIO&) = delete;
+    TextFileIO& operator=(const TextFileIO&) = delete;
 
     TextFileIO& open(const MString& name, const OpenMode mode) override;
     void open(IOStream stream);
@@ -42,5 +46,10 @@ public:
     int32_t tell() override;                   // always ID 7
 
 private:
+    // The handle, ready for a write (output true) or a read; ID 5 when the
+    // stream is not open.
+    std::FILE* openFile(bool output);
+
     std::FILE* file_ = nullptr;
+    StreamTurn turn_;
 };

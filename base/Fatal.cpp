@@ -1,0 +1,5 @@
+#include "base/Fatal.h"
+
+void fatal(const char* message) {
+    throw FatalError(message);
+}

@@ -1,0 +1,52 @@
+// Handle machinery shared by the file streams over the C library's buffered
+// files.
+#pragma once
+
+#include "base/Exception.h"
+#include "io/FileIO.h"
+
+#include <cstdio>
+
+// Opens name for a stream whose handle is file, with modes[mode] as the fopen
+// mode string (six strings, in OpenMode order). A mode outside the six opens
+// nothing: a stream that holds a file keeps it, one without throws ID 1 and
+// the result is false. Otherwise the old file is closed with closeOld, the
+// new one opened (ID 1 when that fails) and the result is true.
+template <class Close>
+bool openHandle(std::FILE*& file, const MString& name, FileIO::OpenMode mode,
+                const char* const (&modes)[6], Close closeOld) {
+    if (mode < FileIO::read || mode > FileIO::appendUpdate) {
+        if (!file) {
+            throw Exception(1);
+        }
+        return false;
+    }
+    closeOld();
+    file = std::fopen(name, modes[mode]);
+    if (!file) {
+        throw Exception(1);
+    }
+    return true;
+}
+
+// The C library's buffered update streams ("r+", "w+", "a+") need a
+// positioning call between writing and reading. A stream remembers its last
+// direction and repositions in place when it turns.
+
+class StreamTurn {
+public:
+    // Call before every write (output true) or read (output false).
+    void before(std::FILE* file, bool output) {
+        const Direction next = output ? Direction::output : Direction::input;
+        if (last_ != Direction::none && last_ != next) {
+            std::fseek(file, 0, SEEK_CUR);
+        }
+        last_ = next;
+    }
+    // A new file or an explicit position starts without a direction.
+    void reset() { last_ = Direction::none; }
+
+private:
+    enum class Direction { none, input, output };
+    Direction last_ = Direction::none;
+};
