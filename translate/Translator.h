@@ -49,6 +49,8 @@ public:
     // A tick count cut into 0 .. UINT32_MAX (a delta time beyond 2^28 - 1
     // is then refused by MidiDelay with ID 10).
     static uint32_t clampTicks(int64_t ticks);
+    // A tick count truncated toward zero and held within 0 .. UINT32_MAX.
+    static uint32_t truncateTicks(double ticks);
     // (uint32_t)((float)length x factor), the sounding length in single
     // precision, held within 0 .. UINT32_MAX.
     static uint32_t scaleTicks(uint32_t length, float factor);

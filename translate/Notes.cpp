@@ -1,0 +1,123 @@
+// Notes, rests and chord members: a note-on where the note starts, a note-off
+// where it stops sounding, shaped by the articulation, tie, tremolo and
+// ornament state of the sequence.
+#include "translate/Translator.h"
+
+#include "base/Exception.h"
+
+namespace {
+
+constexpr unsigned long kKeyOutOfRange = 12;
+constexpr unsigned long kVelocityOutOfRange = 13;
+
+} // namespace
+
+void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t durNum,
+                             int32_t durDen, int dots, int32_t timeNum, int32_t timeDen) {
+    TranslatorState& s = state_;
+    advanceTime(timeNum, timeDen, false);
+
+    // A rest, a silent note, or a note without a length (its denominator is
+    // 0) only moves the clock; a waiting ornament stays for the next note.
+    if (noteName == -1 || s.cueActive || durDen == 0)
+        return;
+
+    const int64_t key = 48 + 12 * (int64_t(octave) + s.octaveShift) + noteName + accidentals;
+    if (key < 0 || key > 127)
+        throw Exception(kKeyOutOfRange);
+
+    // The full written length; each dot adds half of the previous term.
+    int64_t term = ticks(durNum, durDen);
+    int64_t written = term;
+    for (int dot = 0; dot < dots && term != 0; ++dot) {
+        term /= 2;
+        written += term;
+    }
+    uint32_t length = clampTicks(written);
+
+    const bool collecting = s.ornamentCollect != kOrnamentNone;
+    auto on = std::make_unique<MidiNoteOn>();
+    on->setDelay(MidiDelay(s.elapsedTicks));
+    if (!collecting)
+        s.elapsedTicks = 0;
+    on->setChannel(s.currentChannel);
+    on->setKey(static_cast<unsigned char>(key));
+
+    const double v = 127.0 * double(s.currentIntensity) * double(s.velocityFactor);
+    if (v < 0.0)
+        throw Exception(kVelocityOutOfRange);
+    const unsigned char velocity = v < 127.0 ? static_cast<unsigned char>(v) : 127;
+    on->setDynamic(velocity);
+
+    if (s.fermataActive) {
+        // A factor below 1.0 would shorten the note: it adds nothing.
+        const uint32_t extra = truncateTicks(double(length) * (double(s.fermataFactor) - 1.0));
+        s.elapsedTicks = extra;
+        length = clampTicks(int64_t(length) + extra);
+    }
+
+    // A note that continues a tie makes no attack: no ornament is played on
+    // it (the ornament waits for the next attacked note), and a note being
+    // collected into an ornament is no main note for a waiting one.
+    const bool continuesTie = s.heldNoteOff != nullptr;
+    const bool playsOrnament = s.ornamentPending != kOrnamentNone && !continuesTie && !collecting;
+
+    if (playsOrnament) {
+        playOrnament(std::move(on), length);
+    } else if (continuesTie) {
+        auto tie = std::make_unique<MidiMetaEvent>();
+        tie->setType(MidiMetaEvent::typeText);
+        tie->setContent(MString("tie"));
+        tie->setDelay(on->delay());
+        appendEvent(std::move(tie));
+        on.reset();
+    } else if (collecting) {
+        s.ornamentPattern.push_back(std::move(on));
+    } else {
+        appendEvent(std::move(on));
+    }
+
+    uint32_t off = scaleTicks(length, s.durationFactor);
+    if (collecting && s.ornamentArg >= 1)
+        off = clampTicks(int64_t(ticksPerQuarter()) * 4 / s.ornamentArg);
+    auto noteOff = std::make_unique<MidiNoteOff>();
+    noteOff->setDelay(MidiDelay(off));
+    noteOff->setChannel(s.currentChannel);
+    noteOff->setKey(static_cast<unsigned char>(key));
+    noteOff->setDynamic(velocity);
+
+    // Tremolo: the note is cut every step ticks and struck again one tick
+    // later, up to its own end. Notes collected into an ornament are not
+    // played here, so they are not repeated either.
+    if (s.tremoloActive && !collecting && s.tremoloDivision != 0) {
+        const uint64_t step = s.tremoloDivision > 0
+                                  ? uint64_t(uint32_t(durDen)) * off / uint32_t(s.tremoloDivision)
+                                  : off / 4;
+        if (step > 0 && step < off) {
+            const uint64_t strikes = (uint64_t(off) - 1) / step;
+            ensureRoom(2 * strikes + 1);
+            MidiNoteOn strike;
+            strike.setChannel(s.currentChannel);
+            strike.setKey(static_cast<unsigned char>(key));
+            strike.setDynamic(velocity);
+            for (uint64_t at = step; at < off; at += step) {
+                std::unique_ptr<MidiMessage> cut(noteOff->copy());
+                cut->setDelay(MidiDelay(static_cast<uint32_t>(at)));
+                s.pendingEvents.push(std::move(cut));
+                std::unique_ptr<MidiMessage> again(strike.copy());
+                again->setDelay(MidiDelay(static_cast<uint32_t>(at + 1)));
+                s.pendingEvents.push(std::move(again));
+            }
+        }
+    }
+
+    if (s.tieActive)
+        s.heldNoteOff = std::move(noteOff);
+    else if (collecting)
+        s.ornamentPattern.push_back(std::move(noteOff));
+    else
+        queuePending(std::move(noteOff));
+
+    if (playsOrnament)
+        s.ornamentPending = kOrnamentNone;
+}

@@ -1,0 +1,259 @@
+// The translator's lifecycle (score, sequences, tags), its clock and the
+// scheduler that writes pending events in time order.
+#include "translate/Translator.h"
+
+#include "base/Exception.h"
+
+#include <limits>
+
+namespace {
+
+// Exception identifier of a track that would not fit into a MIDI file (the
+// identifier of a delta time out of range).
+constexpr unsigned long kTrackTooLarge = 10;
+
+// Track chunk lengths are 32-bit; the end-of-track event takes 4 bytes.
+constexpr uint64_t kMaxTrackBytes = 0xFFFFFFFFull - 4;
+
+// Score times far beyond any MIDI time are held at this size, so that the
+// difference of two of them cannot overflow.
+constexpr int64_t kTickLimit = int64_t(1) << 61;
+
+uint64_t variableLengthSize(uint32_t value) {
+    uint64_t size = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++size;
+    }
+    return size;
+}
+
+// The bytes the event takes in a track chunk, its delta time counted at the
+// largest size (a tempo ramp may still stretch it).
+uint64_t fileSize(const MidiMessage& event) {
+    const unsigned char status = event.status();
+    uint64_t size = 4;
+    if (status == 0xC0 || status == 0xD0)
+        size += 2;
+    else if (const MidiMetaEvent* meta = asMidiMetaEvent(event)) {
+        const uint32_t length = static_cast<uint32_t>(meta->bytes().size());
+        size += 2 + variableLengthSize(length) + length;
+    } else
+        size += 3;
+    return size;
+}
+
+} // namespace
+
+MidiTranslator::MidiTranslator() : state_(translatorState()) {}
+
+// ---------------------------------------------------------------------------
+// Clock and tick arithmetic
+
+uint32_t MidiTranslator::ticksPerQuarter() const {
+    const uint32_t division = state_.midi ? state_.midi->division() : 480;
+    // A tempo of 0 cannot scale anything: the division stands.
+    if (!state_.multipleTempi || state_.sequenceTempo == 0 || state_.scoreTempo == 0)
+        return division;
+    // At most 65535 x 65535, so 32 bits always hold it.
+    return static_cast<uint32_t>(uint64_t(division) * state_.scoreTempo / state_.sequenceTempo);
+}
+
+int64_t MidiTranslator::ticks(int32_t num, int32_t den) const {
+    if (den == 0)
+        return 0;
+    const __int128 t = static_cast<__int128>(ticksPerQuarter()) * 4 * num / den;
+    if (t > kTickLimit)
+        return kTickLimit;
+    if (t < -kTickLimit)
+        return -kTickLimit;
+    return static_cast<int64_t>(t);
+}
+
+uint32_t MidiTranslator::clampTicks(int64_t ticks) {
+    if (ticks < 0)
+        return 0;
+    if (ticks > int64_t(std::numeric_limits<uint32_t>::max()))
+        return std::numeric_limits<uint32_t>::max();
+    return static_cast<uint32_t>(ticks);
+}
+
+uint32_t MidiTranslator::truncateTicks(double ticks) {
+    if (!(ticks > 0.0)) // also a value that is not a number
+        return 0;
+    if (ticks >= 4294967295.0)
+        return std::numeric_limits<uint32_t>::max();
+    return static_cast<uint32_t>(ticks);
+}
+
+uint32_t MidiTranslator::scaleTicks(uint32_t length, float factor) {
+    // Single precision, like the factor: 480 x 0.95 gives 456.
+    return truncateTicks(static_cast<float>(length) * factor);
+}
+
+uint32_t MidiTranslator::microsecondsPerQuarter(uint32_t quartersPerMinute) {
+    // A tempo event holds 24 bits: below 4 quarter notes per minute (and for
+    // a tempo of 0, which has no length at all) the slowest tempo it can
+    // state stands in.
+    constexpr uint32_t slowest = 0xFFFFFF;
+    if (quartersPerMinute == 0)
+        return slowest;
+    const uint32_t microseconds = 60000000u / quartersPerMinute;
+    return microseconds > slowest ? slowest : microseconds;
+}
+
+void MidiTranslator::advanceTime(int32_t num, int32_t den, bool flushAll) {
+    TranslatorState& s = state_;
+    // A time with the denominator 0 has no place on the clock: it stays.
+    if (den != 0) {
+        if (!flushAll && s.clockRunning) {
+            const int64_t passed = ticks(num, den) - ticks(s.clockTime.num, s.clockTime.den);
+            s.elapsedTicks = clampTicks(int64_t(s.elapsedTicks) + passed);
+        }
+        s.clockTime = ScoreTime{num, den};
+    }
+    s.clockRunning = (s.ornamentCollect == kOrnamentNone);
+
+    while (std::unique_ptr<MidiMessage> event = s.pendingEvents.popDue(s.elapsedTicks, flushAll)) {
+        const uint32_t written = event->delay().value();
+        appendEvent(std::move(event));
+        if (!flushAll)
+            s.elapsedTicks -= written;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Writing into the current track
+
+void MidiTranslator::writeNow(std::unique_ptr<MidiMessage> event) {
+    event->setDelay(MidiDelay(state_.elapsedTicks));
+    state_.elapsedTicks = 0;
+    appendEvent(std::move(event));
+}
+
+void MidiTranslator::appendEvent(std::unique_ptr<MidiMessage> event) {
+    TranslatorState& s = state_;
+    if (!s.currentTrack)
+        return; // outside a sequence there is no track to receive it
+    const uint64_t bytes = s.trackBytes + fileSize(*event);
+    if (s.currentTrack->size() >= kMaxTrackEvents || bytes > kMaxTrackBytes) {
+        logText("Track too large for a MIDI file\n");
+        throw Exception(kTrackTooLarge);
+    }
+    s.trackBytes = bytes;
+    s.currentTrack->push_back(std::move(event));
+}
+
+void MidiTranslator::queuePending(std::unique_ptr<MidiMessage> event) {
+    ensureRoom(1);
+    state_.pendingEvents.push(std::move(event));
+}
+
+void MidiTranslator::ensureRoom(uint64_t count) {
+    const TranslatorState& s = state_;
+    const uint64_t held = (s.currentTrack ? s.currentTrack->size() : 0) + s.pendingEvents.size();
+    if (count > kMaxTrackEvents || held > kMaxTrackEvents - count) {
+        logText("Track too large for a MIDI file\n");
+        throw Exception(kTrackTooLarge);
+    }
+}
+
+std::size_t MidiTranslator::takeMark() const {
+    return state_.currentTrack ? state_.currentTrack->size() : 0;
+}
+
+void MidiTranslator::logText(const char* text) {
+    if (state_.logStream)
+        *state_.logStream << MString(text);
+}
+
+// ---------------------------------------------------------------------------
+// Score and sequence lifecycle
+
+void MidiTranslator::beginScore() {
+    TranslatorState& s = state_;
+    auto tempoTrack = std::make_unique<MidiTrackChunk>();
+    tempoTrack->reserve(1 + 16 * 3);
+
+    auto tempo = std::make_unique<MidiMetaSetTempo>();
+    tempo->setTempo(microsecondsPerQuarter(s.scoreTempo));
+    tempoTrack->push_back(std::move(tempo));
+
+    // Every channel: registered parameter 0 (pitch bend range) selected and
+    // the pitch wheel centred.
+    for (unsigned char channel = 0; channel < 16; ++channel) {
+        for (unsigned char controller : {101, 100}) {
+            auto select = std::make_unique<MidiControlChange>();
+            select->setChannel(channel);
+            select->setControl(controller);
+            select->setValue(0);
+            tempoTrack->push_back(std::move(select));
+        }
+        auto bend = std::make_unique<MidiPitchBendChange>();
+        bend->setChannel(channel);
+        bend->setPitchBend(8192);
+        tempoTrack->push_back(std::move(bend));
+    }
+    if (s.midi)
+        s.midi->push_back(std::move(tempoTrack));
+    s.currentChannel = 15;
+}
+
+void MidiTranslator::endScore() {}
+
+void MidiTranslator::beginSequence() {
+    TranslatorState& s = state_;
+    auto track = std::make_unique<MidiTrackChunk>();
+    s.currentTrack = track.get();
+    if (s.midi)
+        s.midi->push_back(std::move(track));
+    else
+        s.currentTrack = nullptr;
+    s.resetSequence();
+    s.sequenceOpen = true;
+
+    // The next enabled channel after the previous sequence's, wrapping after
+    // 15. With no channel enabled the previous channel is kept.
+    unsigned channel = s.currentChannel;
+    for (int tried = 0; tried < 16; ++tried) {
+        channel = channel >= 15 ? 0 : channel + 1;
+        if (s.channelUsage[channel] != 0) {
+            s.currentChannel = static_cast<uint8_t>(channel);
+            break;
+        }
+    }
+}
+
+void MidiTranslator::endSequence() {
+    TranslatorState& s = state_;
+    advanceTime(0, 1, true);
+    s.repeatStart.reset();
+    s.repeatEnd.reset();
+    s.accelMark.reset();
+    s.sequenceOpen = false;
+}
+
+void MidiTranslator::closeOpenSequence() {
+    TranslatorState& s = state_;
+    if (!s.sequenceOpen)
+        return;
+    // A held tie note-off ends its note at the clock, in time order with the
+    // events still pending.
+    if (s.heldNoteOff) {
+        const uint32_t at =
+            s.elapsedTicks < MidiDelay::maximum ? s.elapsedTicks : MidiDelay::maximum;
+        s.heldNoteOff->setDelay(MidiDelay(at));
+        queuePending(std::move(s.heldNoteOff));
+    }
+    s.tieActive = false;
+    endSequence();
+}
+
+void MidiTranslator::beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) {
+    (void)tagId;
+    TagRecord tag;
+    tag.name = MString(name ? name : "");
+    tag.startNum = timeNum;
+    tag.startDen = timeDen;
+    state_.tagStack.push_back(std::move(tag));
+}

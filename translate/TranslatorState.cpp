@@ -1,0 +1,67 @@
+#include "translate/TranslatorState.h"
+
+TranslatorState::TranslatorState() {
+    reset();
+}
+TranslatorState::~TranslatorState() = default;
+
+void TranslatorState::reset() {
+    midi = nullptr;
+    scoreTempo = 100;
+    currentIntensity = 0.8f;
+    for (int& used : channelUsage)
+        used = 1;
+    multipleTempi = 0;
+    logStream = nullptr;
+    dynamics.clear();
+    defaultFactor = 0.8f;
+    staccatoFactor = 0.5f;
+    tenutoFactor = 0.95f;
+    slurFactor = 1.0f;
+    fermataFactor = 2.0f;
+    accentFactor = 1.1f;
+    marcatoFactor = 1.2f;
+
+    currentChannel = 15;
+    tagStack.clear();
+    ornamentPattern.clear();
+
+    currentTrack = nullptr;
+    pendingEvents.clear();
+    resetSequence();
+    sequenceOpen = false;
+    trackBytes = 0;
+}
+
+void TranslatorState::resetSequence() {
+    clockTime = ScoreTime();
+    elapsedTicks = 0;
+    clockRunning = true;
+    sequenceTempo = scoreTempo;
+    durationFactor = defaultFactor;
+    velocityFactor = 1.0f;
+    octaveShift = 0;
+    pitchBendValue = 8192;
+    tieActive = false;
+    heldNoteOff.reset();
+    fermataActive = false;
+    cueActive = false;
+    tremoloActive = false;
+    tremoloDivision = -1;
+    ornamentCollect = kOrnamentNone;
+    ornamentArg = -1;
+    ornamentPending = kOrnamentNone;
+    pendingOrnamentArg = -1;
+    crescMark.reset();
+    accelMark.reset();
+    repeatStart.reset();
+    repeatEnd.reset();
+    repeatCount = 0;
+    repeatsDone = 0;
+    trackBytes = 0;
+}
+
+TranslatorState& translatorState() {
+    static TranslatorState state;
+    return state;
+}
