@@ -1,0 +1,20 @@
+#include "front/ScoreFile.h"
+
+#include "translate/NaParse.h"
+
+Midi ScoreFile::toMidi(uint16_t ticksPerQuarterNote, uint16_t defaultTempo, float defaultIntensity,
+                       int* channelUsage, int multipleTempi, FileIO* logStream,
+                       std::list<Dynamic> dynamics, float defaultFactor, float staccatoFactor,
+                       float tenutoFactor, float slurFactor, float fermataFactor,
+                       float accentFactor, float marcatoFactor, int* parseResult) const {
+    Midi midi;
+    midi.setDivision(ticksPerQuarterNote);
+    const int result =
+        na_parse(midi, fileName_, defaultTempo, defaultIntensity, channelUsage, multipleTempi,
+                 logStream, dynamics, defaultFactor, staccatoFactor, tenutoFactor, slurFactor,
+                 fermataFactor, accentFactor, marcatoFactor);
+    if (parseResult != nullptr) {
+        *parseResult = result;
+    }
+    return midi;
+}

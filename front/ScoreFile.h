@@ -1,0 +1,32 @@
+// ScoreFile: a notation file that is to become a MIDI file.
+#pragma once
+
+#include "base/MString.h"
+#include "io/FileIO.h"
+#include "midi/Midi.h"
+#include "translate/Dynamic.h"
+
+#include <cstdint>
+#include <list>
+
+class ScoreFile {
+public:
+    explicit ScoreFile(const MString& fileName) : fileName_(fileName) {}
+
+    // Translates the file into a new Midi whose division is
+    // ticksPerQuarterNote. The factors come in the translator's order:
+    // default, staccato, tenuto, slur, fermata, accent, marcato. When
+    // parseResult is given it receives the reader's result: -1 the file could
+    // not be opened, 0 the whole score was read, 1 a syntax error, 2 a parser
+    // stack overflow. Failures of the translation are thrown as Exception.
+    Midi toMidi(uint16_t ticksPerQuarterNote, uint16_t defaultTempo, float defaultIntensity,
+                int* channelUsage, int multipleTempi, FileIO* logStream,
+                std::list<Dynamic> dynamics, float defaultFactor, float staccatoFactor,
+                float tenutoFactor, float slurFactor, float fermataFactor, float accentFactor,
+                float marcatoFactor, int* parseResult = nullptr) const;
+
+    const MString& fileName() const { return fileName_; }
+
+private:
+    MString fileName_;
+};

@@ -1,0 +1,138 @@
+#include "front/Tsn2midi.h"
+
+#include "base/Exception.h"
+#include "front/MidiOutputFile.h"
+#include "front/Options.h"
+#include "front/ScoreFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// What the reader answers for a file it cannot open.
+constexpr int kInputNotOpened = -1;
+constexpr int kWholeScoreRead = 0;
+
+} // namespace
+
+void printBanner(std::FILE* out) {
+    std::fprintf(out, "\nTSN2MIDI v1.0 \n\n");
+    std::fprintf(out, "(c) 2024 by the tsn2midi developers, ");
+    std::fprintf(out, "part of the TSN tools\n");
+    std::fprintf(out, "more about the tesra music notation on the web:\n");
+    std::fprintf(out, "https://tesra-notation.example.org/\n\n");
+}
+
+void printHelp(std::FILE* out) {
+    static const char* const lines[] = {
+        "description:\n",
+        "  converts TSN (tesra music notation) files to MIDI\n\n",
+        "call syntax:\n",
+        "  tsn2midi [options] <filename>\n",
+        "  tsn2midi [options] <filename>.tsn\n",
+        "  -> creates file <filename>.mid from <filename>.tsn\n",
+        "\n",
+        " options: -help                 -> displays this information\n",
+        "          -l<logfile>           -> set logfile (stderr)\n",
+        "          -c<configfile>        -> set configfile\n",
+        "          -0                    -> save as MIDI format 0 \n",
+        "                                   intead of MIDI format 1 \n",
+        "          -s<register>          -> set register\n",
+        "            q<quater per minute> - default tempo (100)\n",
+        "            t<ticks per quater>  - ticks per quater for delay (64*9*5)\n",
+        "            i<intensity>         - default intensity [0.0 ... 1.0] (0.8)\n",
+        "            c<use>,<channel>     - use: t - uese channel \n",
+        "                                        f - dont uese channel (10) \n",
+        "            m                    - allow multipel tempi \n",
+        "            d<name>,<intensity>  - set dynamic [any text],[0.0 ... 1.0] \n",
+        "            f<factor>            - factor to multiply for default (0.8)\n",
+        "            s<factor>            - factor to multiply for staccato (0.5)\n",
+        "            l<factor>            - factor to multiply for slur (1.0)\n",
+        "            e<factor>            - factor to multiply for tenuto (0.95)\n",
+        "            r<factor>            - factor to multiply for fermata (2.0)\n",
+        "            a<factor>            - factor to multiply for accent (1.1)\n",
+        "            z<factor>            - factor to multiply for marcato (1.2)\n",
+        "\n",
+    };
+    for (const char* line : lines) {
+        std::fputs(line, out);
+    }
+}
+
+bool isHelpRequest(const std::vector<MString>& arguments) {
+    if (arguments.empty()) {
+        return true;
+    }
+    static const char* const requests[] = {"-h", "/h", "-help", "/help", "-?", "/?"};
+    const MString& first = arguments.front();
+    return std::any_of(std::begin(requests), std::end(requests),
+                       [&first](const char* request) { return std::strcmp(request, first) == 0; });
+}
+
+FileNames deriveFileNames(const MString& lastArgument) {
+    FileNames names{lastArgument, lastArgument};
+    const unsigned long extension = names.output.lastIndexOf(MString(".tsn"));
+    if (extension == 0) {
+        names.input += MString(".tsn");
+    } else {
+        names.output.remove(extension);
+    }
+    names.output += MString(".mid");
+    return names;
+}
+
+int runConversion(const FileNames& names, const ConversionSettings& settings,
+                  std::unique_ptr<TextFileIO> logStream, std::FILE* out) {
+    const ScoreFile score(names.input);
+    bool complete = false;
+    try {
+        int channelUsage[ConversionSettings::channelCount];
+        std::copy(std::begin(settings.channelUsage), std::end(settings.channelUsage), channelUsage);
+        int parseResult = kInputNotOpened;
+        Midi midi = score.toMidi(settings.ticksPerQuarterNote, settings.defaultTempo,
+                                 settings.defaultIntensity, channelUsage, settings.multipleTempi,
+                                 logStream.get(), settings.dynamics, settings.defaultFactor,
+                                 settings.staccatoFactor, settings.tenutoFactor,
+                                 settings.slurFactor, settings.fermataFactor, settings.accentFactor,
+                                 settings.marcatoFactor, &parseResult);
+        // Without an input there is nothing to write. After a syntax error
+        // the part translated so far is still worth keeping.
+        if (parseResult != kInputNotOpened) {
+            if (settings.formatZero) {
+                std::fprintf(out, "converting to format 0 \n");
+                midi.convertToType0();
+            }
+            writeMidiFile(midi, names.output);
+        }
+        complete = parseResult == kWholeScoreRead;
+    } catch (const Exception& e) {
+        std::fprintf(out, "Error while processing (ID: %lu) \n", e.id());
+    }
+    logStream.reset();
+    std::fprintf(out, "... done.\n\n");
+    return complete ? 0 : 1;
+}
+
+int runTsn2midi(const std::vector<MString>& arguments, std::FILE* out) {
+    printBanner(out);
+    if (isHelpRequest(arguments)) {
+        printHelp(out);
+        return 0;
+    }
+    ConversionSettings settings;
+    OptionInterpreter options(settings, out);
+    // The last argument is the file name, everything before it an option.
+    for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+        options.addCommandLineOption(arguments[i]);
+    }
+    options.readDefaultConfigFile();
+    if (!options.interpretAll()) {
+        return 1;
+    }
+    checkSettings(settings);
+    const FileNames names = deriveFileNames(arguments.back());
+    std::fprintf(out, "converting '%s' to '%s' ... \n", names.input.c_str(), names.output.c_str());
+    return runConversion(names, settings, options.takeLogStream(), out);
+}
