@@ -1,0 +1,168 @@
+#include "midi/MetaEvents.h"
+#include "midi/SystemMessages.h"
+
+#include "MemoryFileIO.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Reads one meta event the way the track reader does: FF consumed, then
+// bestimmeMidiMetaEvent and fileIn.
+std::unique_ptr<MidiMetaEvent> readMeta(MemoryFileIO& file) {
+    unsigned char status = 0;
+    file >> status;
+    EXPECT_EQ(status, 0xFF);
+    std::unique_ptr<MidiMetaEvent> m(bestimmeMidiMetaEvent(file));
+    m->fileIn(file);
+    return m;
+}
+
+TEST(MetaEvents, TempoEventBytes) {
+    MidiMetaSetTempo tempo;
+    EXPECT_EQ(fileBytes(tempo), (Bytes{0xFF, 0x51, 0x03, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(tempo.tempo(), 0u);
+    tempo.setTempo(500000);
+    EXPECT_EQ(fileBytes(tempo), (Bytes{0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}));
+    EXPECT_EQ(tempo.tempo(), 500000u);
+
+    tempo.setTempo((1u << 24) + 5);
+    EXPECT_EQ(tempo.bytes(), (Bytes{0x00, 0x00, 0x05}));
+    EXPECT_EQ(tempo.tempo(), 5u);
+}
+
+TEST(MetaEvents, EndOfTrackAndTextEvents) {
+    EXPECT_EQ(fileBytes(MidiMetaEndOfTrack()), (Bytes{0xFF, 0x2F, 0x00}));
+
+    MidiMetaEvent text;
+    text.setType(0x01);
+    text.setContent(MString("tie"));
+    EXPECT_EQ(fileBytes(text), (Bytes{0xFF, 0x01, 0x03, 0x74, 0x69, 0x65}));
+    EXPECT_STREQ(text.content().c_str(), "tie");
+    EXPECT_EQ(text.length().value(), 3u);
+}
+
+TEST(MetaEvents, LongContentWritesAMultiByteLength) {
+    MidiMetaEvent m;
+    m.setType(0x7F);
+    const Bytes data(200, 0x2A);
+    m.setContent(data.data(), MidiDelay(200));
+    const Bytes out = fileBytes(m);
+    ASSERT_EQ(out.size(), 4u + 200u);
+    EXPECT_EQ(out[2], 0x81);
+    EXPECT_EQ(out[3], 0x48);
+}
+
+TEST(MetaEvents, ContentTextEndsAtTheFirstZeroByte) {
+    MidiMetaEvent m;
+    const unsigned char data[] = {'a', 'b', 0, 'c'};
+    m.setContent(data, MidiDelay(4));
+    EXPECT_STREQ(m.content().c_str(), "ab");
+    EXPECT_EQ(m.length().value(), 4u);
+    m.setContent(nullptr, MidiDelay(0));
+    EXPECT_STREQ(m.content().c_str(), "");
+    unsigned char* untouched = nullptr;
+    EXPECT_EQ(m.content(&untouched).value(), 0u);
+    EXPECT_EQ(untouched, nullptr) << "no buffer for an empty content";
+}
+
+TEST(MetaEvents, ContentCopiesAndSetContentFromAnother) {
+    MidiMetaEvent a;
+    a.setType(0x03);
+    a.setContent(MString("Melody"));
+    unsigned char* copy = nullptr;
+    ASSERT_EQ(a.content(&copy).value(), 6u);
+    EXPECT_EQ(std::memcmp(copy, "Melody", 6), 0);
+    delete[] copy;
+
+    MidiMetaEvent b;
+    b.setType(0x05);
+    b.setContent(a);
+    EXPECT_EQ(b.type(), 0x05) << "the type is not taken over";
+    EXPECT_STREQ(b.content().c_str(), "Melody");
+}
+
+TEST(MetaEvents, ReadingChoosesTheClassByType) {
+    MemoryFileIO tempoBytes{0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
+    auto tempo = readMeta(tempoBytes);
+    auto* t = dynamic_cast<MidiMetaSetTempo*>(tempo.get());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->tempo(), 500000u);
+
+    MemoryFileIO emptyText{0xFF, 0x01, 0x00};
+    auto text = readMeta(emptyText);
+    EXPECT_EQ(typeid(*text), typeid(MidiMetaEvent));
+    EXPECT_EQ(text->type(), 0x01);
+    EXPECT_EQ(text->length().value(), 0u);
+
+    MemoryFileIO end{0xFF, 0x2F, 0x00};
+    auto eot = readMeta(end);
+    EXPECT_NE(dynamic_cast<MidiMetaEndOfTrack*>(eot.get()), nullptr);
+}
+
+TEST(MetaEvents, ShortTempoEventThrows46) {
+    MemoryFileIO shortTempo{0xFF, 0x51, 0x02, 0x07, 0xA1};
+    auto tempo = readMeta(shortTempo);
+    auto* t = dynamic_cast<MidiMetaSetTempo*>(tempo.get());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(thrownId([&] { t->tempo(); }), 46u);
+}
+
+TEST(MetaEvents, ExistOnlyInFiles) {
+    MidiMetaSetTempo tempo;
+    MidiMetaEvent text;
+    MemoryFileIO file;
+    MemorySequencerIO port;
+    EXPECT_EQ(thrownId([&] { tempo.out(file); }), 38u);
+    EXPECT_EQ(thrownId([&] { text.out(file); }), 38u);
+    EXPECT_EQ(thrownId([&] { text.in(file); }), 38u);
+    EXPECT_EQ(thrownId([&] { text.sequencerIn(port); }), 38u);
+    EXPECT_EQ(thrownId([&] { text.sequencerOut(port); }), 45u);
+    EXPECT_EQ(thrownId([&] { tempo.sequencerOut(port); }), 45u);
+}
+
+TEST(MetaEvents, CopyKeepsClassTypeDelayAndContent) {
+    MidiMetaSetTempo tempo;
+    tempo.setTempo(600000);
+    tempo.setDelay(1920);
+    std::unique_ptr<MidiMessage> copy(tempo.copy());
+    auto* t = dynamic_cast<MidiMetaSetTempo*>(copy.get());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->tempo(), 600000u);
+    EXPECT_EQ(t->delay().value(), 1920u);
+    tempo.setTempo(1);
+    EXPECT_EQ(t->tempo(), 600000u) << "the copy owns its content";
+
+    MidiMetaEvent key;
+    key.setType(0x59);
+    const unsigned char sf[] = {0xFE, 0x01};
+    key.setContent(sf, MidiDelay(2));
+    std::unique_ptr<MidiMessage> keyCopy(key.copy());
+    EXPECT_EQ(fileBytes(*keyCopy), fileBytes(key));
+}
+
+TEST(MetaEvents, HugeLengthInATinyFileEndsWithTheEndOfFile) {
+    // FF 01 with a length of 2^28 - 1 and three bytes of content.
+    MemoryFileIO hostile{0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b', 'c'};
+    EXPECT_EQ(thrownId([&] { readMeta(hostile); }), 4u);
+    MemoryFileIO tooLong{0xFF, 0x01, 0x81, 0x80, 0x80, 0x80, 0x00};
+    EXPECT_EQ(thrownId([&] { readMeta(tooLong); }), 10u);
+}
+
+TEST(MetaEvents, RecognisedThroughTheStatusAndTheType) {
+    MidiMetaEndOfTrack eot;
+    MidiSystemReset reset;
+    MidiMetaEvent name;
+    name.setType(0x03);
+    EXPECT_TRUE(isMidiMetaEvent(eot, 0x2F));
+    EXPECT_FALSE(isMidiMetaEvent(name, 0x2F));
+    EXPECT_TRUE(isMidiMetaEvent(name, 0x03));
+    EXPECT_FALSE(isMidiMetaEvent(reset, 0x2F)) << "a system reset shares FF but is no meta event";
+    EXPECT_EQ(asMidiMetaEvent(reset), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,340 @@
+#include "midi/MidiTrackChunk.h"
+
+#include "MemoryFileIO.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <tuple>
+
+namespace {
+
+MidiNoteOn* noteOn(uint32_t delay, unsigned char key, unsigned char velocity,
+                   unsigned char channel = 0) {
+    auto* m = new MidiNoteOn;
+    m->setDelay(delay);
+    m->setChannel(channel);
+    m->setKey(key);
+    m->setDynamic(velocity);
+    return m;
+}
+
+MidiNoteOff* noteOff(uint32_t delay, unsigned char key, unsigned char velocity) {
+    auto* m = new MidiNoteOff;
+    m->setDelay(delay);
+    m->setKey(key);
+    m->setDynamic(velocity);
+    return m;
+}
+
+MidiMetaEvent* text(uint32_t delay, unsigned char type, const char* s) {
+    auto* m = new MidiMetaEvent;
+    m->setDelay(delay);
+    m->setType(type);
+    m->setContent(MString(s));
+    return m;
+}
+
+MidiMetaSetTempo* tempo(uint32_t delay, uint32_t microseconds) {
+    auto* m = new MidiMetaSetTempo;
+    m->setDelay(delay);
+    m->setTempo(microseconds);
+    return m;
+}
+
+Bytes written(const MidiTrackChunk& t) {
+    MemoryFileIO file;
+    file << t;
+    return file.bytes();
+}
+
+MidiTrackChunk readTrack(const Bytes& bytes) {
+    MemoryFileIO file(bytes);
+    MidiTrackChunk t;
+    file >> t;
+    return t;
+}
+
+Bytes chunk(const Bytes& events) {
+    Bytes b{'M', 'T', 'r', 'k', 0, 0, 0, static_cast<unsigned char>(events.size())};
+    for (unsigned char e : events) {
+        b.push_back(e);
+    }
+    return b;
+}
+
+TEST(MidiTrackChunk, EmptyTrackWritesOnlyTheEndOfTrack) {
+    MidiTrackChunk t;
+    EXPECT_EQ(written(t),
+              (Bytes{0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x04, 0x00, 0xFF, 0x2F, 0x00}));
+}
+
+TEST(MidiTrackChunk, NotesWriteAndReadBack) {
+    MidiTrackChunk t;
+    t.push_back(noteOn(0, 60, 100));
+    t.push_back(noteOff(480, 60, 64));
+    const Bytes expected{0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x0D, 0x00, 0x90, 0x3C,
+                         0x64, 0x83, 0x60, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00};
+    EXPECT_EQ(written(t), expected);
+    EXPECT_EQ(written(t), expected) << "writing does not change the track";
+
+    MidiTrackChunk back = readTrack(expected);
+    ASSERT_EQ(back.size(), 2u) << "the end-of-track event is dropped";
+    auto* on = dynamic_cast<MidiNoteOn*>(&back[0]);
+    auto* off = dynamic_cast<MidiNoteOff*>(&back[1]);
+    ASSERT_NE(on, nullptr);
+    ASSERT_NE(off, nullptr);
+    EXPECT_EQ(on->delay().value(), 0u);
+    EXPECT_EQ(on->key(), 60);
+    EXPECT_EQ(on->dynamic(), 100);
+    EXPECT_EQ(off->delay().value(), 480u);
+    EXPECT_EQ(off->dynamic(), 64);
+}
+
+TEST(MidiTrackChunk, TrackEndingWithEndOfTrackGetsNoSecondOne) {
+    MidiTrackChunk t;
+    t.push_back(noteOn(0, 60, 100));
+    auto* eot = new MidiMetaEndOfTrack;
+    eot->setDelay(10);
+    t.push_back(eot);
+    EXPECT_EQ(written(t), chunk({0x00, 0x90, 0x3C, 0x64, 0x0A, 0xFF, 0x2F, 0x00}));
+}
+
+TEST(MidiTrackChunk, RunningStatusRepeatsTheLastStatus) {
+    MidiTrackChunk t = readTrack(chunk({0x00, 0x90, 0x3C, 0x64, 0x10, 0x3C, 0x00}));
+    ASSERT_EQ(t.size(), 2u);
+    auto* second = dynamic_cast<MidiNoteOn*>(&t[1]);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->delay().value(), 16u);
+    EXPECT_EQ(second->key(), 60);
+    EXPECT_EQ(second->dynamic(), 0);
+
+    // The running status starts as note-on, channel 0.
+    MidiTrackChunk fromStart = readTrack(chunk({0x00, 0x3C, 0x64}));
+    ASSERT_EQ(fromStart.size(), 1u);
+    EXPECT_EQ(fromStart[0].status(), 0x90);
+
+    // A control change on channel 5 repeated without its status byte.
+    MidiTrackChunk cc = readTrack(chunk({0x00, 0xB5, 0x07, 0x64, 0x00, 0x0A, 0x40}));
+    ASSERT_EQ(cc.size(), 2u);
+    auto* pan = dynamic_cast<MidiControlChange*>(&cc[1]);
+    ASSERT_NE(pan, nullptr);
+    EXPECT_EQ(pan->channel(), 5);
+    EXPECT_EQ(pan->control(), 10);
+}
+
+TEST(MidiTrackChunk, ReadsEveryKindOfEvent) {
+    MidiTrackChunk t = readTrack(chunk({
+        0x00, 0xA1, 0x3C, 0x10,             // key pressure
+        0x00, 0xC2, 0x05,                   // program change
+        0x00, 0xD3, 0x40,                   // channel pressure
+        0x00, 0xE4, 0x00, 0x40,             // pitch bend
+        0x00, 0xF0, 0x43, 0x01, 0xF7,       // system exclusive
+        0x00, 0xF1, 0x11,                   // time code
+        0x00, 0xF2, 0x2C, 0x02,             // song position
+        0x00, 0xF3, 0x02,                   // song select
+        0x00, 0xF6,                         // tune request
+        0x00, 0xF8, 0x00, 0xFA, 0x00, 0xFB, // clock, start, continue
+        0x00, 0xFC, 0x00, 0xFE,             // stop, active sensing
+        0x00, 0xFF, 0x03, 0x01, 'x',        // track name
+    }));
+    const unsigned char status[] = {0xA0, 0xC0, 0xD0, 0xE0, 0xF0, 0xF1, 0xF2, 0xF3,
+                                    0xF6, 0xF8, 0xFA, 0xFB, 0xFC, 0xFE, 0xFF};
+    ASSERT_EQ(t.size(), 15u);
+    for (size_t i = 0; i < 15; ++i) {
+        EXPECT_EQ(t[i].status(), status[i]) << i;
+    }
+    EXPECT_EQ(dynamic_cast<MidiPitchBendChange&>(t[3]).channel(), 4);
+    EXPECT_EQ(dynamic_cast<MidiPitchBendChange&>(t[3]).pitchBend(), 8192);
+    EXPECT_STREQ(t.titel().c_str(), "x");
+}
+
+TEST(MidiTrackChunk, UndefinedStatusBytesThrow36) {
+    for (unsigned char status : {0xF4, 0xF5, 0xF9, 0xFD}) {
+        EXPECT_EQ(thrownId([&] { readTrack(chunk({0x00, status})); }), 36u) << int(status);
+    }
+}
+
+TEST(MidiTrackChunk, OneStrayByteBeforeTheChunkIsSkipped) {
+    Bytes one = chunk({0x00, 0x90, 0x3C, 0x64});
+    one.insert(one.begin(), 0x00);
+    EXPECT_EQ(readTrack(one).size(), 1u);
+
+    Bytes two = one;
+    two.insert(two.begin(), 0x00);
+    EXPECT_EQ(thrownId([&] { readTrack(two); }), 35u);
+    EXPECT_EQ(thrownId([&] { readTrack({'M', 'T', 'h', 'd', 0, 0, 0, 0}); }), 35u);
+}
+
+TEST(MidiTrackChunk, ReadingReplacesTheEventsAndRemovesOnlyTheLastEndOfTrack) {
+    MidiTrackChunk t;
+    t.push_back(noteOn(0, 1, 1));
+    MemoryFileIO file(chunk({0x00, 0xFF, 0x2F, 0x00, 0x05, 0xFF, 0x2F, 0x00}));
+    file >> t;
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_TRUE(isMidiMetaEvent(t[0], 0x2F));
+}
+
+TEST(MidiTrackChunk, EndIsTestedOnlyBetweenEvents) {
+    // The length says 3, but the event is read to its end; the next bytes
+    // stay unread.
+    Bytes b{'M', 'T', 'r', 'k', 0, 0, 0, 3, 0x00, 0x90, 0x3C, 0x64, 0x99};
+    MemoryFileIO file(b);
+    MidiTrackChunk t;
+    file >> t;
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(file.position(), 12u);
+}
+
+TEST(MidiTrackChunk, FailedReadKeepsTheEventsReadBefore) {
+    MidiTrackChunk t;
+    MemoryFileIO file(chunk({0x00, 0x90, 0x3C, 0x64, 0x00, 0xF4, 0x00}));
+    EXPECT_EQ(thrownId([&] { file >> t; }), 36u);
+    EXPECT_EQ(t.size(), 1u);
+}
+
+TEST(MidiTrackChunk, MergeInterleavesByAbsoluteTime) {
+    MidiTrackChunk a;
+    a.push_back(noteOn(0, 1, 1));   // A1 at 0
+    a.push_back(noteOn(480, 2, 1)); // A2 at 480
+    MidiTrackChunk b;
+    b.push_back(noteOn(240, 3, 1)); // B1 at 240
+    b.push_back(noteOn(240, 4, 1)); // B2 at 480
+    const Bytes otherBefore = written(b);
+
+    a |= b;
+    ASSERT_EQ(a.size(), 4u);
+    const int keys[] = {1, 3, 2, 4};
+    const uint32_t delays[] = {0, 240, 240, 0};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(dynamic_cast<MidiNoteOn&>(a[i]).key(), keys[i]);
+        EXPECT_EQ(a[i].delay().value(), delays[i]);
+    }
+    EXPECT_EQ(written(b), otherBefore) << "the other track is unchanged";
+}
+
+TEST(MidiTrackChunk, MergeWithEmptyTracks) {
+    MidiTrackChunk filled;
+    filled.push_back(noteOn(10, 60, 1));
+    filled.push_back(text(5, 0x03, "name"));
+    MidiTrackChunk empty;
+
+    MidiTrackChunk target;
+    target |= filled;
+    EXPECT_EQ(written(target), written(filled));
+    ASSERT_EQ(target.size(), 2u);
+    EXPECT_NE(&target[0], &filled[0]) << "copies, not shared events";
+
+    const Bytes before = written(filled);
+    filled |= empty;
+    EXPECT_EQ(written(filled), before);
+}
+
+TEST(MidiTrackChunk, MergeMatchesSortingByTimeOnRandomTracks) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; ++round) {
+        MidiTrackChunk a;
+        MidiTrackChunk b;
+        std::vector<std::tuple<uint32_t, int, int>> expected; // time, side, index
+        for (int side = 0; side < 2; ++side) {
+            MidiTrackChunk& t = side == 0 ? a : b;
+            uint32_t now = 0;
+            const int n = static_cast<int>(random() % 30);
+            for (int i = 0; i < n; ++i) {
+                const uint32_t d = random() % 3 == 0 ? 0 : random() % 100;
+                now += d;
+                t.push_back(noteOn(d, static_cast<unsigned char>(i), side == 0 ? 1 : 2));
+                expected.emplace_back(now, side, i);
+            }
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](const auto& x, const auto& y) {
+            return std::get<0>(x) < std::get<0>(y);
+        });
+        a |= b;
+        ASSERT_EQ(a.size(), expected.size());
+        uint32_t now = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const auto& note = dynamic_cast<MidiNoteOn&>(a[i]);
+            now += note.delay().value();
+            EXPECT_EQ(now, std::get<0>(expected[i]));
+            EXPECT_EQ(note.dynamic(), std::get<1>(expected[i]) + 1);
+            EXPECT_EQ(note.key(), std::get<2>(expected[i]));
+        }
+    }
+}
+
+TEST(MidiTrackChunk, LengthInTicksAndMilliseconds) {
+    MidiTrackChunk t;
+    t.push_back(noteOn(0, 1, 1));
+    t.push_back(noteOn(480, 1, 1));
+    t.push_back(noteOn(480, 1, 1));
+    EXPECT_EQ(t.length(), 960u);
+
+    MidiTrackChunk single;
+    single.push_back(noteOn(960, 1, 1));
+    EXPECT_EQ(single.length(480), 999u) << "1041 microseconds per tick, truncated";
+    EXPECT_EQ(MidiTrackChunk().length(480), 0u);
+}
+
+TEST(MidiTrackChunk, TempoEventsChangeTheMillisecondsOfTheEventsAfterThem) {
+    MidiTrackChunk t;
+    t.push_back(tempo(480, 1000000)); // its own delay at the default 500000
+    t.push_back(noteOn(480, 1, 1));   // 480 ticks at 1000000 per quarter
+    // 480 * 1041 / 1000 = 499, then 480 * 2083 / 1000 = 999.
+    EXPECT_EQ(t.length(480), 499u + 999u);
+
+    // A slow tempo and a long delay: the product exceeds 32 bits.
+    MidiTrackChunk slow;
+    slow.push_back(tempo(0, 0xFFFFFF));
+    slow.push_back(noteOn(0x0FFFFFFF, 1, 1));
+    EXPECT_EQ(slow.length(1), static_cast<uint32_t>(0x0FFFFFFFull * 0xFFFFFF / 1000));
+    EXPECT_EQ(slow.length(0), 0u) << "no division, no time";
+}
+
+TEST(MidiTrackChunk, TitleAndCopyrightAreTheFirstMatchingTexts) {
+    MidiTrackChunk t;
+    EXPECT_STREQ(t.titel().c_str(), "");
+    EXPECT_STREQ(t.copyright().c_str(), "");
+    t.push_back(text(0, 0x01, "just text"));
+    t.push_back(text(0, 0x03, "Fugue"));
+    t.push_back(text(0, 0x02, "(c) us"));
+    t.push_back(text(0, 0x03, "second name"));
+    EXPECT_STREQ(t.titel().c_str(), "Fugue");
+    EXPECT_STREQ(t.copyright().c_str(), "(c) us");
+}
+
+TEST(MidiTrackChunk, AssignmentCopiesEventsAndRunningStatus) {
+    MidiTrackChunk source = readTrack(chunk({0x00, 0xC1, 0x05}));
+    EXPECT_EQ(source.runningStatus(), 0xC1);
+    MidiTrackChunk target;
+    target.push_back(noteOn(0, 9, 9));
+    target = source;
+    ASSERT_EQ(target.size(), 1u);
+    EXPECT_EQ(target.runningStatus(), 0xC1);
+    EXPECT_EQ(written(target), written(source));
+    EXPECT_NE(&target[0], &source[0]);
+}
+
+TEST(MidiTrackChunk, EraseAndRandomAccess) {
+    MidiTrackChunk t;
+    t.push_back(noteOn(0, 1, 1));
+    t.push_back(noteOn(0, 2, 1));
+    t.push_back(noteOn(0, 3, 1));
+    t.erase(t.begin() + 1);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(dynamic_cast<MidiNoteOn&>(t[1]).key(), 3);
+    t.erase(size_t{0});
+    EXPECT_EQ(dynamic_cast<MidiNoteOn&>(t.at(0)).key(), 3);
+    EXPECT_THROW(t.at(1), std::out_of_range);
+}
+
+TEST(MidiTrackChunk, WritingASystemResetThrows39) {
+    MidiTrackChunk t;
+    t.push_back(new MidiSystemReset);
+    MemoryFileIO file;
+    EXPECT_EQ(thrownId([&] { file << t; }), 39u);
+}
+
+} // namespace
