@@ -1,0 +1,68 @@
+#include "core_listing.h"
+
+#include <sstream>
+
+namespace coretest {
+
+std::vector<std::string> listing(const MidiTrackChunk& track) {
+    std::vector<std::string> lines;
+    for (const auto& event : track) {
+        std::ostringstream line;
+        line << event->delay().value() << ' ';
+        if (auto* on = dynamic_cast<const MidiNoteOn*>(event.get()))
+            line << "on " << int(on->channel()) << ' ' << int(on->key()) << ' '
+                 << int(on->dynamic());
+        else if (auto* off = dynamic_cast<const MidiNoteOff*>(event.get()))
+            line << "off " << int(off->channel()) << ' ' << int(off->key()) << ' '
+                 << int(off->dynamic());
+        else if (auto* cc = dynamic_cast<const MidiControlChange*>(event.get()))
+            line << "cc " << int(cc->channel()) << ' ' << int(cc->control()) << ' '
+                 << int(cc->value());
+        else if (auto* pc = dynamic_cast<const MidiProgramChange*>(event.get()))
+            line << "program " << int(pc->channel()) << ' ' << int(pc->program());
+        else if (auto* pb = dynamic_cast<const MidiPitchBendChange*>(event.get()))
+            line << "bend " << int(pb->channel()) << ' ' << pb->pitchBend();
+        else if (auto* tempo = dynamic_cast<const MidiMetaSetTempo*>(event.get()))
+            line << "tempo " << tempo->tempo();
+        else if (auto* meta = asMidiMetaEvent(*event))
+            line << "meta " << int(meta->type()) << ' ' << meta->content().c_str();
+        else
+            line << "status " << int(event->status());
+        lines.push_back(line.str());
+    }
+    return lines;
+}
+
+std::vector<std::string> notes(const MidiTrackChunk& track) {
+    std::vector<std::string> lines;
+    for (const std::string& line : listing(track))
+        if (line.find(" on ") != std::string::npos || line.find(" off ") != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+Harness::Harness(uint16_t division) : state(translatorState()) {
+    state.reset();
+    midi.setDivision(division);
+    midi.setFormat(1);
+    state.midi = &midi;
+    state.channelUsage[10] = 0;
+    state.logStream = nullptr;
+}
+
+Harness::~Harness() {
+    // The state outlives this Midi: leave no pointer into it.
+    state.reset();
+}
+
+void Harness::start() {
+    translator.beginScore();
+    translator.beginSequence();
+}
+
+void Harness::note(int name, int32_t durNum, int32_t durDen, int32_t timeNum, int32_t timeDen,
+                   int dots, int octave, int accidentals) {
+    translator.addNote(name, octave, accidentals, durNum, durDen, dots, timeNum, timeDen);
+}
+
+} // namespace coretest

@@ -1,0 +1,139 @@
+// The order in which pending events come out: smallest delta time first,
+// queue order among equal ones, and every pending event nearer by the delta
+// time of each one written.
+#include "midi/Midi.h"
+#include "translate/PendingEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <list>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+// An event recognisable by its key, with the given delta time.
+std::unique_ptr<MidiMessage> event(uint32_t delta, unsigned char key) {
+    auto on = std::make_unique<MidiNoteOn>();
+    on->setDelay(MidiDelay(delta));
+    on->setKey(key);
+    return on;
+}
+
+struct Written {
+    uint32_t delta;
+    int key;
+    bool operator==(const Written& o) const { return delta == o.delta && key == o.key; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Written& w) {
+    return os << "(" << w.delta << ", key " << w.key << ")";
+}
+
+std::vector<Written> drain(PendingEvents& pending, uint32_t limit, bool flushAll) {
+    std::vector<Written> out;
+    while (auto e = pending.popDue(limit, flushAll)) {
+        out.push_back({e->delay().value(), static_cast<const MidiNoteOn&>(*e).key()});
+        if (!flushAll)
+            limit -= e->delay().value();
+    }
+    return out;
+}
+
+TEST(PendingEvents, SmallestDeltaFirstAndQueueOrderOnTies) {
+    PendingEvents pending;
+    pending.push(event(300, 1));
+    pending.push(event(100, 2));
+    pending.push(event(300, 3));
+    pending.push(event(100, 4));
+    pending.push(event(0, 5));
+    // Each written delta brings the others nearer: 0, 100, 0, 200, 0.
+    std::vector<Written> expected{{0, 5}, {100, 2}, {0, 4}, {200, 1}, {0, 3}};
+    EXPECT_EQ(drain(pending, 1000, false), expected);
+    EXPECT_TRUE(pending.empty());
+}
+
+TEST(PendingEvents, OnlyDueEventsComeOutUnlessFlushed) {
+    PendingEvents pending;
+    pending.push(event(384, 1));
+    pending.push(event(500, 2));
+    std::vector<Written> due{{384, 1}};
+    EXPECT_EQ(drain(pending, 480, false), due);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending.nextDelta(), 116u);
+    EXPECT_EQ(pending.popDue(115, false), nullptr);
+
+    pending.push(event(1000, 3));
+    std::vector<Written> flushed{{116, 2}, {884, 3}};
+    EXPECT_EQ(drain(pending, 0, true), flushed);
+}
+
+TEST(PendingEvents, EventQueuedLaterCountsFromTheLastWrittenEvent) {
+    PendingEvents pending;
+    pending.push(event(100, 1));
+    pending.push(event(300, 2));
+    ASSERT_NE(pending.popDue(100, false), nullptr);
+    // Key 2 is now 200 away; a new event 50 away comes first, and an event
+    // 200 away queued now comes after key 2.
+    pending.push(event(200, 3));
+    pending.push(event(50, 4));
+    std::vector<Written> expected{{50, 4}, {150, 2}, {0, 3}};
+    EXPECT_EQ(drain(pending, 0, true), expected);
+}
+
+// The straightforward form of the rule: a list walked from the front for
+// every event written, the delta times of the others reduced one by one.
+class ReferenceQueue {
+public:
+    void push(uint32_t delta, int key) { events_.push_back({delta, key}); }
+    bool pop(uint32_t limit, bool flushAll, Written& out) {
+        auto best = events_.end();
+        for (auto it = events_.begin(); it != events_.end(); ++it)
+            if ((flushAll || it->delta <= limit) &&
+                (best == events_.end() || it->delta < best->delta))
+                best = it;
+        if (best == events_.end())
+            return false;
+        out = *best;
+        events_.erase(best);
+        for (Written& w : events_)
+            w.delta -= out.delta;
+        return true;
+    }
+
+private:
+    std::list<Written> events_;
+};
+
+TEST(PendingEvents, AgreesWithTheListWalkOnRandomTraffic) {
+    std::mt19937 random(12345);
+    PendingEvents pending;
+    ReferenceQueue reference;
+    int key = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const int pushes = random() % 4;
+        for (int i = 0; i < pushes; ++i) {
+            const uint32_t delta = random() % 8 == 0 ? 0 : random() % 600;
+            pending.push(event(delta, static_cast<unsigned char>(key % 128)));
+            reference.push(delta, key % 128);
+            ++key;
+        }
+        const bool flushAll = random() % 50 == 0;
+        uint32_t limit = random() % 400;
+        for (;;) {
+            Written want{};
+            const bool expected = reference.pop(limit, flushAll, want);
+            auto got = pending.popDue(limit, flushAll);
+            ASSERT_EQ(expected, got != nullptr) << "round " << round;
+            if (!got)
+                break;
+            Written gotW{got->delay().value(), static_cast<const MidiNoteOn&>(*got).key()};
+            ASSERT_EQ(gotW, want) << "round " << round;
+            if (!flushAll)
+                limit -= want.delta;
+        }
+    }
+}
+
+} // namespace
