@@ -75,20 +75,21 @@ bool isMidiFile(const std::string& path) {
     return bytes.size() >= 14 && std::string(bytes.begin(), bytes.begin() + 4) == "MThd";
 }
 
-// The ticks per quarter note in the header of a MIDI file.
-int divisionOf(const std::string& path) {
+// A 16-bit field of the header of a MIDI file (-1 without a header): the
+// format at offset 8, the number of tracks at 10, the division at 12.
+int headerField(const std::string& path, size_t offset) {
     const std::vector<unsigned char> bytes = readBytes(path);
-    return bytes.size() < 14 ? -1 : bytes[12] << 8 | bytes[13];
+    return bytes.size() < 14 ? -1 : bytes[offset] << 8 | bytes[offset + 1];
 }
 
 int formatOf(const std::string& path) {
-    const std::vector<unsigned char> bytes = readBytes(path);
-    return bytes.size() < 14 ? -1 : bytes[8] << 8 | bytes[9];
+    return headerField(path, 8);
 }
-
 int trackCountOf(const std::string& path) {
-    const std::vector<unsigned char> bytes = readBytes(path);
-    return bytes.size() < 14 ? -1 : bytes[10] << 8 | bytes[11];
+    return headerField(path, 10);
+}
+int divisionOf(const std::string& path) {
+    return headerField(path, 12);
 }
 
 std::set<std::string> entriesOf(const TempDir& dir) {
