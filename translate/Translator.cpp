@@ -62,7 +62,13 @@ uint32_t MidiTranslator::ticksPerQuarter() const {
 int64_t MidiTranslator::ticks(int32_t num, int32_t den) const {
     if (den == 0)
         return 0;
-    const __int128 t = static_cast<__int128>(ticksPerQuarter()) * 4 * num / den;
+    const int64_t perWhole = int64_t(ticksPerQuarter()) * 4;
+    int64_t product = 0;
+    if (!__builtin_mul_overflow(perWhole, int64_t(num), &product)) {
+        const int64_t t = product / den;
+        return t > kTickLimit ? kTickLimit : t < -kTickLimit ? -kTickLimit : t;
+    }
+    const __int128 t = static_cast<__int128>(perWhole) * num / den;
     if (t > kTickLimit)
         return kTickLimit;
     if (t < -kTickLimit)
