@@ -322,15 +322,31 @@ TEST(Tsn2midiRun, AnInputThatCannotBeOpenedWritesNothing) {
     EXPECT_EQ(entriesOf(dir), std::set<std::string>{"song.mid"});
 }
 
-TEST(Tsn2midiRun, ASyntaxErrorKeepsWhatWasTranslated) {
-    TempDir dir;
-    writeFile(dir.file("song.tsn"), "");
-    const RunResult result = tsn2midi(dir, {"song"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.out.find("parse error"), std::string::npos);
-    EXPECT_EQ(result.out.substr(result.out.size() - kDone.size()), kDone);
-    EXPECT_TRUE(isMidiFile(dir.file("song.mid")));
-    EXPECT_EQ(entriesOf(dir), (std::set<std::string>{"song.tsn", "song.mid"}));
+TEST(Tsn2midiRun, AScoreReadOnlyInPartKeepsWhatWasTranslated) {
+    std::string nested;
+    for (int i = 0; i < 36; ++i) {
+        nested += "\\slur( ";
+    }
+    struct Case {
+        std::string score, message;
+        int tracks; // in the file written
+    };
+    const std::vector<Case> cases = {
+        // The sequence in progress keeps the notes read before the error.
+        {"[ c/4 d/4 ", "parse error", 2},
+        {"[ c/4 " + nested + "c/4 ]", "parser stack overflow", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message + " " + std::to_string(c.tracks));
+        TempDir dir;
+        writeFile(dir.file("song.tsn"), c.score);
+        const RunResult result = tsn2midi(dir, {"song"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.out.find("\nERROR: " + c.message), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.substr(result.out.size() - kDone.size()), kDone);
+        EXPECT_EQ(trackCountOf(dir.file("song.mid")), c.tracks);
+        EXPECT_EQ(entriesOf(dir), (std::set<std::string>{"song.tsn", "song.mid"}));
+    }
 }
 
 TEST(Tsn2midiRun, AnOutputThatCannotBeWrittenIsReportedWithId1) {
