@@ -17,6 +17,98 @@ std::unique_ptr<MidiMessage> copyOf(const MidiMessage& m) {
     return std::unique_ptr<MidiMessage>(m.copy());
 }
 
+// The events of a chunk are read through this view of the file. It keeps the
+// file position itself, from the bytes it takes out of the file, so the end of
+// the chunk can be tested after every event without asking the file (whose
+// position query costs a system call). It mirrors the file's one byte of
+// look-ahead: a peeked byte has been taken from the file, so the position is
+// the one behind it, as the file itself reports it.
+class CountingFileIO : public FileIO {
+public:
+    explicit CountingFileIO(FileIO& file) : file_(file), position_(file.tell()) {}
+
+    FileIO& open(const MString& name, const OpenMode mode) override {
+        file_.open(name, mode);
+        return restart();
+    }
+    FileIO& close() override {
+        file_.close();
+        return *this;
+    }
+
+    FileIO& operator<<(const unsigned char v) override { return forward(file_ << v, 1); }
+    FileIO& operator<<(const char v) override { return forward(file_ << v, 1); }
+    FileIO& operator<<(const uint16_t v) override { return forward(file_ << v, 2); }
+    FileIO& operator<<(const int16_t v) override { return forward(file_ << v, 2); }
+    FileIO& operator<<(const uint32_t v) override { return forward(file_ << v, 4); }
+    FileIO& operator<<(const int32_t v) override { return forward(file_ << v, 4); }
+    FileIO& operator<<(const MString& s) override { return forward(file_ << s, s.length() + 1); }
+
+    FileIO& operator>>(unsigned char& v) override {
+        return take(1, [&] { file_ >> v; });
+    }
+    FileIO& operator>>(char& v) override {
+        return take(1, [&] { file_ >> v; });
+    }
+    FileIO& operator>>(uint16_t& v) override {
+        return take(2, [&] { file_ >> v; });
+    }
+    FileIO& operator>>(int16_t& v) override {
+        return take(2, [&] { file_ >> v; });
+    }
+    FileIO& operator>>(uint32_t& v) override {
+        return take(4, [&] { file_ >> v; });
+    }
+    FileIO& operator>>(int32_t& v) override {
+        return take(4, [&] { file_ >> v; });
+    }
+    FileIO& operator>>(MString& s) override {
+        return take(s.length(), [&] { file_ >> s; });
+    }
+
+    int peek() override {
+        const int b = file_.peek();
+        if (!lookAhead_) {
+            lookAhead_ = true;
+            ++position_;
+        }
+        return b;
+    }
+    int seek(const int32_t position) override {
+        const int result = file_.seek(position);
+        restart();
+        return result;
+    }
+    int32_t tell() override { return static_cast<int32_t>(position_); }
+
+private:
+    FileIO& restart() {
+        lookAhead_ = false;
+        position_ = file_.tell();
+        return *this;
+    }
+    FileIO& forward(FileIO&, uint64_t bytes) {
+        position_ += bytes;
+        return *this;
+    }
+    // A read of n bytes, the first of them possibly the pending look-ahead
+    // byte, which is already counted. The count follows only a read that
+    // succeeded; after a failure the chunk is abandoned anyway.
+    template <typename Read> FileIO& take(uint64_t n, Read read) {
+        read();
+        if (n > 0 && lookAhead_) {
+            lookAhead_ = false;
+            --n;
+        }
+        position_ += n;
+        return *this;
+    }
+
+    FileIO& file_;
+    int64_t position_;
+    bool lookAhead_ = false;
+};
+
 } // namespace
 
 MidiTrackChunk::MidiTrackChunk(const MidiTrackChunk& other) {
@@ -254,15 +346,16 @@ FileIO& operator>>(FileIO& file, MidiTrackChunk& t) {
     file >> length;
     // The end is computed without wrapping, so a length field larger than the
     // file reads on to the end of the file instead of ending the chunk early.
-    const int64_t end = static_cast<int64_t>(file.tell()) + length;
+    CountingFileIO events(file);
+    const int64_t end = events.tell() + static_cast<int64_t>(length);
     t.events_.clear();
     // Every event consumes at least one byte (its delay), so the loop ends at
     // the chunk end or at the end of the file.
-    while (file.tell() < end) {
+    while (events.tell() < end) {
         MidiDelay d;
-        file >> d;
-        std::unique_ptr<MidiMessage> m(t.bestimmeMidiMessage(file));
-        m->fileIn(file);
+        events >> d;
+        std::unique_ptr<MidiMessage> m(t.bestimmeMidiMessage(events));
+        m->fileIn(events);
         m->setDelay(d);
         t.events_.push_back(std::move(m));
     }

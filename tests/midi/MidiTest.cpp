@@ -274,6 +274,32 @@ TEST(Midi, MovingHandsTheTracksOn) {
     EXPECT_EQ(assigned.size(), 2u);
 }
 
+TEST(Midi, ChunkEndIsFoundAfterALookAheadIntoTheNextChunk) {
+    // The first track ends with a delay and a timing clock whose look-ahead
+    // for a status byte takes the "M" of the next chunk; that byte is still
+    // delivered to the next chunk.
+    Bytes b = header(1, 2, 480);
+    const Bytes tracks{'M', 'T', 'r', 'k', 0, 0, 0, 3,    0x00, 0xF8, 0x05, 'M',
+                       'T', 'r', 'k', 0,   0, 0, 4, 0x00, 0xFF, 0x2F, 0x00, 0x77};
+    b.insert(b.end(), tracks.begin(), tracks.end());
+
+    testsupport::TempDir dir;
+    const std::string path = dir.file("lookahead.mid");
+    testsupport::writeFile(path, std::string(b.begin(), b.end()));
+    MotorolaFileIO real(MString(path.c_str()), FileIO::read);
+    MemoryFileIO memory(b);
+    for (FileIO* file : {static_cast<FileIO*>(&real), static_cast<FileIO*>(&memory)}) {
+        Midi m;
+        *file >> m;
+        ASSERT_EQ(m.size(), 2u);
+        ASSERT_EQ(m[0].size(), 2u);
+        EXPECT_EQ(m[0][1].status(), 0xF8);
+        EXPECT_EQ(m[0][1].delay().value(), 5u);
+        EXPECT_TRUE(m[1].empty());
+        EXPECT_EQ(file->tell(), static_cast<int32_t>(b.size()) - 1);
+    }
+}
+
 // Every prefix of a valid file is an incomplete file: reading it must end
 // with an Exception (the end of the file, or a header or chunk check), never
 // a crash or a success.
