@@ -80,6 +80,10 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     uint32_t off = scaleTicks(length, s.durationFactor);
     if (collecting && s.ornamentArg >= 1)
         off = clampTicks(int64_t(ticksPerQuarter()) * 4 / s.ornamentArg);
+    // A decoration that lasts longer than the main note sounds must not put
+    // the main note's end before its start.
+    if (playsOrnament && off < s.ornamentMainStart)
+        off = s.ornamentMainStart;
     auto noteOff = std::make_unique<MidiNoteOff>();
     noteOff->setDelay(MidiDelay(off));
     noteOff->setChannel(s.currentChannel);

@@ -99,6 +99,10 @@ struct TranslatorState {
     int32_t ornamentArg = -1;
     uint8_t ornamentPending = kOrnamentNone;
     int32_t pendingOrnamentArg = -1;
+    // Where the main note of the ornament just played starts, in ticks after
+    // the decoration's first event; the main note's note-off comes no
+    // earlier, so a decoration longer than the note cannot turn it inside out.
+    uint32_t ornamentMainStart = 0;
     TrackMark crescMark;
     TrackMark accelMark;
     TrackMark repeatStart;

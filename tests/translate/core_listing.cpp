@@ -66,3 +66,42 @@ void Harness::note(int name, int32_t durNum, int32_t durDen, int32_t timeNum, in
 }
 
 } // namespace coretest
+
+#include "support/TestSupport.h"
+#include "translate/NaParse.h"
+
+#include <map>
+#include <utility>
+
+namespace coretest {
+
+void convert(const std::string& score, Conversion& out, const Settings& settings) {
+    testsupport::TempDir dir;
+    const std::string name = dir.file("score.tsn");
+    testsupport::writeFile(name, score);
+    out.midi.setDivision(settings.division);
+    std::list<Dynamic> dynamics;
+    int channels[16];
+    std::copy(std::begin(settings.channels), std::end(settings.channels), channels);
+    const float* f = settings.factors;
+    out.result = na_parse(out.midi, MString(name.c_str()), settings.tempo, settings.intensity,
+                          channels, settings.multipleTempi, settings.log, dynamics, f[0], f[1],
+                          f[2], f[3], f[4], f[5], f[6]);
+}
+
+bool notesBalanced(const MidiTrackChunk& track) {
+    std::map<std::pair<int, int>, int> sounding;
+    for (const auto& event : track) {
+        if (auto* on = dynamic_cast<const MidiNoteOn*>(event.get()))
+            ++sounding[{on->channel(), on->key()}];
+        else if (auto* off = dynamic_cast<const MidiNoteOff*>(event.get()))
+            if (--sounding[{off->channel(), off->key()}] < 0)
+                return false;
+    }
+    for (const auto& entry : sounding)
+        if (entry.second != 0)
+            return false;
+    return true;
+}
+
+} // namespace coretest

@@ -38,3 +38,32 @@ struct Harness {
 };
 
 } // namespace coretest
+
+namespace coretest {
+
+// Settings handed to na_parse by convert(); the defaults of the program,
+// with a division of 480 and no log stream.
+struct Settings {
+    uint16_t division = 480;
+    uint16_t tempo = 100;
+    float intensity = 0.8f;
+    int channels[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1};
+    int multipleTempi = 0;
+    FileIO* log = nullptr;
+    float factors[7] = {0.8f, 0.5f, 0.95f, 1.0f, 2.0f, 1.1f, 1.2f};
+};
+
+struct Conversion {
+    int result = 0;
+    Midi midi;
+};
+
+// Writes score into a temporary .tsn file and converts it with na_parse.
+// Exceptions of the translation pass through.
+void convert(const std::string& score, Conversion& out, const Settings& settings = Settings());
+
+// True when every note-on of the track is ended by a note-off of its channel
+// and key, and no note-off comes without a sounding note.
+bool notesBalanced(const MidiTrackChunk& track);
+
+} // namespace coretest

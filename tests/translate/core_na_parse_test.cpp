@@ -1,0 +1,136 @@
+// Whole conversions of small scores through na_parse: the reader's calls,
+// the translator's events and the partial file after a syntax error.
+#include "core_listing.h"
+
+#include "base/Exception.h"
+#include "translate/NaParse.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using coretest::Conversion;
+using coretest::convert;
+using coretest::listing;
+using coretest::notes;
+using coretest::notesBalanced;
+using coretest::Settings;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+TEST(CoreNaParse, MelodyBecomesATempoTrackAndOneTrackPerSequence) {
+    Conversion c;
+    convert("[ c/4 d ]", c);
+    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(c.midi.format(), 1);
+    ASSERT_EQ(c.midi.size(), 2u);
+    EXPECT_EQ(listing(c.midi[0]).size(), 49u);
+    EXPECT_EQ(listing(c.midi[0])[0], "0 tempo 600000");
+    EXPECT_EQ(listing(c.midi[1]),
+              (Lines{"0 on 0 60 101", "384 off 0 60 101", "96 on 0 62 101", "384 off 0 62 101"}));
+}
+
+TEST(CoreNaParse, LongNotesOverlapTheNextOnes) {
+    Conversion c;
+    Settings s;
+    s.factors[0] = 1.5f;
+    convert("[ c/4 d/4 ]", c, s);
+    EXPECT_EQ(listing(c.midi[1]),
+              (Lines{"0 on 0 60 101", "480 on 0 62 101", "720 off 0 60 101", "0 off 0 62 101"}));
+}
+
+TEST(CoreNaParse, DottedNotesChordsAndRests) {
+    Conversion c;
+    convert("[ c/4. d.. {c/4, e, g} _ h-1/8 ]", c);
+    EXPECT_EQ(listing(c.midi[1]),
+              (Lines{"0 on 0 60 101", "576 off 0 60 101", "144 on 0 62 101", "672 off 0 62 101",
+                     "168 on 0 60 101", "0 on 0 64 101", "0 on 0 67 101", "384 off 0 60 101",
+                     "0 off 0 64 101", "0 off 0 67 101", "576 on 0 47 101", "192 off 0 47 101"}));
+}
+
+TEST(CoreNaParse, SixteenSequencesShareTheEnabledChannels) {
+    std::string score = "{";
+    for (int n = 0; n < 16; ++n)
+        score += n ? ", [c]" : "[c]";
+    score += "}";
+    Conversion c;
+    convert(score, c);
+    ASSERT_EQ(c.midi.size(), 17u);
+    EXPECT_EQ(listing(c.midi[11])[0], "0 on 11 60 101");
+    EXPECT_EQ(listing(c.midi[15])[0], "0 on 15 60 101");
+    EXPECT_EQ(listing(c.midi[16])[0], "0 on 0 60 101");
+
+    Settings only3;
+    for (int& used : only3.channels)
+        used = 0;
+    only3.channels[3] = 1;
+    Conversion d;
+    convert("{[c], [d], [e]}", d, only3);
+    for (size_t t = 1; t <= 3; ++t)
+        EXPECT_EQ(listing(d.midi[t])[0].substr(0, 7), "0 on 3 ") << t;
+}
+
+TEST(CoreNaParse, ScoreWithoutSequencesHasTheTempoTrackOnly) {
+    Conversion c;
+    convert("{ }", c);
+    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(c.midi.size(), 1u);
+}
+
+TEST(CoreNaParse, MissingFileGivesNoTracks) {
+    Conversion c;
+    c.midi.setDivision(480);
+    std::list<Dynamic> dynamics;
+    EXPECT_EQ(na_parse(c.midi, MString("/nonexistent/dir/score.tsn"), 100, 0.8f, nullptr, 0,
+                       nullptr, dynamics, 0.8f, 0.5f, 0.95f, 1.0f, 2.0f, 1.1f, 1.2f),
+              -1);
+    EXPECT_TRUE(c.midi.empty());
+}
+
+TEST(CoreNaParse, OctavesAndAccidentalsReachTheKeys) {
+    Conversion c;
+    convert("[ c0 c#1 e&&1 h+1 g6 ]", c);
+    const Lines l = notes(c.midi[1]);
+    ASSERT_EQ(l.size(), 10u);
+    EXPECT_EQ(l[0], "0 on 0 48 101");
+    EXPECT_EQ(l[2], "96 on 0 61 101");
+    EXPECT_EQ(l[4], "96 on 0 62 101");
+    EXPECT_EQ(l[6], "96 on 0 71 101");
+    EXPECT_EQ(l[8], "96 on 0 127 101");
+}
+
+TEST(CoreNaParse, KeyAboveTheMidiRangeEndsTheConversion) {
+    for (const char* score : {"[ g#6 ]", "[ c18 ]", "[ h&-5 ]"}) {
+        Conversion c;
+        try {
+            convert(score, c);
+            ADD_FAILURE() << score << " converted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.id(), 12u) << score;
+        }
+    }
+}
+
+TEST(CoreNaParse, SoundingNotesAreEndedAfterASyntaxError) {
+    // "{ }" is no chord: the reader stops there without ending the sequence.
+    Conversion c;
+    convert("[ c/2 d/4 { } ]", c);
+    EXPECT_EQ(c.result, 1);
+    ASSERT_EQ(c.midi.size(), 2u);
+    EXPECT_EQ(listing(c.midi[1]),
+              (Lines{"0 on 0 60 101", "768 off 0 60 101", "192 on 0 62 101", "384 off 0 62 101"}));
+}
+
+TEST(CoreNaParse, SecondConversionStartsAfresh) {
+    Settings s;
+    s.intensity = 0.5f;
+    Conversion first;
+    convert("{ [c], [d] }", first, s);
+    Conversion second;
+    convert("[ e ]", second);
+    EXPECT_EQ(listing(second.midi[1]), (Lines{"0 on 0 64 101", "384 off 0 64 101"}));
+}
+
+} // namespace
