@@ -435,3 +435,61 @@ TEST(Tsn2midiRun, TheTranslationWritesItsMessagesToTheLogStream) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(readFile(dir.file("run.log")), message);
 }
+
+TEST(Tsn2midiRun, EverySettingReachesTheTranslation) {
+    TempDir dir;
+    writeFile(dir.file("song.tsn"),
+              "[ c/4 \\stacc(c/4) \\ten(c/4) \\slur(c/4) \\accent(c/4) \\marcato(c/4) "
+              "\\intens<\"zz\"> c/4 \\tempo<\"slow\",\"1/4=60\"> c/4 \\fermata(c/4) ]\n");
+    // Distinct values for every factor show that each one arrives in its
+    // own place; of the two "zz" markings the later one counts.
+    const RunResult result = tsn2midi(dir, {"-st1000", "-sq120", "-si0.5", "-sf0.3", "-ss0.2",
+                                            "-se0.4", "-sl0.6", "-sa1.4", "-sz1.8", "-sr3",
+                                            "-scf,0", "-sm", "-sdzz,0.25", "-sdzz,0.75", "song"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::string tempoTrack = "       0      0  tempo 500000\n";
+    for (int channel = 0; channel < 16; ++channel) {
+        const std::string ch = "ch=" + std::to_string(channel);
+        tempoTrack += "       0      0  control " + ch +
+                      " ctl=101 val=0\n"
+                      "       0      0  control " +
+                      ch +
+                      " ctl=100 val=0\n"
+                      "       0      0  pitch-bend " +
+                      ch + " value=8192\n";
+    }
+    const std::string expected = "format 1, 2 tracks, division 1000\n"
+                                 "track 0: 49 events\n" +
+                                 tempoTrack +
+                                 "track 1: 20 events\n"
+                                 // velocity 127 x 0.5; default length factor 0.3
+                                 "       0      0  note-on ch=1 key=60 vel=63\n"
+                                 "     300    300  note-off ch=1 key=60 vel=63\n"
+                                 // staccato 0.2, tenuto 0.4, slur 0.6
+                                 "    1000    700  note-on ch=1 key=60 vel=63\n"
+                                 "    1200    200  note-off ch=1 key=60 vel=63\n"
+                                 "    2000    800  note-on ch=1 key=60 vel=63\n"
+                                 "    2400    400  note-off ch=1 key=60 vel=63\n"
+                                 "    3000    600  note-on ch=1 key=60 vel=63\n"
+                                 "    3600    600  note-off ch=1 key=60 vel=63\n"
+                                 // accent 1.4, marcato 1.8
+                                 "    4000    400  note-on ch=1 key=60 vel=88\n"
+                                 "    4300    300  note-off ch=1 key=60 vel=88\n"
+                                 "    5000    700  note-on ch=1 key=60 vel=114\n"
+                                 "    5300    300  note-off ch=1 key=60 vel=114\n"
+                                 // "zz" is 0.75
+                                 "    6000    700  meta type=0x01 text \"zz\"\n"
+                                 "    6000      0  note-on ch=1 key=60 vel=95\n"
+                                 "    6300    300  note-off ch=1 key=60 vel=95\n"
+                                 // a tempo of its own: half the tempo, twice the ticks
+                                 "    7000    700  meta type=0x01 text \"slow\"\n"
+                                 "    7000      0  note-on ch=1 key=60 vel=95\n"
+                                 "    7600    600  note-off ch=1 key=60 vel=95\n"
+                                 // fermata 3: three times the written 2000 ticks
+                                 "    9000   1400  note-on ch=1 key=60 vel=95\n"
+                                 "   10800   1800  note-off ch=1 key=60 vel=95\n";
+    const RunResult dump =
+        testsupport::run(testsupport::mididumpBinary(), {"song.mid"}, dir.path());
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    EXPECT_EQ(dump.out, expected);
+}
