@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -324,18 +325,51 @@ TEST(MidiHostile, TruncatedRealFilesEndWithTheEndOfFile) {
     }
 }
 
-TEST(MidiHostile, CorruptedBytesNeverCrash) {
-    // Flip every byte of a valid file to a few values: each result either
-    // reads or ends with an Exception.
+// The identifiers a broken file may end with: the stream's end of file, the
+// delay range, the data-byte checks of the messages and the header, chunk and
+// status checks.
+bool isReadFailure(unsigned long id) {
+    for (unsigned long known : {4, 10, 12, 13, 18, 20, 22, 24, 26, 28, 30, 34, 35, 36, 47}) {
+        if (id == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(MidiHostile, CorruptedBytesReadOrEndWithAReadFailure) {
+    // Every byte of a valid file set to a few telling values.
     const Bytes full = written(richSong());
     for (size_t i = 0; i < full.size(); ++i) {
         for (unsigned char v : {0x00, 0x7F, 0x80, 0xF4, 0xFF}) {
             Bytes b = full;
             b[i] = v;
-            readId(b);
+            const unsigned long id = readId(b);
+            EXPECT_TRUE(id == 0 || isReadFailure(id)) << "byte " << i << " = " << int(v);
         }
     }
-    SUCCEED();
+}
+
+TEST(MidiHostile, RandomChunkContentsReadOrEndWithAReadFailure) {
+    std::mt19937 random(2024);
+    int failures = 0;
+    int successes = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes b = header(1, 1, 96);
+        const size_t n = random() % 64;
+        b.insert(b.end(), {'M', 'T', 'r', 'k', 0, 0, 0, static_cast<unsigned char>(n)});
+        for (size_t i = 0; i < n; ++i) {
+            // Mostly small data bytes, sometimes status bytes and long lengths.
+            const unsigned r = random() % 4;
+            b.push_back(static_cast<unsigned char>(r == 0 ? 0x80 | random() : random() % 128));
+        }
+        const unsigned long id = readId(b);
+        EXPECT_TRUE(id == 0 || isReadFailure(id)) << "round " << round << " ID " << id;
+        failures += id != 0;
+        successes += id == 0;
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_GT(successes, 0);
 }
 
 TEST(MidiHostile, HugeLengthsInTinyFilesAreNotTrusted) {
