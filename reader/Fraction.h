@@ -1,0 +1,40 @@
+// Exact fractions of a whole note for score times and note lengths.
+//
+// Score times are passed on as 32-bit numerators and denominators. The
+// arithmetic is done in 128 bits and reduced before the result is narrowed,
+// so long runs of mixed tuplets (sevenths, elevenths, thirteenths) stay exact
+// as long as the reduced time itself fits. A denominator of 0 (a note
+// written with "/0") makes a fraction that is never added and never compared.
+#pragma once
+
+#include <cstdint>
+
+// Wide enough for the products of two reduced 64-bit lengths.
+using FractionWide = __int128;
+
+struct Fraction {
+    int32_t num = 0;
+    int32_t den = 1;
+};
+
+// A note length: dotted lengths of long notes may need more than 32 bits.
+struct Length {
+    int64_t num = 0;
+    int64_t den = 1;
+};
+
+// Lowest terms with a positive denominator, 0/1 for a zero numerator; a
+// denominator of 0 leaves both parts as they are.
+void reduceFraction(FractionWide& num, FractionWide& den);
+
+// num/den += addNum/addDen, reduced. Nothing changes when either
+// denominator is 0. Returns false, leaving num/den unchanged, when the
+// reduced sum does not fit into 32 bits.
+bool addFraction(int32_t& num, int32_t& den, int64_t addNum, int64_t addDen);
+
+// The sign (-1, 0, +1) of a/b - c/d; 0 when b or d is 0.
+int compareFractions(int64_t a, int64_t b, int64_t c, int64_t d);
+
+// The length of a note of multiplier/divisor with 0, 1 or 2 dots: m/d,
+// 3m/2d or 7m/4d, reduced.
+Length noteLength(int32_t multiplier, int32_t divisor, int dots);

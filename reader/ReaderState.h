@@ -1,0 +1,41 @@
+// The reader's process-wide state: the scanner, the texts of the tokens on
+// the parser's stack and the score reader. It is reset at the start of every
+// parse, so that many parses in one process are independent of each other.
+#pragma once
+
+#include "reader/Scanner.h"
+#include "reader/ScoreReader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The texts of the tokens that the parser holds. A token's text is copied
+// into a slot when the token is read and the slot is given back once the
+// action that uses it is done; slots keep their storage, so reading a score
+// allocates nothing per note.
+class TokenTexts {
+public:
+    uint32_t store(const char* text, std::size_t length);
+    const char* get(uint32_t slot) const { return slots_[slot].c_str(); }
+    void release(uint32_t slot) { free_.push_back(slot); }
+    // Every slot free again (texts left on the stack by an aborted parse).
+    void reset();
+
+private:
+    std::vector<std::string> slots_;
+    std::vector<uint32_t> free_;
+};
+
+struct ReaderState {
+    Scanner scanner;
+    TokenTexts texts;
+    ScoreReader score;
+
+    void reset(TranslatorInterface* translator);
+};
+
+ReaderState& readerState();
+
+// Runs the parser on the scanner's input; the result of parseFile.
+int runParser();

@@ -1,0 +1,416 @@
+#include "reader/Scanner.h"
+
+#include "base/Fatal.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+// Outside sequences and in comments this control character is special (a
+// leftover of old editors that padded files with it).
+constexpr char kCode1 = 1;
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || c == '_';
+}
+bool isLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isTagStart(char c) {
+    return isLetter(c) || c == '_' || c == '$';
+}
+bool isTagChar(char c) {
+    return isLetter(c) || isDigit(c) || c == '_';
+}
+
+// The single characters that are tokens of their own inside a sequence.
+bool isSequenceSymbol(char c) {
+    switch (c) {
+    case '#':
+    case '&':
+    case '*':
+    case '/':
+    case '+':
+    case '-':
+    case '{':
+    case '}':
+    case ',':
+    case '.':
+    case '<':
+    case '>':
+    case ':':
+    case '=':
+    case '(':
+    case ')':
+        return true;
+    default:
+        return false;
+    }
+}
+
+int32_t saturatingAdd(int32_t counter, std::size_t length) {
+    const int32_t max = std::numeric_limits<int32_t>::max();
+    if (length >= static_cast<std::size_t>(max - counter)) {
+        return max;
+    }
+    return counter + static_cast<int32_t>(length);
+}
+
+} // namespace
+
+void Scanner::resetCounters() {
+    line_ = 1;
+    column_ = 0;
+    commentDepth_ = 0;
+    mode_ = Mode::Outside;
+    commentReturn_ = Mode::Outside;
+}
+
+void Scanner::reset() {
+    mode_ = Mode::Outside;
+    commentReturn_ = Mode::Outside;
+    input_.clear();
+    pos_ = 0;
+    ended_ = false;
+}
+
+void Scanner::appendInput(const char* data, std::size_t length) {
+    if (ended_) {
+        return;
+    }
+    if (const void* z = std::memchr(data, kCtrlZ, length)) {
+        length = static_cast<std::size_t>(static_cast<const char*>(z) - data);
+        ended_ = true;
+    }
+    try {
+        std::size_t used = input_.size();
+        input_.resize(used + length);
+        char* out = &input_[used];
+        for (std::size_t i = 0; i < length; ++i) {
+            if (data[i] != '\r') {
+                *out++ = data[i];
+            }
+        }
+        input_.resize(static_cast<std::size_t>(out - input_.data()));
+    } catch (const std::bad_alloc&) {
+        fatal("out of dynamic memory in yy_create_buffer()");
+    }
+}
+
+void Scanner::loadFile(std::FILE* file) {
+    reset();
+    char piece[kReadSize];
+    while (!ended_) {
+        std::size_t got = std::fread(piece, 1, sizeof piece, file);
+        if (got == 0) {
+            if (std::ferror(file)) {
+                fatal("read() in flex scanner failed");
+            }
+            break;
+        }
+        appendInput(piece, got);
+    }
+}
+
+void Scanner::loadText(const char* text, std::size_t length) {
+    reset();
+    appendInput(text, length);
+}
+
+void Scanner::report(const char* message) const {
+    std::printf("\nERROR: %s (line %li, char %li)\n", message, static_cast<long>(line_),
+                static_cast<long>(column_));
+}
+
+void Scanner::advance(std::size_t length) {
+    column_ = saturatingAdd(column_, length);
+    pos_ += length;
+}
+
+void Scanner::newLine() {
+    line_ = saturatingAdd(line_, 1);
+    column_ = 1; // the line feed counts itself
+    ++pos_;
+}
+
+// Reported before the character is counted, so the message shows the column
+// just before it.
+void Scanner::unknownCharacter() {
+    report("Unknown character");
+    advance(1);
+}
+
+void Scanner::openComment(Mode returnTo) {
+    advance(2);
+    commentReturn_ = returnTo;
+    commentDepth_ = 1;
+    mode_ = Mode::Comment;
+}
+
+int Scanner::next(Token& token) {
+    while (pos_ < input_.size()) {
+        int kind = -1;
+        switch (mode_) {
+        case Mode::Outside:
+            kind = scanOutside(token);
+            break;
+        case Mode::Sequence:
+            kind = scanSequence(token);
+            break;
+        case Mode::Comment:
+            scanComment();
+            break;
+        case Mode::LineComment:
+            scanLineComment();
+            break;
+        }
+        if (kind >= 0) {
+            token.kind = kind;
+            return kind;
+        }
+    }
+    token.kind = kTokenEnd;
+    return kTokenEnd;
+}
+
+// Returns the token, or -1 after skipping text.
+int Scanner::scanOutside(Token&) {
+    const char c = input_[pos_];
+    switch (c) {
+    case '{':
+    case ',':
+    case '}':
+        advance(1);
+        return static_cast<unsigned char>(c);
+    case '[':
+        advance(1);
+        mode_ = Mode::Sequence;
+        return '[';
+    case ' ':
+    case '\t':
+    case kCode1:
+        advance(1);
+        return -1;
+    case '\n':
+        newLine();
+        return -1;
+    case '%':
+        // The "%" that opens a line comment is not counted.
+        ++pos_;
+        mode_ = Mode::LineComment;
+        return -1;
+    case '(':
+        if (pos_ + 1 < input_.size() && input_[pos_ + 1] == '*') {
+            openComment(Mode::Outside);
+            return -1;
+        }
+        break;
+    default:
+        break;
+    }
+    unknownCharacter();
+    return -1;
+}
+
+int Scanner::scanSequence(Token& token) {
+    const char c = input_[pos_];
+    if (c == '(' && pos_ + 1 < input_.size() && input_[pos_ + 1] == '*') {
+        openComment(Mode::Sequence);
+        return -1;
+    }
+    if (isDigit(c)) {
+        return scanNumber(token);
+    }
+    if (c == '%') {
+        return textToken(token, kTokenUnit, pos_, pos_ + 1);
+    }
+    if (isSequenceSymbol(c)) {
+        advance(1);
+        return static_cast<unsigned char>(c);
+    }
+    switch (c) {
+    case '|': // bar lines only help the reader of the score
+    case ' ':
+    case '\t':
+        advance(1);
+        return -1;
+    case '\n':
+        newLine();
+        return -1;
+    case ']':
+        advance(1);
+        mode_ = Mode::Outside;
+        return ']';
+    default:
+        break;
+    }
+    if (isNameChar(c)) {
+        return scanWord(token);
+    }
+    if (c == '\\' && pos_ + 1 < input_.size() && isTagStart(input_[pos_ + 1])) {
+        return scanTagName(token);
+    }
+    if (c == '"' && scanString(token)) {
+        return kTokenString;
+    }
+    unknownCharacter();
+    return -1;
+}
+
+void Scanner::scanComment() {
+    const char c = input_[pos_];
+    const char after = pos_ + 1 < input_.size() ? input_[pos_ + 1] : '\0';
+    if (c == '(' && after == '*') {
+        ++commentDepth_;
+        advance(2);
+    } else if (c == '*' && after == ')') {
+        advance(2);
+        if (--commentDepth_ == 0) {
+            mode_ = commentReturn_;
+        }
+    } else if (c == '\n') {
+        newLine();
+    } else if (c == kCode1) {
+        // Not counted in the column.
+        report("'*)' missing.");
+        ++pos_;
+    } else {
+        advance(1);
+    }
+}
+
+void Scanner::scanLineComment() {
+    if (input_[pos_] == '\n') {
+        newLine();
+        mode_ = Mode::Outside;
+    } else {
+        advance(1);
+    }
+}
+
+int Scanner::textToken(Token& token, int kind, std::size_t start, std::size_t end) {
+    if (end - start >= kMaxTokenLength) {
+        fatal("fatal error - scanner input buffer overflow");
+    }
+    token.text = input_.data() + start;
+    token.length = end - start;
+    advance(end - pos_);
+    return kind;
+}
+
+// digits, or digits "." digits
+int Scanner::scanNumber(Token& token) {
+    const std::size_t size = input_.size();
+    std::size_t end = pos_;
+    while (end < size && isDigit(input_[end])) {
+        ++end;
+    }
+    const std::size_t integerEnd = end;
+    bool decimal = false;
+    if (end + 1 < size && input_[end] == '.' && isDigit(input_[end + 1])) {
+        decimal = true;
+        end += 2;
+        while (end < size && isDigit(input_[end])) {
+            ++end;
+        }
+    }
+    if (end - pos_ >= kMaxTokenLength) {
+        fatal("fatal error - scanner input buffer overflow");
+    }
+    const char* first = input_.data() + pos_;
+    const char* last = input_.data() + end;
+    const int32_t max = std::numeric_limits<int32_t>::max();
+    bool tooLarge = false;
+    if (decimal) {
+        double value = 0.0;
+        auto result = std::from_chars(first, last, value, std::chars_format::fixed);
+        if (result.ec == std::errc::result_out_of_range) {
+            // Either beyond the range of a double or too small to be told
+            // from zero.
+            bool zeroIntegerPart = true;
+            for (const char* p = first; p < input_.data() + integerEnd; ++p) {
+                zeroIntegerPart = zeroIntegerPart && *p == '0';
+            }
+            tooLarge = !zeroIntegerPart;
+            value = tooLarge ? static_cast<double>(max) : 0.0;
+        }
+        token.decimal = value;
+    } else {
+        int64_t value = 0;
+        for (const char* p = first; p < last; ++p) {
+            value = value * 10 + (*p - '0');
+            if (value > max) {
+                tooLarge = true;
+                value = max;
+                break;
+            }
+        }
+        token.integer = static_cast<int32_t>(value);
+    }
+    if (tooLarge) {
+        report("Number too large, replaced by 2147483647.");
+    }
+    advance(end - pos_);
+    return decimal ? kTokenDecimal : kTokenInteger;
+}
+
+// Lower-case letters and "_": a note or argument name, or one of the units
+// "cm", "mm" and "in" when the whole word is just that (the unit pattern is
+// listed first, so it wins a tie of equal length).
+int Scanner::scanWord(Token& token) {
+    std::size_t end = pos_;
+    while (end < input_.size() && isNameChar(input_[end])) {
+        ++end;
+    }
+    int kind = kTokenName;
+    if (end - pos_ == 2) {
+        const char* w = input_.data() + pos_;
+        if ((w[0] == 'c' && w[1] == 'm') || (w[0] == 'm' && w[1] == 'm') ||
+            (w[0] == 'i' && w[1] == 'n')) {
+            kind = kTokenUnit;
+        }
+    }
+    return textToken(token, kind, pos_, end);
+}
+
+int Scanner::scanTagName(Token& token) {
+    std::size_t end = pos_ + 2;
+    while (end < input_.size() && isTagChar(input_[end])) {
+        ++end;
+    }
+    return textToken(token, kTokenTagName, pos_, end);
+}
+
+// A double quote, items that are either a character other than the quote or
+// a backslash-quote pair, and a closing quote. As the longest match wins, the
+// string runs to the last quote that can close it: a quote after a backslash
+// may belong to the contents, any other quote must close the string. Returns
+// false when no closing quote follows.
+bool Scanner::scanString(Token& token) {
+    const std::size_t size = input_.size();
+    std::size_t close = 0;
+    for (std::size_t i = pos_ + 1; i < size; ++i) {
+        if (input_[i] != '"') {
+            continue;
+        }
+        close = i;
+        if (input_[i - 1] != '\\') {
+            break;
+        }
+    }
+    if (close == 0) {
+        return false;
+    }
+    // A line feed inside a string does not advance the line counter.
+    textToken(token, kTokenString, pos_, close + 1);
+    token.text += 1;
+    token.length -= 2;
+    return true;
+}

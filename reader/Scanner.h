@@ -1,0 +1,102 @@
+// The scanner of the notation language: turns the text of a score into
+// tokens for the parser.
+//
+// It works in four modes: outside any sequence, inside a sequence (between
+// "[" and "]"), inside a nesting "(* ... *)" comment and inside a "%" line
+// comment (which exists only outside sequences; inside one "%" is a unit).
+// In each mode it takes the longest text that one of the mode's patterns
+// matches, the earlier pattern winning a tie, and either returns a token or
+// skips the text. White space, bar lines and comments are skipped; unknown
+// characters are reported and skipped.
+//
+// The whole input is held in memory with every carriage return removed and
+// cut at the first Ctrl-Z, exactly as a text-mode read delivers it. A single
+// token must still fit the traditional 16384-character scanner buffer: one
+// of 16383 or more characters is a fatal error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Tokens that carry a value. Single characters ("{", "#", ...) are returned
+// as their own character code; the end of the input is 0.
+enum TokenKind : int {
+    kTokenEnd = 0,
+    kTokenInteger = 256,
+    kTokenDecimal,
+    kTokenUnit,
+    kTokenName,
+    kTokenTagName,
+    kTokenString,
+};
+
+struct Token {
+    int kind = kTokenEnd;
+    int32_t integer = 0;  // kTokenInteger
+    double decimal = 0.0; // kTokenDecimal
+    // The text of a unit, name, tag name (with its backslash) or string
+    // (between the outer quotes), pointing into the scanner's input; valid
+    // until the input is replaced.
+    const char* text = nullptr;
+    std::size_t length = 0;
+};
+
+class Scanner {
+public:
+    // A token this long or longer does not fit the scanner buffer.
+    static constexpr std::size_t kMaxTokenLength = 16383;
+    // Input is read in pieces of this size.
+    static constexpr std::size_t kReadSize = 8192;
+
+    // Counters to line 1, char 0, comment depth to 0, outside mode; the
+    // input is kept.
+    void resetCounters();
+    // Outside mode with an empty input.
+    void reset();
+
+    // Replace the input by the contents of an open file or of a memory
+    // block. Throws FatalError when the file cannot be read or no memory is
+    // left for the input.
+    void loadFile(std::FILE* file);
+    void loadText(const char* text, std::size_t length);
+
+    // The next token; kTokenEnd at the end of the input, in every mode.
+    int next(Token& token);
+
+    int32_t line() const { return line_; }
+    int32_t column() const { return column_; }
+
+    // "\nERROR: %s (line %li, char %li)\n" on standard output with the
+    // current counters.
+    void report(const char* message) const;
+
+private:
+    enum class Mode { Outside, Sequence, Comment, LineComment };
+
+    void appendInput(const char* data, std::size_t length);
+    int scanOutside(Token& token);
+    int scanSequence(Token& token);
+    void scanComment();
+    void scanLineComment();
+    int scanNumber(Token& token);
+    int scanWord(Token& token);
+    int scanTagName(Token& token);
+    bool scanString(Token& token);
+    int textToken(Token& token, int kind, std::size_t start, std::size_t end);
+    void openComment(Mode returnTo);
+    void newLine();
+    // Passes over matched text, counting it in the column.
+    void advance(std::size_t length);
+    void unknownCharacter();
+
+    std::string input_;
+    std::size_t pos_ = 0;
+    bool ended_ = false; // a Ctrl-Z has been read; the rest is ignored
+    Mode mode_ = Mode::Outside;
+    Mode commentReturn_ = Mode::Outside;
+    int commentDepth_ = 0;
+    int32_t line_ = 1;
+    int32_t column_ = 0;
+};
