@@ -26,7 +26,8 @@ MidiDelay& MidiDelay::operator=(const uint32_t v) {
 }
 
 MidiDelay& MidiDelay::operator+=(const MidiDelay& d) {
-    // Both values are below 2^28, so the sum cannot wrap.
+    // Unsigned arithmetic: even after an earlier failed addition left a value
+    // above the maximum, the sum is well defined and fails the test.
     value_ += d.value_;
     check(value_);
     return *this;
