@@ -133,4 +133,53 @@ TEST(CoreNaParse, SecondConversionStartsAfresh) {
     EXPECT_EQ(listing(second.midi[1]), (Lines{"0 on 0 64 101", "384 off 0 64 101"}));
 }
 
+TEST(CoreNaParse, TremoloTieFermataAndCueInAScore) {
+    struct Case {
+        const char* score;
+        Lines expected;
+    };
+    Lines tremolo{"0 on 0 60 101"};
+    for (int i = 1; i <= 7; ++i) {
+        tremolo.push_back(i == 1 ? "96 off 0 60 101" : "95 off 0 60 101");
+        tremolo.push_back("1 on 0 60 101");
+    }
+    tremolo.push_back("95 off 0 60 101");
+    const Case cases[] = {
+        {"[ \\trem<16>( c/2 ) ]", tremolo},
+        {"[ \\tie( c/4 c/4 ) ]", {"0 on 0 60 101", "480 meta 1 tie", "480 off 0 60 101"}},
+        {"[ \\fermata( c/4 ) d ]",
+         {"0 on 0 60 101", "768 off 0 60 101", "192 on 0 62 101", "384 off 0 62 101"}},
+        {"[ c/4 \\cue( d e ) f ]",
+         {"0 on 0 60 101", "384 off 0 60 101", "1056 on 0 65 101", "384 off 0 65 101"}},
+    };
+    for (const Case& c : cases) {
+        Conversion conversion;
+        convert(c.score, conversion);
+        EXPECT_EQ(conversion.result, 0) << c.score;
+        ASSERT_EQ(conversion.midi.size(), 2u) << c.score;
+        EXPECT_EQ(listing(conversion.midi[1]), c.expected) << c.score;
+    }
+}
+
+TEST(CoreNaParse, SequenceTempoLengthensTheQuarterBeyondSixteenBits) {
+    // 1/4=4 with multiple tempi at division 2880 and tempo 100: a quarter
+    // lasts 2880 x 100 / 4 = 72000 ticks.
+    Settings s;
+    s.division = 2880;
+    s.multipleTempi = 1;
+    Conversion c;
+    convert("[ \\tempo<\"Grave\", \"1/4=4\"> c/4 d ]", c, s);
+    EXPECT_EQ(notes(c.midi[1]), (Lines{"0 on 0 60 101", "57600 off 0 60 101", "14400 on 0 62 101",
+                                       "57600 off 0 62 101"}));
+}
+
+TEST(CoreNaParse, HeldTieNoteIsEndedAfterASyntaxError) {
+    Conversion c;
+    convert("[ e/2 \\tie( c/4 c/4 { } ) ]", c);
+    EXPECT_EQ(c.result, 1);
+    ASSERT_EQ(c.midi.size(), 2u);
+    EXPECT_TRUE(notesBalanced(c.midi[1]));
+    EXPECT_EQ(notes(c.midi[1]).size(), 4u);
+}
+
 } // namespace
