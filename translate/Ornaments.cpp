@@ -1,8 +1,150 @@
-// Ornaments and grace notes: the collected pattern played before its main
-// note.
+// Ornaments and grace notes: the notes of an ornament's range are collected
+// into a pattern, which is played as the decoration of the next sounding
+// note, the main note; the main note starts when the decoration is over.
+#include "translate/TagActions.h"
 #include "translate/Translator.h"
 
+#include "base/Exception.h"
+#include "midi/ChannelMessages.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// A delta time from a tick count; one beyond what a track can state fails
+// with ID 10 (MidiDelay's own check).
+MidiDelay delayOf(uint64_t ticks) {
+    const uint64_t most = std::numeric_limits<uint32_t>::max();
+    return MidiDelay(static_cast<uint32_t>(ticks < most ? ticks : most));
+}
+
+const char* ornamentName(uint8_t kind) {
+    switch (kind) {
+    case kOrnamentTrill:
+        return "\\trill";
+    case kOrnamentMordent:
+        return "\\mord";
+    case kOrnamentTurn:
+        return "\\turn";
+    default:
+        return "\\grace";
+    }
+}
+
+uint8_t ornamentKind(TagKind kind) {
+    switch (kind) {
+    case TagKind::Trill:
+        return kOrnamentTrill;
+    case TagKind::Mordent:
+        return kOrnamentMordent;
+    case TagKind::Turn:
+        return kOrnamentTurn;
+    default:
+        return kOrnamentGrace;
+    }
+}
+
+// Queues copies of the pattern's events [from, size) by the step rule: a
+// note-on starts at acc, any other event first moves acc on by its step.
+void queueByStepRule(MidiTranslator& t, std::size_t from, uint64_t& acc, bool ownSteps,
+                     uint32_t fixedStep) {
+    const MidiTrackChunk& pattern = t.state().ornamentPattern;
+    for (std::size_t i = from; i < pattern.size(); ++i) {
+        const MidiMessage& event = pattern[i];
+        if (event.status() != 0x90)
+            acc += ownSteps ? event.delay().value() : fixedStep;
+        std::unique_ptr<MidiMessage> copy(event.copy());
+        copy->setDelay(delayOf(acc));
+        t.queuePending(std::move(copy));
+    }
+}
+
+} // namespace
+
+namespace tagwork {
+
+void ornamentBegin(MidiTranslator& t, TagKind kind, int argCount) {
+    TranslatorState& s = t.state();
+    TagRecord& tag = s.tagStack.back();
+    // An ornament still waiting for its main note when the next ornament
+    // range begins would take that range's first note as its main note
+    // while the note is collected at the same time. Its notes are dropped
+    // instead, with a warning, and the new ornament starts afresh.
+    if (s.ornamentPending != kOrnamentNone && s.ornamentCollect == kOrnamentNone) {
+        t.logText("Ornament '");
+        t.logText(ornamentName(s.ornamentPending));
+        t.logText("' has no main note before '");
+        t.logText(tag.name);
+        t.logText("': it is dropped\n");
+        s.ornamentPattern.clear();
+        s.ornamentPending = kOrnamentNone;
+        s.pendingOrnamentArg = -1;
+    }
+    tag.intValue = s.ornamentCollect;
+    tag.realValue = static_cast<float>(s.ornamentArg);
+    s.ornamentCollect = ornamentKind(kind);
+    s.ornamentArg = argCount == 1 ? tagargs::integer(1) : -1;
+}
+
+void ornamentEnd(MidiTranslator& t) {
+    TranslatorState& s = t.state();
+    const TagRecord& tag = s.tagStack.back();
+    const uint8_t outer = static_cast<uint8_t>(tag.intValue & 0xFF);
+    // An ornament nested in another one adds its notes to the enclosing
+    // ornament's pattern; only the outermost one waits for a main note.
+    if (outer == kOrnamentNone) {
+        s.ornamentPending = s.ornamentCollect;
+        s.pendingOrnamentArg = s.ornamentArg;
+    }
+    s.ornamentCollect = outer;
+    const float arg = tag.realValue;
+    s.ornamentArg = arg >= 2147483647.0f ? std::numeric_limits<int32_t>::max()
+                                         : static_cast<int32_t>(std::trunc(arg));
+}
+
+} // namespace tagwork
+
 void MidiTranslator::playOrnament(std::unique_ptr<MidiNoteOn> on, uint32_t length) {
-    (void)length;
+    TranslatorState& s = state();
+    MidiTrackChunk& pattern = s.ornamentPattern;
+    s.ornamentMainStart = 0;
+    if (pattern.empty()) { // a range without notes: the note is played as it is
+        appendEvent(std::move(on));
+        return;
+    }
+    const uint8_t kind = s.ornamentPending;
+    const int32_t arg = s.pendingOrnamentArg;
+    // With an argument the collected notes keep their own lengths, and so do
+    // grace notes; otherwise every step is an eighth of the main note.
+    const bool ownSteps = arg > 0 || kind == kOrnamentGrace;
+    const uint32_t fixedStep = length / 8;
+
+    // A trill fills the main note with as many passes as fit (three without
+    // an argument); a pattern without length is played once.
+    uint64_t passes = 1;
+    if (kind == kOrnamentTrill) {
+        const uint32_t patternLength = pattern.length();
+        passes = arg > 0 ? (patternLength == 0 ? 1 : length / patternLength) : 3;
+        if (passes == 0)
+            passes = 1;
+    }
+    ensureRoom(passes * pattern.size() + 1);
+
+    // The decoration begins at the main note's place.
+    std::unique_ptr<MidiMessage> first(pattern[0].copy());
+    first->setDelay(on->delay());
+    appendEvent(std::move(first));
+
+    uint64_t acc = 0;
+    queueByStepRule(*this, 1, acc, ownSteps, fixedStep);
+    for (uint64_t pass = 1; pass < passes; ++pass)
+        queueByStepRule(*this, 0, acc, ownSteps, fixedStep);
+
+    // The main note starts when the decoration's last note ends.
+    on->setDelay(delayOf(acc));
+    s.ornamentMainStart = on->delay().value();
     queuePending(std::move(on));
+    pattern.clear();
 }

@@ -1,0 +1,67 @@
+#include "tags_fixture.h"
+
+#include "core_listing.h"
+#include "support/TestSupport.h"
+
+#include "base/Exception.h"
+#include "io/TextFileIO.h"
+#include "translate/NaParse.h"
+
+namespace tagtest {
+
+Lines Result::track(size_t n) const {
+    return n < midi.size() ? coretest::listing(midi[n]) : Lines();
+}
+
+Lines Result::notes(size_t n) const {
+    return n < midi.size() ? coretest::notes(midi[n]) : Lines();
+}
+
+std::vector<std::vector<int>> Result::metaBytes(unsigned char type, size_t n) const {
+    std::vector<std::vector<int>> found;
+    if (n >= midi.size())
+        return found;
+    for (const auto& event : midi[n]) {
+        const MidiMetaEvent* meta = asMidiMetaEvent(*event);
+        if (meta && meta->type() == type)
+            found.emplace_back(meta->bytes().begin(), meta->bytes().end());
+    }
+    return found;
+}
+
+Result convert(const std::string& score, const Settings& settings) {
+    testsupport::TempDir dir;
+    const std::string input = dir.file("score.tsn");
+    const std::string logName = dir.file("log.txt");
+    testsupport::writeFile(input, score);
+
+    Result result;
+    result.midi.setDivision(settings.division);
+    int channels[16];
+    for (int& used : channels)
+        used = 1;
+    channels[10] = 0;
+    std::list<Dynamic> dynamics = settings.dynamics;
+    {
+        TextFileIO log(MString(logName.c_str()), FileIO::write);
+        try {
+            result.parsed =
+                na_parse(result.midi, MString(input.c_str()), settings.tempo, settings.intensity,
+                         channels, settings.multipleTempi, &log, dynamics, settings.defaultFactor,
+                         0.5f, 0.95f, 1.0f, 2.0f, 1.1f, 1.2f);
+        } catch (const Exception& e) {
+            result.failure = e.id();
+        }
+    }
+    result.log = testsupport::readFile(logName);
+    return result;
+}
+
+Dynamic dynamic(const char* name, float intensity) {
+    Dynamic d;
+    d.name = MString(name);
+    d.intensity = intensity;
+    return d;
+}
+
+} // namespace tagtest

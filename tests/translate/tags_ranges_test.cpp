@@ -1,0 +1,118 @@
+// Range tags: articulations restored at the end of their ranges, ties,
+// fermata, cue, tremolo and repeats written out.
+#include "tags_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+using tagtest::convert;
+using tagtest::Lines;
+
+namespace {
+
+TEST(TagRanges, ArticulationsChangeTheNotesOfTheirRangeOnly) {
+    struct Case {
+        const char* score;
+        Lines notes;
+    };
+    const Case cases[] = {
+        {"[ \\stacc( c d ) e ]",
+         {"0 on 0 60 101", "240 off 0 60 101", "240 on 0 62 101", "240 off 0 62 101",
+          "240 on 0 64 101", "384 off 0 64 101"}},
+        // Tenuto inside staccato, then staccato again, then the default.
+        {"[ \\stacc( \\ten( c ) d ) e ]",
+         {"0 on 0 60 101", "456 off 0 60 101", "24 on 0 62 101", "240 off 0 62 101",
+          "240 on 0 64 101", "384 off 0 64 101"}},
+        {"[ \\slur( c ) d ]",
+         {"0 on 0 60 101", "480 off 0 60 101", "0 on 0 62 101", "384 off 0 62 101"}},
+        // Nested accents restore the factor of the enclosing range.
+        {"[ \\accent( c/8 \\marcato( d/8 ) e/8 ) f/8 ]",
+         {"0 on 0 60 111", "192 off 0 60 111", "48 on 0 62 121", "192 off 0 62 121",
+          "48 on 0 64 111", "192 off 0 64 111", "48 on 0 65 101", "192 off 0 65 101"}},
+        // Without a range they are set and reset at once.
+        {"[ \\stacc \\accent \\fermata c ]", {"0 on 0 60 101", "384 off 0 60 101"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.score);
+        EXPECT_EQ(convert(c.score).notes(), c.notes);
+    }
+}
+
+TEST(TagRanges, TieJoinsTheNotesOfItsRange) {
+    EXPECT_EQ(convert("[ \\tie( c/4 c/4 ) d ]").track(),
+              (Lines{"0 on 0 60 101", "480 meta 1 tie", "480 off 0 60 101", "0 on 0 62 101",
+                     "384 off 0 62 101"}));
+    // A tie over rests only writes nothing at its end.
+    EXPECT_EQ(convert("[ \\tie( _ ) d ]").track(), (Lines{"480 on 0 62 101", "384 off 0 62 101"}));
+}
+
+TEST(TagRanges, FermataHoldsAndCueSilences) {
+    EXPECT_EQ(convert("[ \\fermata( c ) d ]").notes(),
+              (Lines{"0 on 0 60 101", "768 off 0 60 101", "192 on 0 62 101", "384 off 0 62 101"}));
+    EXPECT_EQ(convert("[ \\cue( c ) d ]").track(), (Lines{"480 on 0 62 101", "384 off 0 62 101"}));
+}
+
+TEST(TagRanges, TremoloStrikesTheNoteAgainAfterEveryCut) {
+    Lines expected{"0 on 0 60 101"};
+    for (int cut = 1; cut < 8; ++cut) {
+        expected.push_back((cut == 1 ? "96" : "95") + std::string(" off 0 60 101"));
+        expected.push_back("1 on 0 60 101");
+    }
+    expected.push_back("95 off 0 60 101");
+    EXPECT_EQ(convert("[ \\trem<16>( c/2 ) ]").track(), expected);
+}
+
+TEST(TagRanges, RepeatedSectionIsWrittenOutAgain) {
+    const Lines pass{"0 on 0 60 101", "384 off 0 60 101", "96 on 0 62 101", "384 off 0 62 101",
+                     "96 meta 1 \\repearEnd"};
+    auto passes = [&](int n) {
+        Lines lines{"0 meta 1 \\repearBegin"};
+        for (int i = 0; i < n; ++i)
+            lines.insert(lines.end(), pass.begin(), pass.end());
+        return lines;
+    };
+    EXPECT_EQ(convert("[ \\repeatBegin c d \\repeatEnd ]").track(), passes(2));
+    EXPECT_EQ(convert("[ \\repeatBegin<3> c d \\repeatEnd ]").track(), passes(3));
+    EXPECT_EQ(convert("[ \\repeatBegin c d \\repeatEnd<4> ]").track(), passes(4));
+    // A second end adds passes only when it asks for more than were made,
+    // and copies the section up to the first end.
+    EXPECT_EQ(convert("[ \\repeatBegin c d \\repeatEnd<3> \\repeatEnd<2> \\repeatEnd<4> ]").track(),
+              [&] {
+                  Lines l = passes(3);
+                  l.push_back("0 meta 1 \\repearEnd");
+                  l.push_back("0 meta 1 \\repearEnd");
+                  l.insert(l.end(), pass.begin(), pass.end());
+                  return l;
+              }());
+    // Later events follow the last pass.
+    Lines after = passes(2);
+    after.push_back("0 on 0 64 101");
+    after.push_back("384 off 0 64 101");
+    EXPECT_EQ(convert("[ \\repeatBegin c d \\repeatEnd e ]").track(), after);
+}
+
+TEST(TagRanges, RepeatTooLargeForATrackFailsBeforeCopying) {
+    const auto started = std::chrono::steady_clock::now();
+    // Too many events ...
+    tagtest::Result events = convert("[ \\repeatBegin c d \\repeatEnd<2000000000> ]");
+    EXPECT_EQ(events.failure, 10u);
+    EXPECT_NE(events.log.find("Repeat count too large"), std::string::npos) << events.log;
+    EXPECT_LT(events.track().size(), 10u);
+    // ... or too many bytes: a long lyric repeated 300000 times would take
+    // more than the 4 GB a track chunk can count.
+    const std::string lyric(16000, 'x');
+    tagtest::Result bytes = convert("[ \\repeatBegin<300000> \\t<\"" + lyric + "\"> \\repeatEnd ]");
+    EXPECT_EQ(bytes.failure, 10u);
+    EXPECT_NE(bytes.log.find("Repeat count too large"), std::string::npos) << bytes.log;
+    EXPECT_LT(bytes.track().size(), 10u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+
+    // A large count that fits is written out.
+    tagtest::Result fits = convert("[ \\repeatBegin<1000> c \\repeatEnd ]");
+    EXPECT_EQ(fits.failure, 0u);
+    EXPECT_EQ(fits.track().size(), 1u + 1000u * 3u);
+}
+
+} // namespace

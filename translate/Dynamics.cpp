@@ -1,0 +1,192 @@
+// Loudness and tempo: "\intens" and "\tempo" at a point, and the crescendo,
+// diminuendo, accelerando and ritardando ramps that rewrite the events of a
+// stretch once it is over.
+#include "translate/TagActions.h"
+#include "translate/Translator.h"
+
+#include "base/Exception.h"
+#include "midi/ChannelMessages.h"
+#include "midi/MetaEvents.h"
+#include "reader/Reader.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr unsigned long kVelocityOutOfRange = 13;
+
+void logUnusableTempo(MidiTranslator& t, const MString& text, const char* reason) {
+    t.logText("Tempo '");
+    t.logText(text);
+    t.logText("' ");
+    t.logText(reason);
+    t.logText(": the tempo change is ignored\n");
+}
+
+void writeTempo(MidiTranslator& t, uint32_t quartersPerMinute) {
+    auto tempo = std::make_unique<MidiMetaSetTempo>();
+    tempo->setTempo(MidiTranslator::microsecondsPerQuarter(quartersPerMinute));
+    t.writeNow(std::move(tempo));
+}
+
+// The velocity 127 x v of a ramp, which must be a MIDI velocity.
+unsigned char rampVelocity(float v) {
+    const float velocity = 127.0f * v;
+    if (!(velocity > -1.0f && velocity < 128.0f))
+        throw Exception(kVelocityOutOfRange);
+    return static_cast<unsigned char>(static_cast<int>(velocity));
+}
+
+// The first index of the walk from the mark (the marked event itself), or
+// the track's size when there is nothing to walk.
+std::size_t walkFromMarked(const TrackMark& mark, std::size_t size) {
+    if (!mark || *mark == 0 || *mark > size)
+        return size;
+    return *mark - 1;
+}
+
+} // namespace
+
+namespace tagargs {
+
+bool tempoFromText(MidiTranslator& t, const MString& text, uint16_t& tempo) {
+    // x/y=n: x before the first "/", y after it, n after the first "=". The
+    // search gives 0 for a text without "/", and then x is 0 too.
+    const unsigned long slash = text.indexOf('/');
+    const int16_t x = static_cast<int16_t>(slash == 0 ? 0 : integerFrom(text, 0));
+    const int16_t y = static_cast<int16_t>(integerFrom(text, slash + 1));
+    const int16_t n = static_cast<int16_t>(integerFrom(text, text.indexOf('=') + 1));
+    if (y == 0) {
+        logUnusableTempo(t, text, "has a note value with the denominator 0");
+        return false;
+    }
+    // 32-bit arithmetic as the notation defines it, carried out in 64 bits
+    // so that no intermediate value overflows.
+    const int32_t beats = static_cast<int32_t>(static_cast<uint32_t>(int64_t(x) * 4 * n));
+    const int64_t quarters = int64_t(beats) / y;
+    if (quarters < 1 || quarters > 65535) {
+        logUnusableTempo(t, text, "gives no tempo from 1 to 65535 quarter notes per minute");
+        return false;
+    }
+    tempo = static_cast<uint16_t>(quarters);
+    return true;
+}
+
+} // namespace tagargs
+
+namespace tagwork {
+
+void applyIntensity(MidiTranslator& t, int argCount) {
+    TranslatorState& s = t.state();
+    const MString name = tagargs::text(1);
+    writeText(t, MidiMetaEvent::typeText, name);
+    if (argCount == 2 && argumentKind(2) == 'f') {
+        s.currentIntensity = static_cast<float>(argumentFloat(2));
+        return;
+    }
+    // A name may stand in the list more than once: the last entry counts.
+    for (const Dynamic& d : s.dynamics)
+        if (std::strcmp(d.name, name) == 0)
+            s.currentIntensity = d.intensity;
+}
+
+void applyTempo(MidiTranslator& t, int argCount) {
+    TranslatorState& s = t.state();
+    writeText(t, MidiMetaEvent::typeText, tagargs::text(1));
+    if (argCount != 2 || argumentKind(2) != 's')
+        return;
+    uint16_t tempo = 0;
+    if (!tagargs::tempoFromText(t, tagargs::text(2), tempo))
+        return;
+    if (s.multipleTempi) {
+        // The sequence keeps a tempo of its own by the length of its ticks;
+        // the tempo track's one tempo stays.
+        s.sequenceTempo = tempo;
+    } else {
+        s.scoreTempo = tempo;
+        writeTempo(t, tempo);
+    }
+}
+
+int32_t rampTargetTempo(MidiTranslator& t, int argCount) {
+    uint16_t tempo = 0;
+    if (argCount != 2 || !tagargs::tempoFromText(t, tagargs::text(2), tempo))
+        return -1;
+    return tempo;
+}
+
+void intensityRamp(MidiTranslator& t, float target, bool rising) {
+    TranslatorState& s = t.state();
+    if (!(target >= 0.0f)) { // no target, or one that is not a number
+        s.crescMark.reset();
+        return;
+    }
+    MidiTrackChunk* track = s.currentTrack;
+    const std::size_t size = track ? track->size() : 0;
+    const std::size_t first = walkFromMarked(s.crescMark, size);
+
+    // The ramp starts at the event before the stretch (the marked event),
+    // whose delta time counts as part of the stretch.
+    uint64_t total = 0;
+    for (std::size_t i = first; i < size; ++i)
+        total += (*track)[i].delay().value();
+
+    const double from = s.currentIntensity;
+    uint64_t acc = 0;
+    for (std::size_t i = first; i < size; ++i) {
+        MidiMessage& event = (*track)[i];
+        acc += event.delay().value();
+        const unsigned char status = event.status();
+        if (status != 0x90 && status != 0x80)
+            continue;
+        float v = target; // a stretch without length reaches its target at once
+        if (total != 0) {
+            const double a = double(acc);
+            const double n = double(total);
+            v = rising ? static_cast<float>((target - from) * a / n + from)
+                       : static_cast<float>(from - (from - target) * a / n);
+        }
+        static_cast<MidiKeyMessage&>(event).setDynamic(rampVelocity(v));
+    }
+    s.currentIntensity = target;
+    s.crescMark.reset();
+}
+
+void tempoRamp(MidiTranslator& t, int32_t target, bool rising) {
+    TranslatorState& s = t.state();
+    if (target < 0) {
+        s.accelMark.reset();
+        return;
+    }
+    MidiTrackChunk* track = s.currentTrack;
+    const std::size_t size = track ? track->size() : 0;
+    const uint32_t basis = s.sequenceTempo;
+    if (basis == 0) {
+        t.logText("No tempo to start the accelerando or ritardando from: only the target tempo "
+                  "is written\n");
+    } else if (s.accelMark) {
+        // The events after the mark; all of the track when it was empty.
+        const std::size_t first = *s.accelMark < size ? *s.accelMark : size;
+        uint64_t total = 0;
+        for (std::size_t i = first; i < size; ++i)
+            total += (*track)[i].delay().value();
+        uint64_t acc = 0;
+        for (std::size_t i = first; total != 0 && i < size; ++i) {
+            MidiMessage& event = (*track)[i];
+            const uint32_t delta = event.delay().value();
+            acc += delta;
+            // The tempo reached at the event's end stretches or shrinks its
+            // delta time by basis / q.
+            const double a = double(acc);
+            const double n = double(total);
+            const float q = rising ? static_cast<float>((double(target) - basis) * a / n + basis)
+                                   : static_cast<float>(basis - (double(basis) - target) * a / n);
+            event.setDelay(MidiDelay(MidiTranslator::truncateTicks(double(delta) * basis / q)));
+        }
+    }
+    writeTempo(t, static_cast<uint32_t>(target));
+    s.accelMark.reset();
+}
+
+} // namespace tagwork

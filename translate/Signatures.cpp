@@ -1,0 +1,100 @@
+// Time and key signatures: "\meter" and "\key".
+#include "translate/TagActions.h"
+#include "translate/Translator.h"
+
+#include "midi/MetaEvents.h"
+#include "reader/Reader.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+void writeData(MidiTranslator& t, unsigned char type, const unsigned char* data, uint32_t length) {
+    auto event = std::make_unique<MidiMetaEvent>();
+    event->setType(type);
+    event->setContent(data, MidiDelay(length));
+    t.writeNow(std::move(event));
+}
+
+struct KeyName {
+    const char* name;
+    signed char count; // sharps above 0, flats below
+    unsigned char minor;
+};
+
+// "&" is the flat sign and "H" is b natural.
+const KeyName kKeys[] = {
+    {"C", 0, 0},   {"G", 1, 0},   {"D", 2, 0},   {"A", 3, 0},   {"E", 4, 0},   {"H", 5, 0},
+    {"F#", 6, 0},  {"C#", 7, 0},  {"F", -1, 0},  {"H&", -2, 0}, {"E&", -3, 0}, {"A&", -4, 0},
+    {"D&", -5, 0}, {"G&", -6, 0}, {"C&", -7, 0}, {"a", 0, 1},   {"e", 1, 1},   {"h", 2, 1},
+    {"f#", 3, 1},  {"c#", 4, 1},  {"g#", 5, 1},  {"d#", 6, 1},  {"a#", 7, 1},  {"d", -1, 1},
+    {"g", -2, 1},  {"c", -3, 1},  {"f", -4, 1},  {"h&", -5, 1}, {"e&", -6, 1}, {"a&", -7, 1},
+};
+
+} // namespace
+
+namespace tagwork {
+
+void applyMeter(MidiTranslator& t) {
+    // n/m: n before the first "/", m after it.
+    const MString text = tagargs::text(1);
+    const unsigned long slash = text.indexOf('/');
+    const long n = slash == 0 ? 0 : tagargs::integerFrom(text, 0);
+    const long m = tagargs::integerFrom(text, slash + 1);
+
+    // The file states the denominator as a power of two; another one is
+    // written as the nearest lower power.
+    unsigned char power = 0;
+    if (m < 1) {
+        t.logText("Meter '");
+        t.logText(text);
+        t.logText("': the denominator is no note value, 1 is written\n");
+    } else {
+        while ((m >> (power + 1)) != 0)
+            ++power;
+        if (m != (1L << power)) {
+            t.logText("Meter '");
+            t.logText(text);
+            t.logText("': the denominator is no power of two, ");
+            t.logText(MString(1L << power));
+            t.logText(" is written\n");
+        }
+    }
+    // Clocks per metronome click, 32nd notes per quarter note.
+    const unsigned char data[4] = {static_cast<unsigned char>(n), power, 24, 8};
+    writeData(t, MidiMetaEvent::typeTimeSignature, data, 4);
+}
+
+void applyKey(MidiTranslator& t) {
+    signed char count = 0;
+    unsigned char minor = 0;
+    if (argumentKind(1) == 'i') {
+        const int32_t v = argumentInt(1);
+        if (v >= -7 && v <= 7) {
+            count = static_cast<signed char>(v);
+        } else {
+            t.logText("Key signature ");
+            t.logText(MString(long(v)));
+            t.logText(" lies outside -7..7: C major is written\n");
+        }
+    } else {
+        const MString name = tagargs::text(1);
+        const KeyName* found = nullptr;
+        for (const KeyName& k : kKeys)
+            if (std::strcmp(k.name, name) == 0)
+                found = &k;
+        if (found) {
+            count = found->count;
+            minor = found->minor;
+        } else {
+            t.logText("Unknown key '");
+            t.logText(name);
+            t.logText("': C major is written\n");
+        }
+    }
+    const unsigned char data[2] = {static_cast<unsigned char>(count), minor};
+    writeData(t, MidiMetaEvent::typeKeySignature, data, 2);
+}
+
+} // namespace tagwork
