@@ -1,0 +1,66 @@
+// Writing the finished MIDI file through a temporary file.
+#include "front/MidiOutputFile.h"
+#include "base/Exception.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <vector>
+
+using testsupport::readBytes;
+using testsupport::TempDir;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An empty format 1 file with division 96: the header alone.
+const std::vector<unsigned char> kHeaderOnly = {0x4D, 0x54, 0x68, 0x64, 0, 0, 0,
+                                                6,    0,    1,    0,    0, 0, 96};
+
+Midi emptyMidi() {
+    Midi midi;
+    midi.setFormat(1);
+    midi.setDivision(96);
+    return midi;
+}
+
+unsigned long failureId(const MString& name) {
+    try {
+        writeMidiFile(emptyMidi(), name);
+    } catch (const Exception& e) {
+        return e.id();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(MidiOutputFile, WritesTheFileAndLeavesNothingElse) {
+    TempDir dir;
+    writeMidiFile(emptyMidi(), MString(dir.file("a.mid").c_str()));
+    EXPECT_EQ(readBytes(dir.file("a.mid")), kHeaderOnly);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(MidiOutputFile, AFileThatCannotBeCreatedIsId1) {
+    TempDir dir;
+    EXPECT_EQ(failureId(MString(dir.file("no/such/dir/a.mid").c_str())), 1u);
+    fs::create_directory(dir.file("d.mid"));
+    EXPECT_EQ(failureId(MString(dir.file("d.mid").c_str())), 1u);
+    EXPECT_TRUE(fs::is_directory(dir.file("d.mid")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(MidiOutputFile, AReplacedFileKeepsItsAccessRights) {
+    TempDir dir;
+    const std::string path = dir.file("a.mid");
+    testsupport::writeFile(path, "old");
+    chmod(path.c_str(), 0640);
+    writeMidiFile(emptyMidi(), MString(path.c_str()));
+    EXPECT_EQ(readBytes(path), kHeaderOnly);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
