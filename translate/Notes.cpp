@@ -56,10 +56,12 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
         length = clampTicks(int64_t(length) + extra);
     }
 
-    // A note that continues a tie makes no attack: no ornament is played on
-    // it (the ornament waits for the next attacked note), and a note being
-    // collected into an ornament is no main note for a waiting one.
-    const bool continuesTie = s.heldNoteOff != nullptr;
+    // A note collected into an ornament belongs to the ornament's pattern
+    // even inside a tie: it neither continues the tie nor replaces its held
+    // note-off. A note that continues a tie makes no attack, so no ornament
+    // is played on it (the ornament waits for the next attacked note), and a
+    // note being collected is no main note for a waiting ornament.
+    const bool continuesTie = s.heldNoteOff != nullptr && !collecting;
     const bool playsOrnament = s.ornamentPending != kOrnamentNone && !continuesTie && !collecting;
 
     if (playsOrnament) {
@@ -104,7 +106,10 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
             strike.setChannel(s.currentChannel);
             strike.setKey(static_cast<unsigned char>(key));
             strike.setDynamic(velocity);
-            for (uint64_t at = step; at < off; at += step) {
+            // After a decoration the note starts late: it is cut only
+            // once it sounds.
+            const uint64_t first = playsOrnament ? (s.ornamentMainStart / step + 1) * step : step;
+            for (uint64_t at = first; at < off; at += step) {
                 std::unique_ptr<MidiMessage> cut(noteOff->copy());
                 cut->setDelay(MidiDelay(static_cast<uint32_t>(at)));
                 s.pendingEvents.push(std::move(cut));
@@ -115,10 +120,10 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
         }
     }
 
-    if (s.tieActive)
-        s.heldNoteOff = std::move(noteOff);
-    else if (collecting)
+    if (collecting)
         s.ornamentPattern.push_back(std::move(noteOff));
+    else if (s.tieActive)
+        s.heldNoteOff = std::move(noteOff);
     else
         queuePending(std::move(noteOff));
 

@@ -182,4 +182,47 @@ TEST(CoreNaParse, HeldTieNoteIsEndedAfterASyntaxError) {
     EXPECT_EQ(notes(c.midi[1]).size(), 4u);
 }
 
+TEST(CoreNaParse, SoundingNotesAreEndedAfterAStackOverflow) {
+    std::string score = "[ c/2 ";
+    for (int i = 0; i < 36; ++i)
+        score += "\\x( ";
+    score += "d";
+    for (int i = 0; i < 36; ++i)
+        score += " )";
+    score += " ]";
+    Conversion c;
+    convert(score, c);
+    EXPECT_EQ(c.result, 2);
+    ASSERT_EQ(c.midi.size(), 2u);
+    EXPECT_EQ(listing(c.midi[1]), (Lines{"0 on 0 60 101", "768 off 0 60 101"}));
+}
+
+TEST(CoreNaParse, OrnamentsInsideTiesAndTremolosKeepEveryNoteEnded) {
+    for (const char* score :
+         {"[ \\tie( c/4 \\grace<16>( d ) c/4 ) e ]", "[ \\trem( \\grace<16>( d ) c/4 ) e ]",
+          "[ \\trem<32>( \\trill( d e ) c/4 ) ]", "[ \\grace<16>( d ) \\tie( c/4 c/4 ) ]"}) {
+        Conversion c;
+        convert(score, c);
+        ASSERT_EQ(c.midi.size(), 2u) << score;
+        EXPECT_TRUE(notesBalanced(c.midi[1])) << score;
+    }
+}
+
+TEST(CoreNaParse, GraceNoteInsideATieDecoratesTheNextAttackedNote) {
+    Conversion c;
+    convert("[ \\tie( c/4 \\grace<16>( d ) c/4 ) e ]", c);
+    EXPECT_EQ(listing(c.midi[1]),
+              (Lines{"0 on 0 60 101", "480 meta 1 tie", "480 off 0 60 101", "0 on 0 62 101",
+                     "120 off 0 62 101", "0 on 0 64 101", "264 off 0 64 101"}));
+}
+
+TEST(CoreNaParse, TremoloOnADecoratedNoteCutsItOnlyOnceItSounds) {
+    Conversion c;
+    convert("[ \\trem( \\grace<16>( d ) c/4 ) ]", c);
+    // c starts 120 ticks after d; with a step of 96 it is cut at 192 and 288.
+    EXPECT_EQ(listing(c.midi[1]),
+              (Lines{"0 on 0 62 101", "120 off 0 62 101", "0 on 0 60 101", "72 off 0 60 101",
+                     "1 on 0 60 101", "95 off 0 60 101", "1 on 0 60 101", "95 off 0 60 101"}));
+}
+
 } // namespace
