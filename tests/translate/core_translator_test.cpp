@@ -329,6 +329,9 @@ TEST(CoreTranslator, MultipleTempiScaleTheQuarterBeyondSixteenBits) {
     EXPECT_EQ(h.translator.ticksPerQuarter(), 2880u);
     h.state.sequenceTempo = 50;
     EXPECT_EQ(h.translator.ticksPerQuarter(), 5760u);
+    h.state.scoreTempo = 0;
+    EXPECT_EQ(h.translator.ticksPerQuarter(), 2880u);
+    h.state.scoreTempo = 100;
     h.state.multipleTempi = 0;
     EXPECT_EQ(h.translator.ticksPerQuarter(), 2880u);
 }
