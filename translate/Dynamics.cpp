@@ -82,7 +82,7 @@ void applyIntensity(MidiTranslator& t, int argCount) {
     const MString name = tagargs::text(1);
     writeText(t, MidiMetaEvent::typeText, name);
     if (argCount == 2 && argumentKind(2) == 'f') {
-        s.currentIntensity = static_cast<float>(argumentFloat(2));
+        s.currentIntensity = tagargs::singlePrecision(argumentFloat(2));
         return;
     }
     // A name may stand in the list more than once: the last entry counts.
@@ -144,8 +144,8 @@ void intensityRamp(MidiTranslator& t, float target, bool rising) {
         if (total != 0) {
             const double a = double(acc);
             const double n = double(total);
-            v = rising ? static_cast<float>((target - from) * a / n + from)
-                       : static_cast<float>(from - (from - target) * a / n);
+            v = tagargs::singlePrecision(rising ? (target - from) * a / n + from
+                                                : from - (from - target) * a / n);
         }
         static_cast<MidiKeyMessage&>(event).setDynamic(rampVelocity(v));
     }

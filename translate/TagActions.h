@@ -5,6 +5,7 @@
 
 #include "base/MString.h"
 
+#include <cfloat>
 #include <cstdint>
 
 class MidiTranslator;
@@ -64,6 +65,16 @@ MString text(int n);
 int32_t integer(int n);
 // A decimal or an integer argument as a number.
 double number(int n);
+
+// v in single precision; a value beyond its range becomes the largest float
+// of its sign, where a plain conversion would be undefined.
+inline float singlePrecision(double v) {
+    if (v > FLT_MAX)
+        return FLT_MAX;
+    if (v < -FLT_MAX)
+        return -FLT_MAX;
+    return static_cast<float>(v);
+}
 
 // strtol(text, base 10) of the text from position pos on; 0 when pos lies
 // beyond the text.

@@ -218,7 +218,7 @@ void applyIntensityMark(MidiTranslator& t, TagKind kind, TagRecord& tag, int arg
     const bool targeted = argCount == 2;
     if (placeRampMark(t, t.state().crescMark, rampRole(kind), targeted,
                       "Missing '\\crescBegin' or '\\dimBegin'\n"))
-        tag.realValue = targeted ? static_cast<float>(tagargs::number(2)) : -1.0f;
+        tag.realValue = targeted ? tagargs::singlePrecision(tagargs::number(2)) : -1.0f;
 }
 
 // Accelerando and ritardando: the target tempo from argument 2, -1 when the

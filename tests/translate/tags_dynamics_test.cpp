@@ -178,4 +178,14 @@ TEST(TagDynamics, AccelerandoAndRitardandoRewriteTheDeltaTimesOfTheirStretch) {
               std::string::npos);
 }
 
+TEST(TagDynamics, AccelerandoFromATempoOfZeroOnlyWritesItsTarget) {
+    tagtest::Settings still;
+    still.tempo = 0;
+    tagtest::Result r = convert("[ \\mark<\"m\"> \\accel<0, \"1/4=200\">( c d ) ]", still);
+    EXPECT_EQ(r.failure, 0u);
+    EXPECT_EQ(r.track(), (Lines{"0 meta 1 m", "0 on 0 60 101", "384 off 0 60 101", "96 on 0 62 101",
+                                "384 off 0 62 101", "96 tempo 300000"}));
+    EXPECT_NE(r.log, "");
+}
+
 } // namespace
