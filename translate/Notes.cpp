@@ -99,8 +99,12 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
         const uint64_t step = s.tremoloDivision > 0
                                   ? uint64_t(uint32_t(durDen)) * off / uint32_t(s.tremoloDivision)
                                   : off / 4;
-        if (step > 0 && step < off) {
-            const uint64_t strikes = (uint64_t(off) - 1) / step;
+        // Inside a tie the note ends with the tie's range, no earlier than
+        // its written end: the cuts stop there, so that none falls after
+        // the tie's note-off.
+        const uint32_t end = s.tieActive && length < off ? length : off;
+        if (step > 0 && step < end) {
+            const uint64_t strikes = (uint64_t(end) - 1) / step;
             ensureRoom(2 * strikes + 1);
             MidiNoteOn strike;
             strike.setChannel(s.currentChannel);
@@ -109,7 +113,7 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
             // After a decoration the note starts late: it is cut only
             // once it sounds.
             const uint64_t first = playsOrnament ? (s.ornamentMainStart / step + 1) * step : step;
-            for (uint64_t at = first; at < off; at += step) {
+            for (uint64_t at = first; at < end; at += step) {
                 std::unique_ptr<MidiMessage> cut(noteOff->copy());
                 cut->setDelay(MidiDelay(static_cast<uint32_t>(at)));
                 s.pendingEvents.push(std::move(cut));

@@ -208,6 +208,22 @@ TEST(CoreNaParse, OrnamentsInsideTiesAndTremolosKeepEveryNoteEnded) {
     }
 }
 
+TEST(CoreNaParse, TiedTremoloNotesSoundingLongerThanWrittenEndWithTheTie) {
+    Settings s;
+    s.factors[0] = 1.5f;
+    for (const char* score : {"[ \\tie( \\trem( c/4 ) ) d ]", "[ \\tie( \\trem( c/4 ) c/4 ) d ]"}) {
+        Conversion c;
+        convert(score, c, s);
+        EXPECT_TRUE(notesBalanced(c.midi[1])) << score;
+    }
+    Conversion c;
+    convert("[ \\tie( \\trem( c/4 ) ) d ]", c, s);
+    // Cut every 180 ticks up to the written length of 480, ended at 480.
+    EXPECT_EQ(listing(c.midi[1]),
+              (Lines{"0 on 0 60 101", "180 off 0 60 101", "1 on 0 60 101", "179 off 0 60 101",
+                     "1 on 0 60 101", "119 off 0 60 101", "0 on 0 62 101", "720 off 0 62 101"}));
+}
+
 TEST(CoreNaParse, GraceNoteInsideATieDecoratesTheNextAttackedNote) {
     Conversion c;
     convert("[ \\tie( c/4 \\grace<16>( d ) c/4 ) e ]", c);
