@@ -11,13 +11,32 @@ Unsigned magnitude(FractionWide v) {
     return v < 0 ? Unsigned(0) - static_cast<Unsigned>(v) : static_cast<Unsigned>(v);
 }
 
-Unsigned greatestCommonDivisor(Unsigned a, Unsigned b) {
+// Binary method on 64 bits, which covers every value a score produces in
+// practice; wider values take Euclid's way.
+uint64_t greatestCommonDivisor64(uint64_t a, uint64_t b) {
+    if (a == 0 || b == 0) {
+        return a | b;
+    }
+    const int shift = __builtin_ctzll(a | b);
+    a >>= __builtin_ctzll(a);
     while (b != 0) {
+        b >>= __builtin_ctzll(b);
+        if (a > b) {
+            std::swap(a, b);
+        }
+        b -= a;
+    }
+    return a << shift;
+}
+
+Unsigned greatestCommonDivisor(Unsigned a, Unsigned b) {
+    const Unsigned max64 = std::numeric_limits<uint64_t>::max();
+    while (b != 0 && (a > max64 || b > max64)) {
         Unsigned r = a % b;
         a = b;
         b = r;
     }
-    return a;
+    return greatestCommonDivisor64(static_cast<uint64_t>(a), static_cast<uint64_t>(b));
 }
 
 bool fits32(FractionWide v) {
@@ -37,9 +56,19 @@ void reduceFraction(FractionWide& num, FractionWide& den) {
     const bool negative = (num < 0) != (den < 0);
     Unsigned n = magnitude(num);
     Unsigned d = magnitude(den);
-    const Unsigned g = greatestCommonDivisor(n, d);
-    n /= g;
-    d /= g;
+    const Unsigned max64 = std::numeric_limits<uint64_t>::max();
+    if (n <= max64 && d <= max64) {
+        // The usual case, without 128-bit division.
+        const uint64_t n64 = static_cast<uint64_t>(n);
+        const uint64_t d64 = static_cast<uint64_t>(d);
+        const uint64_t g = greatestCommonDivisor64(n64, d64);
+        n = n64 / g;
+        d = d64 / g;
+    } else {
+        const Unsigned g = greatestCommonDivisor(n, d);
+        n /= g;
+        d /= g;
+    }
     num = negative ? -static_cast<FractionWide>(n) : static_cast<FractionWide>(n);
     den = static_cast<FractionWide>(d);
 }

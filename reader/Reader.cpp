@@ -36,9 +36,12 @@ void ReaderState::reset(TranslatorInterface* translator) {
     score.reset(translator);
 }
 
+namespace {
+ReaderState theState;
+}
+
 ReaderState& readerState() {
-    static ReaderState state;
-    return state;
+    return theState;
 }
 
 namespace {

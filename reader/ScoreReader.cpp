@@ -12,18 +12,19 @@ struct NoteName {
 };
 
 // German and solmisation names side by side; "b" is the same pitch as "h".
-// Flats are written with "&", so there are no flat names.
+// Flats are written with "&", so there are no flat names, and the sharp
+// names exist only for the five black keys.
 const NoteName kNoteNames[] = {
     {"c", 0},    {"do", 0}, {"cis", 1}, {"d", 2},   {"re", 2},  {"dis", 3}, {"e", 4}, {"mi", 4},
     {"f", 5},    {"fa", 5}, {"fis", 6}, {"g", 7},   {"sol", 7}, {"gis", 8}, {"a", 9}, {"la", 9},
-    {"ais", 10}, {"h", 11}, {"b", 11},  {"si", 11}, {"ti", 11}, {"_", -1},
+    {"ais", 10}, {"h", 11}, {"b", 11},  {"si", 11}, {"ti", 11}, {"_", -1}, // the rest
 };
 
 } // namespace
 
 int noteNameIndex(const char* text) {
     for (const NoteName& entry : kNoteNames) {
-        if (std::strcmp(entry.name, text) == 0) {
+        if (entry.name[0] == text[0] && std::strcmp(entry.name, text) == 0) {
             return entry.index;
         }
     }

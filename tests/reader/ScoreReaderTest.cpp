@@ -106,7 +106,7 @@ TEST(ScoreReader, UnknownNoteNameBecomesRest) {
 TEST(ScoreReader, TagArguments) {
     const LogCase cases[] = {
         {"[\\t<1cm, x=-2.5, +4>]", "tag \\t:0 @0/1 | apply(i:1cm, f:x=-2.5, i:4) | "
-                                  "end @0/1 last 0/1"},
+                                   "end @0/1 last 0/1"},
         {"[\\t:7<-3mm, +1.5in, 2.25%, -0.5cm, y=\"a \\\" b\", z=0>]",
          "tag \\t:7 @0/1 | apply(i:-3mm, f:1.5in, f:2.25%, f:-0.5cm, s:y=\"a \\\" b\", i:z=0) | "
          "end @0/1 last 0/1"},
