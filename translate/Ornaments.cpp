@@ -71,13 +71,20 @@ void ornamentBegin(MidiTranslator& t, TagKind kind, int argCount) {
     // An ornament still waiting for its main note when the next ornament
     // range begins would take that range's first note as its main note
     // while the note is collected at the same time. Its notes are dropped
-    // instead, with a warning, and the new ornament starts afresh.
-    if (s.ornamentPending != kOrnamentNone && s.ornamentCollect == kOrnamentNone) {
-        t.logText("Ornament '");
-        t.logText(ornamentName(s.ornamentPending));
-        t.logText("' has no main note before '");
-        t.logText(tag.name);
-        t.logText("': it is dropped\n");
+    // instead, with a warning, and the new ornament starts afresh. So are
+    // notes left over from an ornament that found no main note before the
+    // end of its sequence: they belong to another track.
+    if (s.ornamentCollect == kOrnamentNone &&
+        (s.ornamentPending != kOrnamentNone || !s.ornamentPattern.empty())) {
+        if (s.ornamentPending != kOrnamentNone) {
+            t.logText("Ornament '");
+            t.logText(ornamentName(s.ornamentPending));
+            t.logText("' has no main note before '");
+            t.logText(tag.name);
+            t.logText("': it is dropped\n");
+        } else {
+            t.logText("Ornament of an earlier sequence had no main note: it is dropped\n");
+        }
         s.ornamentPattern.clear();
         s.ornamentPending = kOrnamentNone;
         s.pendingOrnamentArg = -1;

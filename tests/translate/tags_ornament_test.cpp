@@ -89,6 +89,17 @@ TEST(TagOrnaments, WaitingOrnamentIsDroppedWhenTheNextOrnamentBegins) {
     EXPECT_NE(r.log.find("dropped"), std::string::npos) << r.log;
 }
 
+TEST(TagOrnaments, OrnamentWithoutMainNoteStaysInItsSequence) {
+    // The grace note d finds no main note in the first sequence; it is not
+    // played in the second one.
+    tagtest::Result r = convert("{ [ c \\grace( d ) ], [ \\mord( e ) c/4 ] }");
+    EXPECT_EQ(r.failure, 0u);
+    EXPECT_EQ(r.notes(1), (Lines{"0 on 0 60 101", "384 off 0 60 101"}));
+    EXPECT_EQ(r.notes(2),
+              (Lines{"0 on 1 64 101", "60 off 1 64 101", "0 on 1 60 101", "324 off 1 60 101"}));
+    EXPECT_NE(r.log.find("dropped"), std::string::npos) << r.log;
+}
+
 TEST(TagOrnaments, NestedOrnamentAddsItsNotesToTheEnclosingOne) {
     EXPECT_EQ(convert("[ \\trill( d \\grace( e ) ) c/4 ]").track(),
               convert("[ \\trill( d e ) c/4 ]").track());
