@@ -41,8 +41,10 @@ std::FILE* ByteFileIO::openFile(bool output) {
 }
 
 ByteFileIO& ByteFileIO::operator<<(const unsigned char b) {
+    // One byte into the stream's buffer; the single-threaded program needs
+    // no stream locking, which makes this the cheapest byte write there is.
     std::FILE* file = openFile(true);
-    if (std::fwrite(&b, 1, 1, file) < 1) {
+    if (putc_unlocked(b, file) == EOF) {
         throw Exception(2);
     }
     return *this;
@@ -88,9 +90,11 @@ ByteFileIO& ByteFileIO::operator>>(unsigned char& b) {
         lookAhead_ = false;
         return *this;
     }
-    if (std::fread(&b, 1, 1, file) < 1) {
+    const int got = getc_unlocked(file);
+    if (got == EOF) {
         throw Exception(std::feof(file) ? 4 : 3);
     }
+    b = static_cast<unsigned char>(got);
     return *this;
 }
 
