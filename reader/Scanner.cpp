@@ -82,7 +82,7 @@ void Scanner::reset() {
 }
 
 void Scanner::appendInput(const char* data, std::size_t length) {
-    if (ended_) {
+    if (ended_ || length == 0) {
         return;
     }
     if (const void* z = std::memchr(data, kCtrlZ, length)) {
