@@ -3,22 +3,38 @@
 #include "base/Exception.h"
 #include "io/ByteFileIO.h"
 
+#include "front/MidiLint.h"
+#include "front/PianoRoll.h"
+
+#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
+#include <cstring>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
-namespace {
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
-std::string format(const char* fmt, ...) {
+std::string formatText(const char* fmt, ...) {
     char buffer[256];
     va_list args;
     va_start(args, fmt);
+    va_list again;
+    va_copy(again, args);
     const int n = std::vsnprintf(buffer, sizeof buffer, fmt, args);
     va_end(args);
-    return n < 0 ? std::string() : std::string(buffer);
+    std::string result;
+    if (n >= 0 && static_cast<size_t>(n) < sizeof buffer) {
+        result.assign(buffer, static_cast<size_t>(n));
+    } else if (n >= 0) {
+        result.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(&result[0], result.size(), fmt, again);
+        result.resize(static_cast<size_t>(n));
+    }
+    va_end(again);
+    return result;
 }
+
+namespace {
 
 // Bytes as two upper-case hex digits each, separated by spaces, in brackets.
 std::string hexBytes(const std::vector<unsigned char>& bytes) {
@@ -27,7 +43,7 @@ std::string hexBytes(const std::vector<unsigned char>& bytes) {
         if (i > 0) {
             s += ' ';
         }
-        s += format("%02X", bytes[i]);
+        s += formatText("%02X", bytes[i]);
     }
     return s + "]";
 }
@@ -43,7 +59,7 @@ std::string quoted(const std::vector<unsigned char>& bytes) {
         } else if (c >= 0x20 && c <= 0x7E) {
             s += static_cast<char>(c);
         } else {
-            s += format("\\x%02X", c);
+            s += formatText("\\x%02X", c);
         }
     }
     return s + "\"";
@@ -53,22 +69,23 @@ std::string describeMeta(const MidiMetaEvent& m) {
     const std::vector<unsigned char>& b = m.bytes();
     const unsigned char type = m.type();
     if (type >= 0x01 && type <= 0x07) {
-        return format("meta type=0x%02X text ", type) + quoted(b);
+        return formatText("meta type=0x%02X text ", type) + quoted(b);
     }
     if (type == MidiMetaEvent::typeEndOfTrack && b.empty()) {
         return "end-of-track";
     }
     if (type == MidiMetaEvent::typeSetTempo && b.size() == 3) {
-        return format("tempo %" PRIu32, static_cast<uint32_t>(b[0] << 16 | b[1] << 8 | b[2]));
+        return formatText("tempo %" PRIu32, static_cast<uint32_t>(b[0] << 16 | b[1] << 8 | b[2]));
     }
     if (type == MidiMetaEvent::typeTimeSignature && b.size() == 4 && b[1] <= 31) {
-        return format("time-signature %u/%" PRIu32 " %u %u", b[0], uint32_t{1} << b[1], b[2], b[3]);
+        return formatText("time-signature %u/%" PRIu32 " %u %u", b[0], uint32_t{1} << b[1], b[2],
+                          b[3]);
     }
     if (type == MidiMetaEvent::typeKeySignature && b.size() == 2 && b[1] <= 1) {
         const int sharps = b[0] < 128 ? b[0] : b[0] - 256;
-        return format("key-signature %d %s", sharps, b[1] == 0 ? "major" : "minor");
+        return formatText("key-signature %d %s", sharps, b[1] == 0 ? "major" : "minor");
     }
-    return format("meta type=0x%02X ", type) + hexBytes(b);
+    return formatText("meta type=0x%02X ", type) + hexBytes(b);
 }
 
 } // namespace
@@ -82,32 +99,32 @@ std::string describeEvent(const MidiMessage& m) {
                            : m.status() == 0x90 ? "note-on"
                                                 : "key-pressure";
         const char* dynamic = m.status() == 0xA0 ? "pressure" : "vel";
-        return format("%s ch=%u key=%u %s=%u", name, note->channel(), note->key(), dynamic,
-                      note->dynamic());
+        return formatText("%s ch=%u key=%u %s=%u", name, note->channel(), note->key(), dynamic,
+                          note->dynamic());
     }
     if (const auto* cc = dynamic_cast<const MidiControlChange*>(&m)) {
-        return format("control ch=%u ctl=%u val=%u", cc->channel(), cc->control(), cc->value());
+        return formatText("control ch=%u ctl=%u val=%u", cc->channel(), cc->control(), cc->value());
     }
     if (const auto* pc = dynamic_cast<const MidiProgramChange*>(&m)) {
-        return format("program ch=%u prog=%u", pc->channel(), pc->program());
+        return formatText("program ch=%u prog=%u", pc->channel(), pc->program());
     }
     if (const auto* cp = dynamic_cast<const MidiChannelPressure*>(&m)) {
-        return format("channel-pressure ch=%u pressure=%u", cp->channel(), cp->pressure());
+        return formatText("channel-pressure ch=%u pressure=%u", cp->channel(), cp->pressure());
     }
     if (const auto* pb = dynamic_cast<const MidiPitchBendChange*>(&m)) {
-        return format("pitch-bend ch=%u value=%u", pb->channel(), pb->pitchBend());
+        return formatText("pitch-bend ch=%u value=%u", pb->channel(), pb->pitchBend());
     }
     if (const auto* sx = dynamic_cast<const MidiSystemExclusive*>(&m)) {
-        return format("sysex man=0x%02X ", sx->manufacturer()) + hexBytes(sx->bytes());
+        return formatText("sysex man=0x%02X ", sx->manufacturer()) + hexBytes(sx->bytes());
     }
     if (const auto* tc = dynamic_cast<const MidiTimeCode*>(&m)) {
-        return format("time-code %u", tc->timeCode());
+        return formatText("time-code %u", tc->timeCode());
     }
     if (const auto* sp = dynamic_cast<const MidiSongPositionPointer*>(&m)) {
-        return format("song-position %u", sp->position());
+        return formatText("song-position %u", sp->position());
     }
     if (const auto* ss = dynamic_cast<const MidiSongSelect*>(&m)) {
-        return format("song-select %u", ss->select());
+        return formatText("song-select %u", ss->select());
     }
     switch (m.status()) {
     case 0xF6:
@@ -127,22 +144,22 @@ std::string describeEvent(const MidiMessage& m) {
     case 0xFF:
         return "system-reset";
     default:
-        return format("status 0x%02X", m.status());
+        return formatText("status 0x%02X", m.status());
     }
 }
 
 std::string listMidi(const Midi& m) {
-    std::string out = format("format %u, %zu track%s, division %u\n", m.format(), m.size(),
-                             m.size() == 1 ? "" : "s", m.division());
+    std::string out = formatText("format %u, %zu track%s, division %u\n", m.format(), m.size(),
+                                 m.size() == 1 ? "" : "s", m.division());
     size_t number = 0;
     for (const auto& track : m) {
-        out += format("track %zu: %zu event%s\n", number++, track->size(),
-                      track->size() == 1 ? "" : "s");
+        out += formatText("track %zu: %zu event%s\n", number++, track->size(),
+                          track->size() == 1 ? "" : "s");
         uint64_t now = 0;
         for (const auto& e : *track) {
             const uint32_t delay = e->delay().value();
             now += delay;
-            out += format("%8" PRIu64 " %6" PRIu32 "  ", now, delay);
+            out += formatText("%8" PRIu64 " %6" PRIu32 "  ", now, delay);
             out += describeEvent(*e);
             out += '\n';
         }
@@ -184,27 +201,124 @@ std::string describeReadFailure(unsigned long id) {
     }
 }
 
-int runMididump(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-    if (argc != 2) {
-        std::fputs("usage: mididump file.mid\n", err);
-        return 1;
-    }
-    const char* name = argv[1];
+bool readMidiFile(const char* name, Midi& midi, std::FILE* err) {
     try {
-        Midi midi;
-        {
-            MotorolaFileIO file(MString(name), FileIO::read);
-            file >> midi;
-        }
-        const std::string listing = listMidi(midi);
-        std::fwrite(listing.data(), 1, listing.size(), out);
-        std::fflush(out);
-        return 0;
+        MotorolaFileIO file(MString(name), FileIO::read);
+        file >> midi;
+        return true;
     } catch (const Exception& e) {
         std::fprintf(err, "mididump: cannot read %s: %s (ID %lu)\n", name,
                      describeReadFailure(e.id()).c_str(), e.id());
     } catch (const std::bad_alloc&) {
         std::fprintf(err, "mididump: cannot read %s: out of memory\n", name);
     }
-    return 1;
+    return false;
+}
+
+namespace {
+
+const char usage[] = "usage: mididump file.mid                  list every event of every track\n"
+                     "       mididump --check file.mid          report what is wrong in the file\n"
+                     "       mididump --svg file.mid out.svg    draw its notes as a piano roll\n"
+                     "       mididump --help                    show this help\n";
+
+int usageError(std::FILE* err) {
+    std::fputs(usage, err);
+    return 2;
+}
+
+void write(const std::string& text, std::FILE* out) {
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fflush(out);
+}
+
+int listing(const char* name, std::FILE* out, std::FILE* err) {
+    Midi midi;
+    if (!readMidiFile(name, midi, err)) {
+        return 1;
+    }
+    try {
+        write(listMidi(midi), out);
+        return 0;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(err, "mididump: cannot read %s: out of memory\n", name);
+        return 1;
+    }
+}
+
+int check(const char* name, std::FILE* out, std::FILE* err) {
+    Midi midi;
+    if (!readMidiFile(name, midi, err)) {
+        return 2;
+    }
+    try {
+        const std::vector<LintProblem> problems = lintMidi(midi);
+        write(lintReport(problems), out);
+        return hasErrors(problems) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(err, "mididump: cannot check %s: out of memory\n", name);
+        return 2;
+    }
+}
+
+int pianoRoll(const char* name, const char* target, std::FILE* err) {
+    // The input is read whole before the output is opened, so naming the
+    // same file twice would replace the music by its picture.
+    std::error_code same;
+    if (std::filesystem::equivalent(name, target, same)) {
+        std::fprintf(err, "mididump: %s is the input file; the piano roll needs another name\n",
+                     target);
+        return 2;
+    }
+    Midi midi;
+    if (!readMidiFile(name, midi, err)) {
+        return 1;
+    }
+    std::string svg;
+    try {
+        svg = pianoRollSvg(midi);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(err, "mididump: cannot draw %s: out of memory\n", name);
+        return 1;
+    }
+    std::FILE* file = std::fopen(target, "wb");
+    if (file == nullptr) {
+        std::fprintf(err, "mididump: cannot write %s: %s\n", target, std::strerror(errno));
+        return 1;
+    }
+    const bool written = std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
+    const int error = errno;
+    if (std::fclose(file) != 0 || !written) {
+        std::fprintf(err, "mididump: cannot write %s: %s\n", target,
+                     std::strerror(written ? errno : error));
+        std::remove(target); // no half picture behind
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int runMididump(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+    if (argc < 2) {
+        return usageError(err);
+    }
+    const std::string first = argv[1];
+    if (first.size() < 2 || first[0] != '-') {
+        return argc == 2 ? listing(argv[1], out, err) : usageError(err);
+    }
+    if (first == "--help" && argc == 2) {
+        write(usage, out);
+        return 0;
+    }
+    if (first == "--check" && argc == 3) {
+        return check(argv[2], out, err);
+    }
+    if (first == "--svg" && argc == 4) {
+        return pianoRoll(argv[2], argv[3], err);
+    }
+    if (first != "--help" && first != "--check" && first != "--svg") {
+        std::fprintf(err, "mididump: unknown option '%s'\n", argv[1]);
+    }
+    return usageError(err);
 }

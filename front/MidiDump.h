@@ -8,13 +8,24 @@
 #include <cstdio>
 #include <string>
 
+// printf into a string, of any length.
+std::string formatText(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 // One event without its times, e.g. "note-on ch=0 key=60 vel=101".
 std::string describeEvent(const MidiMessage& m);
 // The whole listing: the header line, then each track with its events.
 std::string listMidi(const Midi& m);
 // What went wrong, in words, for a failure identifier met while reading.
 std::string describeReadFailure(unsigned long id);
-// Reads the file named by the one argument with the MIDI classes and prints
-// its listing to out; a failure goes to err as "mididump: cannot read NAME:
-// WHAT (ID n)". Returns the exit status: 0, or 1 on any failure.
+// Reads the file with the MIDI classes into midi. A failure goes to err as
+// "mididump: cannot read NAME: WHAT (ID n)" and gives false.
+bool readMidiFile(const char* name, Midi& midi, std::FILE* err);
+
+// The whole program (see docs/mididump.md):
+//   mididump file.mid                 the listing on out; 0, or 1 when unreadable
+//   mididump --check file.mid         the lint report on out; 0 clean or only
+//                                     warnings, 1 errors, 2 unreadable
+//   mididump --svg file.mid out.svg   the piano roll; 0, or 1 on a failure
+//   mididump --help                   the usage on out; 0
+// Wrong usage writes the usage to err and returns 2.
 int runMididump(int argc, const char* const* argv, std::FILE* out, std::FILE* err);

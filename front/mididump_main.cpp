@@ -1,4 +1,5 @@
-// mididump: prints a readable listing of a Standard MIDI File.
+// mididump: a readable listing of a Standard MIDI File, a check of what is
+// wrong in it, or a piano roll of its notes.
 #include "front/MidiDump.h"
 
 #include <cstdio>

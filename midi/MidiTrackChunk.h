@@ -76,6 +76,10 @@ public:
     MString copyright() const;
 
     unsigned char runningStatus() const { return runningStatus_; }
+    // True when the chunk this track was last read from ended with an
+    // end-of-track event, which the reader dropped; false for a track built
+    // in memory. Lets a checker tell a missing final end-of-track apart.
+    bool endOfTrackDropped() const { return endOfTrackDropped_; }
 
 private:
     friend FileIO& operator>>(FileIO& file, MidiTrackChunk& t);
@@ -83,6 +87,7 @@ private:
 
     Events events_;
     unsigned char runningStatus_ = 0x90;
+    bool endOfTrackDropped_ = false;
 };
 
 // Writes the "MTrk" chunk, with an end-of-track event appended when the track

@@ -1,0 +1,196 @@
+#include "front/MidiLint.h"
+
+#include "front/MidiDump.h"
+#include "front/TrackNotes.h"
+
+#include <algorithm>
+
+namespace {
+
+// Denominators of time signatures are powers of two; up to 2^7 (a 128th
+// note) stands for a beat in real scores.
+constexpr unsigned maxDenominatorPower = 7;
+
+std::string bytesText(size_t n) {
+    return formatText("%zu byte%s", n, n == 1 ? "" : "s");
+}
+
+class TrackLint {
+public:
+    TrackLint(const MidiTrackChunk& track, size_t number, std::vector<LintProblem>& out)
+        : track_(track), number_(number), out_(out) {}
+
+    void run() {
+        const size_t first = out_.size();
+        uint64_t now = 0;
+        for (size_t i = 0; i < track_.size(); ++i) {
+            now += track_[i].delay().value();
+            if (const MidiMetaEvent* meta = asMidiMetaEvent(track_[i])) {
+                checkMeta(*meta, now, i);
+            }
+        }
+        checkNotes();
+        if (!track_.endOfTrackDropped()) {
+            add(LintProblem::error, now, track_.size(),
+                "no end-of-track event at the end of the track");
+        }
+        std::stable_sort(out_.begin() + static_cast<std::ptrdiff_t>(first), out_.end(),
+                         [](const LintProblem& a, const LintProblem& b) {
+                             return a.tick != b.tick ? a.tick < b.tick : a.event < b.event;
+                         });
+    }
+
+private:
+    void add(LintProblem::Severity severity, uint64_t tick, size_t event, std::string text) {
+        LintProblem p;
+        p.severity = severity;
+        p.track = number_;
+        p.tick = tick;
+        p.event = event;
+        p.text = std::move(text);
+        out_.push_back(std::move(p));
+    }
+
+    // A meta event of a fixed size; false (and a problem) when it has another.
+    bool hasSize(const MidiMetaEvent& m, size_t size, const char* what, uint64_t tick,
+                 size_t event) {
+        if (m.bytes().size() == size) {
+            return true;
+        }
+        add(LintProblem::error, tick, event,
+            formatText("%s with %s (%zu expected)", what, bytesText(m.bytes().size()).c_str(),
+                       size));
+        return false;
+    }
+
+    void checkMeta(const MidiMetaEvent& m, uint64_t tick, size_t event) {
+        const std::vector<unsigned char>& b = m.bytes();
+        switch (m.type()) {
+        case MidiMetaEvent::typeEndOfTrack:
+            // The reader has taken the last one away: every one left stands
+            // before other events or before another end-of-track.
+            add(LintProblem::error, tick, event, "end-of-track event before the end of the track");
+            if (!b.empty()) {
+                add(LintProblem::error, tick, event,
+                    "end-of-track event with " + bytesText(b.size()) + " (none expected)");
+            }
+            break;
+        case MidiMetaEvent::typeSetTempo:
+            if (hasSize(m, 3, "tempo", tick, event) && b[0] == 0 && b[1] == 0 && b[2] == 0) {
+                add(LintProblem::error, tick, event,
+                    "tempo 0 (microseconds per quarter note must be above 0)");
+            }
+            break;
+        case MidiMetaEvent::typeTimeSignature:
+            if (hasSize(m, 4, "time signature", tick, event)) {
+                if (b[0] == 0) {
+                    add(LintProblem::error, tick, event, "time signature with numerator 0");
+                }
+                if (b[1] > maxDenominatorPower) {
+                    add(LintProblem::error, tick, event,
+                        formatText("time signature with denominator 2^%u (1 to %u expected)", b[1],
+                                   1u << maxDenominatorPower));
+                }
+            }
+            break;
+        case MidiMetaEvent::typeKeySignature:
+            if (hasSize(m, 2, "key signature", tick, event)) {
+                const int sharps = b[0] < 128 ? b[0] : b[0] - 256;
+                if (sharps < -7 || sharps > 7) {
+                    add(LintProblem::error, tick, event,
+                        formatText("key signature with %d %s (7 at most)",
+                                   sharps < 0 ? -sharps : sharps, sharps < 0 ? "flats" : "sharps"));
+                }
+                if (b[1] > 1) {
+                    add(LintProblem::error, tick, event,
+                        formatText("key signature with mode %u (0 major or 1 minor expected)",
+                                   b[1]));
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void checkNotes() {
+        const TrackNotes notes = pairNotes(track_);
+        for (const SoundingNote& n : notes.notes) {
+            if (!n.ended) {
+                add(LintProblem::error, n.start, n.event,
+                    formatText("note-on ch=%u key=%u has no note-off", n.channel, n.key));
+            }
+        }
+        for (const TrackNotes::Restrike& r : notes.restrikes) {
+            add(LintProblem::warning, r.tick, r.event,
+                formatText("note-on ch=%u key=%u struck again while it sounds (since tick %llu)",
+                           r.channel, r.key, static_cast<unsigned long long>(r.since)));
+        }
+        for (const TrackNotes::StrayOff& s : notes.strayOffs) {
+            add(LintProblem::warning, s.tick, s.event,
+                describeEvent(track_[s.event]) + " ends no sounding note");
+        }
+    }
+
+    const MidiTrackChunk& track_;
+    size_t number_;
+    std::vector<LintProblem>& out_;
+};
+
+void headerProblem(std::vector<LintProblem>& out, std::string text) {
+    LintProblem p;
+    p.inHeader = true;
+    p.text = std::move(text);
+    out.push_back(std::move(p));
+}
+
+} // namespace
+
+std::vector<LintProblem> lintMidi(const Midi& m) {
+    std::vector<LintProblem> problems;
+    if (m.format() > 2) {
+        headerProblem(problems, formatText("format %u unknown (0, 1 or 2 expected)", m.format()));
+    }
+    if (m.format() == 0 && m.size() != 1) {
+        headerProblem(problems,
+                      formatText("format 0 with %zu tracks (exactly one expected)", m.size()));
+    }
+    if (m.division() == 0) {
+        headerProblem(problems, "division 0 (ticks per quarter note must be above 0)");
+    }
+    for (size_t i = 0; i < m.size(); ++i) {
+        TrackLint(m[i], i, problems).run();
+    }
+    return problems;
+}
+
+std::string describeProblem(const LintProblem& p) {
+    const char* severity = p.severity == LintProblem::error ? "error" : "warning";
+    if (p.inHeader) {
+        return formatText("header: %s: ", severity) + p.text;
+    }
+    return formatText("track %zu, tick %llu: %s: ", p.track,
+                      static_cast<unsigned long long>(p.tick), severity) +
+           p.text;
+}
+
+std::string lintReport(const std::vector<LintProblem>& problems) {
+    std::string out;
+    size_t errors = 0;
+    for (const LintProblem& p : problems) {
+        out += describeProblem(p);
+        out += '\n';
+        errors += p.severity == LintProblem::error ? 1 : 0;
+    }
+    const size_t warnings = problems.size() - errors;
+    if (problems.empty()) {
+        return "clean\n";
+    }
+    return out + formatText("%zu error%s, %zu warning%s\n", errors, errors == 1 ? "" : "s",
+                            warnings, warnings == 1 ? "" : "s");
+}
+
+bool hasErrors(const std::vector<LintProblem>& problems) {
+    return std::any_of(problems.begin(), problems.end(),
+                       [](const LintProblem& p) { return p.severity == LintProblem::error; });
+}
