@@ -199,6 +199,10 @@ Listing convertCleanly(const TempDir& dir, const std::string& name) {
     EXPECT_EQ(r.err, "") << "the log is not empty";
     const std::string midi = dir.file(name + ".mid");
     EXPECT_TRUE(testsupport::fileExists(midi));
+    const RunResult check =
+        testsupport::run(testsupport::mididumpBinary(), {"--check", midi}, dir.path());
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(check.out, "clean\n");
     const RunResult dump = testsupport::run(testsupport::mididumpBinary(), {midi}, dir.path());
     EXPECT_EQ(dump.status, 0) << dump.err;
     return parseListing(dump.out);
@@ -475,5 +479,29 @@ TEST(ExampleScores, KorobeinikiRunsFasterTheThirdTime) {
     const std::vector<Note> tremolo(notes.end() - 8, notes.end());
     for (const Note& n : tremolo) {
         EXPECT_EQ(n.key, 57);
+    }
+}
+
+TEST(GuideScores, ATieNeverLeavesANoteSounding) {
+    // The guide asks for ties over notes of one pitch. Written over a chord
+    // or over two pitches, the tie must still end every note it started:
+    // a note without its note-off keeps sounding in a player for ever.
+    const char* const scores[] = {
+        "[ \\tie( {c, e} {c, e} ) d ]",
+        "[ \\tie( c d ) e ]",
+    };
+    for (const char* score : scores) {
+        SCOPED_TRACE(score);
+        TempDir dir;
+        testsupport::writeFile(dir.file("tie.tsn"), score);
+        const RunResult r = testsupport::run(testsupport::tsn2midiBinary(), {"tie"}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const RunResult dump =
+            testsupport::run(testsupport::mididumpBinary(), {dir.file("tie.mid")}, dir.path());
+        ASSERT_EQ(dump.status, 0);
+        const Listing listing = parseListing(dump.out);
+        ASSERT_EQ(listing.trackCount(), 2u);
+        EXPECT_EQ(listing.notes(1).size(), listing.notes(1, "note-off").size());
+        expectNotesWellFormed(listing);
     }
 }
