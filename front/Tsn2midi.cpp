@@ -1,9 +1,11 @@
 #include "front/Tsn2midi.h"
 
 #include "base/Exception.h"
+#include "front/ErrorTexts.h"
 #include "front/MidiOutputFile.h"
 #include "front/Options.h"
 #include "front/ScoreFile.h"
+#include "reader/Reader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -87,6 +89,9 @@ int runConversion(const FileNames& names, const ConversionSettings& settings,
                   std::unique_ptr<TextFileIO> logStream, std::FILE* out) {
     const ScoreFile score(names.input);
     bool complete = false;
+    // Set once the score has been read: a failure after it, while writing,
+    // has no place in the score.
+    bool translated = false;
     try {
         int channelUsage[ConversionSettings::channelCount];
         std::copy(std::begin(settings.channelUsage), std::end(settings.channelUsage), channelUsage);
@@ -97,6 +102,7 @@ int runConversion(const FileNames& names, const ConversionSettings& settings,
                                  settings.staccatoFactor, settings.tenutoFactor,
                                  settings.slurFactor, settings.fermataFactor, settings.accentFactor,
                                  settings.marcatoFactor, &parseResult);
+        translated = true;
         // Without an input there is nothing to write. After a syntax error
         // the part translated so far is still worth keeping.
         if (parseResult != kInputNotOpened) {
@@ -109,6 +115,9 @@ int runConversion(const FileNames& names, const ConversionSettings& settings,
         complete = parseResult == kWholeScoreRead;
     } catch (const Exception& e) {
         std::fprintf(out, "Error while processing (ID: %lu) \n", e.id());
+        ScorePosition position{};
+        const bool inScore = !translated && lastFailurePosition(position.line, position.column);
+        printErrorExplanation(out, e.id(), inScore ? &position : nullptr);
     }
     logStream.reset();
     std::fprintf(out, "... done.\n\n");

@@ -27,7 +27,9 @@ struct FileNames {
 FileNames deriveFileNames(const MString& lastArgument);
 
 // Translates names.input and writes names.output, printing the progress on
-// out and reporting failures of the conversion there. The log stream is
+// out and reporting failures of the conversion there: the identifier, then
+// what failed in plain words and, for a failure while the score was read,
+// where in the score. The log stream is
 // released at the end. Returns the exit status: 0 when the whole score was
 // converted and written, 1 otherwise.
 int runConversion(const FileNames& names, const ConversionSettings& settings,

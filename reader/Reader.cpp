@@ -34,6 +34,7 @@ void ReaderState::reset(TranslatorInterface* translator) {
     scanner.resetCounters();
     texts.reset();
     score.reset(translator);
+    failure = FailurePosition();
 }
 
 namespace {
@@ -56,6 +57,19 @@ struct ScannerResetter {
     ~ScannerResetter() { readerState().scanner.reset(); }
 };
 
+// Runs the parser; an exception that ends it passes on unchanged, once the
+// scanner's position at that moment has been kept for lastFailurePosition.
+int runGuardedParser(ReaderState& state) {
+    try {
+        return runParser();
+    } catch (...) {
+        state.failure.valid = true;
+        state.failure.line = state.scanner.line();
+        state.failure.column = state.scanner.column();
+        throw;
+    }
+}
+
 } // namespace
 
 int parseFile(const char* fileName, TranslatorInterface& translator) {
@@ -69,7 +83,7 @@ int parseFile(const char* fileName, TranslatorInterface& translator) {
     ScannerResetter resetter;
     state.scanner.loadFile(file.get());
     file.reset();
-    return runParser();
+    return runGuardedParser(state);
 }
 
 int parseText(const char* text, std::size_t length, TranslatorInterface& translator) {
@@ -77,11 +91,20 @@ int parseText(const char* text, std::size_t length, TranslatorInterface& transla
     state.reset(&translator);
     ScannerResetter resetter;
     state.scanner.loadText(text, length);
-    return runParser();
+    return runGuardedParser(state);
 }
 
 void reportError(const char* message) {
     readerState().scanner.report(message);
+}
+
+bool lastFailurePosition(int32_t& line, int32_t& column) {
+    const FailurePosition& failure = readerState().failure;
+    if (failure.valid) {
+        line = failure.line;
+        column = failure.column;
+    }
+    return failure.valid;
 }
 
 char argumentKind(int n) {

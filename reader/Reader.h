@@ -29,3 +29,9 @@ const char* argumentString(int n); // nullptr: no text
 // "\nERROR: %s (line %li, char %li)\n" on standard output with the scanner's
 // current line and column.
 void reportError(const char* message);
+
+// After a parse that an exception ended (from the translator, or a fatal
+// scanner condition): true, with the scanner's line and column at the moment
+// the exception left the parser, the same counters reportError shows. False
+// after a parse that ended normally; reset at the start of every parse.
+bool lastFailurePosition(int32_t& line, int32_t& column);

@@ -27,10 +27,18 @@ private:
     std::vector<uint32_t> free_;
 };
 
+// Where the scanner stood when an exception ended the parse.
+struct FailurePosition {
+    bool valid = false;
+    int32_t line = 0;
+    int32_t column = 0;
+};
+
 struct ReaderState {
     Scanner scanner;
     TokenTexts texts;
     ScoreReader score;
+    FailurePosition failure;
 
     void reset(TranslatorInterface* translator);
 };

@@ -356,7 +356,9 @@ TEST(Tsn2midiRun, AnOutputThatCannotBeWrittenIsReportedWithId1) {
     const RunResult result = tsn2midi(dir, {"song"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, kBanner + kNoConfig + converting("song.tsn", "song.mid") +
-                              "Error while processing (ID: 1) \n" + kDone);
+                              "Error while processing (ID: 1) \n"
+                              "  the output file cannot be created\n" +
+                              kDone);
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("song.mid")));
     EXPECT_EQ(entriesOf(dir), (std::set<std::string>{"song.tsn", "song.mid"}));
 }
@@ -412,7 +414,9 @@ TEST(Tsn2midiRun, AFailedTranslationKeepsTheEarlierOutput) {
     const RunResult result = tsn2midi(dir, {"song"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, kBanner + kNoConfig + converting("song.tsn", "song.mid") +
-                              "Error while processing (ID: 12) \n" + kDone);
+                              "Error while processing (ID: 12) \n"
+                              "  a note outside the MIDI key range 0 to 127 at line 1, char 12\n" +
+                              kDone);
     EXPECT_EQ(readFile(dir.file("song.mid")), "earlier work");
     EXPECT_EQ(entriesOf(dir), (std::set<std::string>{"song.tsn", "song.mid"}));
 }

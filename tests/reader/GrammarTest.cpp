@@ -194,11 +194,22 @@ TEST(Grammar, TranslatorExceptionPassesThroughAndNextParseIsClean) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.id(), 42u);
     }
+    // Where the scanner stood as the exception passed: on the "e" whose
+    // look-ahead let the parser see the note "d" complete.
+    int32_t line = 0;
+    int32_t column = 0;
+    EXPECT_TRUE(lastFailurePosition(line, column));
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(column, 19);
     // The next parse starts afresh: sequence mode, octave, times and the
     // open tag of the aborted parse are gone.
     Parsed p = parse("[ c ]");
     EXPECT_EQ(p.result, 0);
     EXPECT_EQ(p.log, "beginScore | beginSequence | note 0 1 0 1/4 0 @0/1 | endSequence | endScore");
+    EXPECT_FALSE(lastFailurePosition(line, column));
+    // A syntax error is no exception either.
+    EXPECT_EQ(parse("[ c ").result, 1);
+    EXPECT_FALSE(lastFailurePosition(line, column));
 }
 
 TEST(Grammar, ParseFile) {

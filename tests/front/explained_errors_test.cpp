@@ -1,0 +1,163 @@
+// A failed conversion says in plain words what went wrong and, when it
+// happened while the score was read, where: the line after "Error while
+// processing (ID: n)".
+#include "front/ErrorTexts.h"
+#include "front/FrontTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using testsupport::RunResult;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+const std::string kConverting = "converting 'song.tsn' to 'song.mid' ... \n";
+const std::string kDone = "... done.\n\n";
+
+// What the run prints from its "converting" line on.
+std::string fromConverting(const std::string& out) {
+    const size_t start = out.find(kConverting);
+    return start == std::string::npos ? out : out.substr(start);
+}
+
+} // namespace
+
+TEST(ExplainedErrors, AFailedConversionSaysWhatFailedAndWhere) {
+    struct Case {
+        std::string what, score;
+        std::vector<std::string> options;
+        std::string explained; // the two lines after the "converting" line
+        std::string log;       // standard error
+    };
+    const std::vector<Case> cases = {
+        {"key above 127",
+         "% a rising line\n[ c/4 d/4\n  e/4 c7/4 ]\n",
+         {},
+         "Error while processing (ID: 12) \n"
+         "  a note outside the MIDI key range 0 to 127 at line 3, char 13\n",
+         ""},
+        {"key below 0",
+         "[ c-9/4 ]\n",
+         {},
+         "Error while processing (ID: 12) \n"
+         "  a note outside the MIDI key range 0 to 127 at line 1, char 9\n",
+         ""},
+        {"missing tag argument",
+         "[ c/4\n  \\intens d/4 ]\n",
+         {},
+         "Error while processing (ID: 1111) \n"
+         "  a tag lacks an argument it needs or has one out of range (see the message above) "
+         "at line 2, char 12\n",
+         "Missing option for '\\intens<s[,r]>'\n"},
+        {"staff channel 16",
+         "[ \\staff<1,16,0> c/4 ]\n",
+         {},
+         "Error while processing (ID: 11) \n"
+         "  a MIDI channel outside 0 to 15 at line 1, char 18\n",
+         ""},
+        {"program 300",
+         "[ c/4 \\instr<\"piano\",\"MIDI 300\"> c/4 ]\n",
+         {},
+         "Error while processing (ID: 20) \n"
+         "  an instrument (program) number outside 0 to 127 at line 1, char 34\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeFile(dir.file("song.tsn"), c.score);
+        std::vector<std::string> args = c.options;
+        args.push_back("song");
+        const RunResult result = testsupport::run(testsupport::tsn2midiBinary(), args, dir.path());
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(fromConverting(result.out), kConverting + c.explained + kDone);
+        EXPECT_EQ(result.err, c.log);
+        EXPECT_FALSE(testsupport::fileExists(dir.file("song.mid")));
+    }
+}
+
+TEST(ExplainedErrors, AFailureWhileWritingHasNoPlaceInTheScore) {
+    TempDir dir;
+    writeFile(dir.file("song.tsn"), "[ c/4 d/4 ]\n");
+    // A directory where the output file should go.
+    std::filesystem::create_directory(dir.file("song.mid"));
+    const RunResult result = testsupport::run(testsupport::tsn2midiBinary(), {"song"}, dir.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(fromConverting(result.out), kConverting +
+                                              "Error while processing (ID: 1) \n"
+                                              "  the output file cannot be created\n" +
+                                              kDone);
+}
+
+TEST(ExplainedErrors, ALogFileThatFillsUpIsNamedAsSuch) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no device that is always full";
+    }
+    // Enough warnings to overflow the log stream's buffer.
+    std::string score = "[";
+    for (int i = 0; i < 400; ++i) {
+        score += " \\zzz c/4";
+    }
+    score += " ]\n";
+    TempDir dir;
+    writeFile(dir.file("song.tsn"), score);
+    const RunResult result =
+        testsupport::run(testsupport::tsn2midiBinary(), {"-l/dev/full", "song"}, dir.path());
+    EXPECT_EQ(result.status, 1);
+    const std::string explained = fromConverting(result.out);
+    EXPECT_EQ(explained.rfind(kConverting + "Error while processing (ID: 2) \n"
+                                            "  the log file could not be written completely "
+                                            "(disk full?) at line 1, char ",
+                              0),
+              0u)
+        << explained;
+    EXPECT_EQ(explained.substr(explained.size() - kDone.size()), kDone);
+}
+
+TEST(ExplainedErrors, ASyntaxErrorKeepsItsOwnMessageOnly) {
+    TempDir dir;
+    writeFile(dir.file("song.tsn"), "[ c/4 ");
+    const RunResult result = testsupport::run(testsupport::tsn2midiBinary(), {"song"}, dir.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(fromConverting(result.out),
+              kConverting + "\nERROR: parse error (line 1, char 6)\n" + kDone);
+}
+
+TEST(ExplainedErrors, EveryIdentifierTheProgramThrowsHasItsText) {
+    const unsigned long thrown[] = {1,  2,  3,  4,  5,  6,  7,  10, 11, 12, 13, 18, 20, 22,
+                                    24, 26, 28, 30, 33, 34, 35, 36, 38, 39, 45, 46, 47, 1111};
+    for (unsigned long id : thrown) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(errorText(id), nullptr);
+        EXPECT_GT(std::strlen(errorText(id)), 0u);
+        ASSERT_NE(errorTextWhileReading(id), nullptr);
+        EXPECT_GT(std::strlen(errorTextWhileReading(id)), 0u);
+        // Only a failed write means something else while the score is read.
+        if (id != 2) {
+            EXPECT_STREQ(errorTextWhileReading(id), errorText(id));
+        }
+    }
+    EXPECT_STRNE(errorTextWhileReading(2), errorText(2));
+    for (unsigned long unknown : {0ul, 8ul, 9ul, 42ul, 1110ul, 1112ul}) {
+        EXPECT_EQ(errorText(unknown), nullptr) << unknown;
+        EXPECT_EQ(errorTextWhileReading(unknown), nullptr) << unknown;
+    }
+}
+
+TEST(ExplainedErrors, AnUnknownIdentifierIsAnUnexpectedFailure) {
+    fronttest::Capture withPlace;
+    const ScorePosition position{4, 2};
+    printErrorExplanation(withPlace.file(), 42, &position);
+    EXPECT_EQ(withPlace.text(), "  an unexpected failure at line 4, char 2\n");
+
+    fronttest::Capture withoutPlace;
+    printErrorExplanation(withoutPlace.file(), 42, nullptr);
+    EXPECT_EQ(withoutPlace.text(), "  an unexpected failure\n");
+}
