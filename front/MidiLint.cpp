@@ -30,9 +30,15 @@ public:
             }
         }
         checkNotes();
-        if (!track_.endOfTrackDropped()) {
+        // The reader has taken the end-of-track events at the end away (and
+        // with them their delays, so the end is at the last event left).
+        const size_t ends = track_.endOfTracksDropped();
+        if (ends == 0) {
             add(LintProblem::error, now, track_.size(),
                 "no end-of-track event at the end of the track");
+        } else if (ends > 1) {
+            add(LintProblem::error, now, track_.size(),
+                formatText("%zu end-of-track events at the end of the track (one expected)", ends));
         }
         std::stable_sort(out_.begin() + static_cast<std::ptrdiff_t>(first), out_.end(),
                          [](const LintProblem& a, const LintProblem& b) {
@@ -67,8 +73,8 @@ private:
         const std::vector<unsigned char>& b = m.bytes();
         switch (m.type()) {
         case MidiMetaEvent::typeEndOfTrack:
-            // The reader has taken the last one away: every one left stands
-            // before other events or before another end-of-track.
+            // Those at the end are gone: every one left stands before
+            // other events.
             add(LintProblem::error, tick, event, "end-of-track event before the end of the track");
             if (!b.empty()) {
                 add(LintProblem::error, tick, event,

@@ -126,7 +126,7 @@ MidiTrackChunk& MidiTrackChunk::operator=(const MidiTrackChunk& other) {
     }
     events_ = std::move(copies);
     runningStatus_ = other.runningStatus_;
-    endOfTrackDropped_ = other.endOfTrackDropped_;
+    endOfTracksDropped_ = other.endOfTracksDropped_;
     return *this;
 }
 
@@ -350,7 +350,7 @@ FileIO& operator>>(FileIO& file, MidiTrackChunk& t) {
     CountingFileIO events(file);
     const int64_t end = events.tell() + static_cast<int64_t>(length);
     t.events_.clear();
-    t.endOfTrackDropped_ = false;
+    t.endOfTracksDropped_ = 0;
     // Every event consumes at least one byte (its delay), so the loop ends at
     // the chunk end or at the end of the file.
     while (events.tell() < end) {
@@ -363,7 +363,7 @@ FileIO& operator>>(FileIO& file, MidiTrackChunk& t) {
     }
     if (endsWithEndOfTrack(t)) {
         t.events_.pop_back();
-        t.endOfTrackDropped_ = true;
+        ++t.endOfTracksDropped_;
     }
     return file;
 }

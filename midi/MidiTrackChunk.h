@@ -76,10 +76,10 @@ public:
     MString copyright() const;
 
     unsigned char runningStatus() const { return runningStatus_; }
-    // True when the chunk this track was last read from ended with an
-    // end-of-track event, which the reader dropped; false for a track built
-    // in memory. Lets a checker tell a missing final end-of-track apart.
-    bool endOfTrackDropped() const { return endOfTrackDropped_; }
+    // How many end-of-track events ended the chunk this track was last read
+    // from (the reader drops them); 0 for a track built in memory. Lets a
+    // checker tell a missing or doubled final end-of-track.
+    size_t endOfTracksDropped() const { return endOfTracksDropped_; }
 
 private:
     friend FileIO& operator>>(FileIO& file, MidiTrackChunk& t);
@@ -87,7 +87,7 @@ private:
 
     Events events_;
     unsigned char runningStatus_ = 0x90;
-    bool endOfTrackDropped_ = false;
+    size_t endOfTracksDropped_ = 0;
 };
 
 // Writes the "MTrk" chunk, with an end-of-track event appended when the track

@@ -148,14 +148,20 @@ TEST(Mididump, UnreadableFilesNameTheFailure) {
         {{"text.mid"}, "mididump: cannot read text.mid: not a MIDI file (ID 34)\n"},
         {{"cut.mid"}, "mididump: cannot read cut.mid: unexpected end of file (ID 4)\n"},
         {{"missing.mid"}, "mididump: cannot read missing.mid: cannot open the file (ID 1)\n"},
-        {{}, "usage: mididump file.mid\n"},
-        {{"a.mid", "b.mid"}, "usage: mididump file.mid\n"},
     };
     for (const Case& c : cases) {
         const auto r = run(testsupport::mididumpBinary(), c.args, dir.path());
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
+    }
+    // Wrong usage is told apart from an unreadable file.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"a.mid", "b.mid"}}) {
+        const auto r = run(testsupport::mididumpBinary(), args, dir.path());
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("usage: mididump file.mid ", 0), 0u) << r.err;
     }
 }
 
