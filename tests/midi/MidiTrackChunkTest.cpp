@@ -168,13 +168,20 @@ TEST(MidiTrackChunk, OneStrayByteBeforeTheChunkIsSkipped) {
     EXPECT_EQ(thrownId([&] { readTrack({'M', 'T', 'h', 'd', 0, 0, 0, 0}); }), 35u);
 }
 
-TEST(MidiTrackChunk, ReadingReplacesTheEventsAndRemovesOnlyTheLastEndOfTrack) {
+TEST(MidiTrackChunk, ReadingReplacesTheEventsAndRemovesEveryEndOfTrackAtTheEnd) {
     MidiTrackChunk t;
     t.push_back(noteOn(0, 1, 1));
-    MemoryFileIO file(chunk({0x00, 0xFF, 0x2F, 0x00, 0x05, 0xFF, 0x2F, 0x00}));
+    // An end-of-track event in the middle stays; the ones at the end go, so
+    // that writing the track and reading it again gives the same track.
+    MemoryFileIO file(chunk({0x00, 0xFF, 0x2F, 0x00, 0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F,
+                             0x03, 1, 2, 3, 0x05, 0xFF, 0x2F, 0x00}));
     file >> t;
-    ASSERT_EQ(t.size(), 1u);
+    ASSERT_EQ(t.size(), 2u);
     EXPECT_TRUE(isMidiMetaEvent(t[0], 0x2F));
+    EXPECT_EQ(t[1].status(), 0x90);
+    EXPECT_EQ(t.endOfTracksDropped(), 2u);
+    const Bytes once = written(t);
+    EXPECT_EQ(written(readTrack(once)), once);
 }
 
 TEST(MidiTrackChunk, EndIsTestedOnlyBetweenEvents) {

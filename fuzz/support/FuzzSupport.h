@@ -1,0 +1,42 @@
+// Helpers shared by the fuzz targets: a scratch directory for the files a
+// conversion reads and writes, and a memory budget that stands in for a
+// machine running out of memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fuzzsupport {
+
+// A directory of this process (under /dev/shm when it exists, else under
+// $TMPDIR or /tmp), made on first use and removed when the process ends.
+const std::string& scratchDirectory();
+// scratchDirectory() + "/" + name
+std::string scratchFile(const std::string& name);
+
+void writeBytes(const std::string& path, const uint8_t* data, std::size_t size);
+// The whole file; an empty vector when it cannot be read.
+std::vector<uint8_t> readBytes(const std::string& path);
+
+// While a budget is open, the heap memory taken by operator new beyond what
+// was in use when it opened may not exceed limitBytes: the allocation that
+// would cross it throws std::bad_alloc, as on a machine whose memory is
+// exhausted. One request of more than the whole budget is no shortage but an
+// attempt to allocate something the input cannot justify: it aborts.
+//
+// The budget keeps every input's cost within what a fuzzer can afford: a
+// small score may legitimately ask for a track of millions of events.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(std::size_t limitBytes);
+    ~MemoryBudget();
+    MemoryBudget(const MemoryBudget&) = delete;
+    MemoryBudget& operator=(const MemoryBudget&) = delete;
+
+    // Whether an allocation failed for want of budget since it opened.
+    bool exhausted() const;
+};
+
+} // namespace fuzzsupport
