@@ -58,10 +58,23 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
 
     // A note collected into an ornament belongs to the ornament's pattern
     // even inside a tie: it neither continues the tie nor replaces its held
-    // note-off. A note that continues a tie makes no attack, so no ornament
-    // is played on it (the ornament waits for the next attacked note), and a
-    // note being collected is no main note for a waiting ornament.
-    const bool continuesTie = s.heldNoteOff != nullptr && !collecting;
+    // note-off. A note continues a tie when the tie already holds a note of
+    // its key on its channel; a note of another key (a tied chord, or a tie
+    // written over two pitches) is struck and held as well, so that every
+    // note the tie starts also ends with it. A note that continues a tie
+    // makes no attack, so no ornament is played on it (the ornament waits
+    // for the next attacked note), and a note being collected is no main
+    // note for a waiting ornament.
+    auto held = s.heldNoteOff.end();
+    if (!collecting) {
+        for (auto it = s.heldNoteOff.begin(); it != s.heldNoteOff.end(); ++it) {
+            if ((*it)->key() == key && (*it)->channel() == s.currentChannel) {
+                held = it;
+                break;
+            }
+        }
+    }
+    const bool continuesTie = held != s.heldNoteOff.end();
     const bool playsOrnament = s.ornamentPending != kOrnamentNone && !continuesTie && !collecting;
 
     if (playsOrnament) {
@@ -126,8 +139,10 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
 
     if (collecting)
         s.ornamentPattern.push_back(std::move(noteOff));
+    else if (continuesTie)
+        *held = std::move(noteOff);
     else if (s.tieActive)
-        s.heldNoteOff = std::move(noteOff);
+        s.heldNoteOff.push_back(std::move(noteOff));
     else
         queuePending(std::move(noteOff));
 

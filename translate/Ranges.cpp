@@ -37,8 +37,9 @@ void MidiTranslator::endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, i
     case TagKind::Tie:
         // The joined notes end together at the end of the range.
         s.tieActive = false;
-        if (s.heldNoteOff)
-            writeNow(std::move(s.heldNoteOff));
+        for (auto& held : s.heldNoteOff)
+            writeNow(std::move(held));
+        s.heldNoteOff.clear();
         break;
     case TagKind::Stacc:
     case TagKind::Ten:

@@ -245,12 +245,12 @@ void MidiTranslator::closeOpenSequence() {
         return;
     // A held tie note-off ends its note at the clock, in time order with the
     // events still pending.
-    if (s.heldNoteOff) {
-        const uint32_t at =
-            s.elapsedTicks < MidiDelay::maximum ? s.elapsedTicks : MidiDelay::maximum;
-        s.heldNoteOff->setDelay(MidiDelay(at));
-        queuePending(std::move(s.heldNoteOff));
+    const uint32_t at = s.elapsedTicks < MidiDelay::maximum ? s.elapsedTicks : MidiDelay::maximum;
+    for (auto& held : s.heldNoteOff) {
+        held->setDelay(MidiDelay(at));
+        queuePending(std::move(held));
     }
+    s.heldNoteOff.clear();
     s.tieActive = false;
     endSequence();
 }

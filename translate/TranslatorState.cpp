@@ -43,7 +43,7 @@ void TranslatorState::resetSequence() {
     octaveShift = 0;
     pitchBendValue = 8192;
     tieActive = false;
-    heldNoteOff.reset();
+    heldNoteOff.clear();
     fermataActive = false;
     cueActive = false;
     tremoloActive = false;

@@ -90,7 +90,10 @@ struct TranslatorState {
     int32_t octaveShift = 0;
     int32_t pitchBendValue = 8192;
     bool tieActive = false;
-    std::unique_ptr<MidiNoteOff> heldNoteOff;
+    // The note-offs held back while a tie is open, one for each key the tie
+    // sounds (normally one: a tie joins notes of one pitch; a tied chord
+    // holds one for each of its keys).
+    std::vector<std::unique_ptr<MidiNoteOff>> heldNoteOff;
     bool fermataActive = false;
     bool cueActive = false;
     bool tremoloActive = false;

@@ -392,7 +392,7 @@ TEST(CoreTranslator, OpenSequenceIsClosedWithItsSoundingNotes) {
     EXPECT_EQ(listing(h.sequence(1)), (Lines{"0 on 0 62 101", "0 on 0 60 101", "480 meta 1 tie",
                                              "0 off 0 60 101", "768 off 0 62 101"}));
     EXPECT_FALSE(h.state.sequenceOpen);
-    EXPECT_FALSE(h.state.heldNoteOff);
+    EXPECT_TRUE(h.state.heldNoteOff.empty());
 }
 
 } // namespace

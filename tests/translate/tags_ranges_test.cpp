@@ -48,6 +48,17 @@ TEST(TagRanges, TieJoinsTheNotesOfItsRange) {
     EXPECT_EQ(convert("[ \\tie( _ ) d ]").track(), (Lines{"480 on 0 62 101", "384 off 0 62 101"}));
 }
 
+TEST(TagRanges, TieEndsEveryNoteItStarts) {
+    // A tied chord holds each of its keys to the end of the range.
+    EXPECT_EQ(convert("[ \\tie( {c, e} {c, e} ) d ]").track(),
+              (Lines{"0 on 0 60 101", "0 on 0 64 101", "480 meta 1 tie", "0 meta 1 tie",
+                     "480 off 0 60 101", "0 off 0 64 101", "0 on 0 62 101", "384 off 0 62 101"}));
+    // Written over two pitches, both notes are struck and end with the tie.
+    EXPECT_EQ(convert("[ \\tie( c d ) e ]").track(),
+              (Lines{"0 on 0 60 101", "480 on 0 62 101", "480 off 0 60 101", "0 off 0 62 101",
+                     "0 on 0 64 101", "384 off 0 64 101"}));
+}
+
 TEST(TagRanges, FermataHoldsAndCueSilences) {
     EXPECT_EQ(convert("[ \\fermata( c ) d ]").notes(),
               (Lines{"0 on 0 60 101", "768 off 0 60 101", "192 on 0 62 101", "384 off 0 62 101"}));
