@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr std::size_t kMemoryBudget = 256u << 20;
+constexpr std::size_t kMemoryBudget = 64u << 20;
+constexpr std::size_t kAllocationBudget = 500000;
 
 [[noreturn]] void bug(const char* what) {
     std::fprintf(stderr, "fuzz: %s\n", what);
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::string second = fuzzsupport::scratchFile("second.mid");
     fuzzsupport::writeBytes(input, data, size);
 
-    fuzzsupport::MemoryBudget budget(kMemoryBudget);
+    fuzzsupport::MemoryBudget budget(kMemoryBudget, kAllocationBudget);
     try {
         Midi original;
         if (!readMidi(input, original))

@@ -24,7 +24,8 @@
 
 namespace {
 
-constexpr std::size_t kMemoryBudget = 256u << 20;
+constexpr std::size_t kMemoryBudget = 64u << 20;
+constexpr std::size_t kAllocationBudget = 500000;
 
 struct Factors {
     float normal, staccato, tenuto, slur, fermata, accent, marcato;
@@ -147,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     bool written = false;
     {
-        fuzzsupport::MemoryBudget budget(kMemoryBudget);
+        fuzzsupport::MemoryBudget budget(kMemoryBudget, kAllocationBudget);
         try {
             int result = -9;
             Midi midi = ScoreFile(MString(input.c_str()))

@@ -10,6 +10,9 @@ namespace {
 
 const unsigned char headerTag[4] = {'M', 'T', 'h', 'd'};
 constexpr uint32_t headerLength = 6;
+// The identifier of a value too large for the file (that of a delta time out
+// of range).
+constexpr unsigned long tooManyTracks = 10;
 
 // Format 1 to one track: all tracks merged by absolute time at once. At equal
 // times the events of earlier tracks come first and every track keeps its own
@@ -145,6 +148,11 @@ MString Midi::copyright() const {
 }
 
 FileIO& operator<<(FileIO& file, const Midi& m) {
+    // The header counts the tracks in 16 bits: a file with more could only
+    // be written with a wrong count.
+    if (m.size() > 0xFFFF) {
+        throw Exception(tooManyTracks);
+    }
     for (unsigned char c : headerTag) {
         file << c;
     }

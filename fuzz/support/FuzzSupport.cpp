@@ -16,21 +16,26 @@ namespace {
 bool budgetOpen = false;
 bool budgetExhausted = false;
 std::size_t budgetLimit = 0;
-long long budgetUsed = 0; // net bytes since the budget opened (frees of older blocks count)
+std::size_t budgetAllocations = 0;
+long long budgetUsed = 0;        // net bytes since the budget opened (frees of older blocks count)
+std::size_t allocationsMade = 0; // since the budget opened
 
 void* allocate(std::size_t size) {
     if (size == 0)
         size = 1;
     if (budgetOpen) {
-        if (size > budgetLimit) {
-            std::fprintf(stderr, "fuzz: one allocation of %zu bytes exceeds the whole budget\n",
+        // A vector that doubles may ask for twice what it holds.
+        if (size > 4 * budgetLimit) {
+            std::fprintf(stderr, "fuzz: one allocation of %zu bytes, far beyond the budget\n",
                          size);
             std::abort();
         }
-        if (budgetUsed + static_cast<long long>(size) > static_cast<long long>(budgetLimit)) {
+        if (budgetUsed + static_cast<long long>(size) > static_cast<long long>(budgetLimit) ||
+            allocationsMade >= budgetAllocations) {
             budgetExhausted = true;
             throw std::bad_alloc();
         }
+        ++allocationsMade;
     }
     void* p = std::malloc(size);
     if (!p)
@@ -140,9 +145,11 @@ std::vector<uint8_t> readBytes(const std::string& path) {
     return bytes;
 }
 
-MemoryBudget::MemoryBudget(std::size_t limitBytes) {
+MemoryBudget::MemoryBudget(std::size_t limitBytes, std::size_t limitAllocations) {
     budgetLimit = limitBytes;
+    budgetAllocations = limitAllocations;
     budgetUsed = 0;
+    allocationsMade = 0;
     budgetExhausted = false;
     budgetOpen = true;
 }

@@ -21,16 +21,18 @@ void writeBytes(const std::string& path, const uint8_t* data, std::size_t size);
 std::vector<uint8_t> readBytes(const std::string& path);
 
 // While a budget is open, the heap memory taken by operator new beyond what
-// was in use when it opened may not exceed limitBytes: the allocation that
-// would cross it throws std::bad_alloc, as on a machine whose memory is
-// exhausted. One request of more than the whole budget is no shortage but an
+// was in use when it opened may not exceed limitBytes, nor the number of
+// allocations limitAllocations: the allocation that would cross a limit
+// throws std::bad_alloc, as on a machine whose memory is exhausted. One
+// request of more than four times the byte limit is no shortage but an
 // attempt to allocate something the input cannot justify: it aborts.
 //
 // The budget keeps every input's cost within what a fuzzer can afford: a
-// small score may legitimately ask for a track of millions of events.
+// small score may legitimately ask for a track of millions of events (each
+// one an allocation), which takes seconds under the sanitizers.
 class MemoryBudget {
 public:
-    explicit MemoryBudget(std::size_t limitBytes);
+    MemoryBudget(std::size_t limitBytes, std::size_t limitAllocations);
     ~MemoryBudget();
     MemoryBudget(const MemoryBudget&) = delete;
     MemoryBudget& operator=(const MemoryBudget&) = delete;

@@ -123,6 +123,21 @@ TEST(Midi, FormatOneHeaderCountsTheTracks) {
     EXPECT_EQ(Bytes(b.end() - 4, b.end()), (Bytes{0x00, 0xFF, 0x2F, 0x00}));
 }
 
+TEST(Midi, MoreTracksThanTheHeaderCanCountAreNotWritten) {
+    Midi m;
+    m.setFormat(1);
+    for (int i = 0; i < 0xFFFF; ++i) {
+        m.push_back(new MidiTrackChunk);
+    }
+    const Bytes full = written(m);
+    EXPECT_EQ(full[10], 0xFF);
+    EXPECT_EQ(full[11], 0xFF);
+    m.push_back(new MidiTrackChunk);
+    MemoryFileIO file;
+    EXPECT_EQ(thrownId([&] { file << m; }), 10u);
+    EXPECT_TRUE(file.bytes().empty()) << "nothing is written before the refusal";
+}
+
 TEST(Midi, HeaderChecks) {
     Bytes seven = header(1, 0, 480);
     seven[7] = 7;

@@ -7,13 +7,15 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace testsupport {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tsn2midi-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tsn2midi-test-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr) {
@@ -27,7 +29,9 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+std::string TempDir::file(const std::string& name) const {
+    return path_ + "/" + name;
+}
 
 void writeFile(const std::string& path, const std::string& contents) {
     std::ofstream out(path, std::ios::binary);
@@ -44,7 +48,9 @@ std::string readFile(const std::string& path) {
     return ss.str();
 }
 
-bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool fileExists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 std::vector<unsigned char> readBytes(const std::string& path) {
     std::string s = readFile(path);
@@ -72,15 +78,14 @@ void archiveMidi(const std::string& path) {
     std::error_code ec;
     std::filesystem::create_directories(archive, ec);
     std::string name = std::filesystem::path(path).stem().string();
-    std::filesystem::path target = std::filesystem::path(archive) /
-                                   (name + "-" + std::to_string(getpid()) + "-" +
-                                    std::to_string(counter++) + ".mid");
-    std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing,
-                               ec);
+    std::filesystem::path target =
+        std::filesystem::path(archive) /
+        (name + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".mid");
+    std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing, ec);
 }
 
 RunResult run(const std::string& program, const std::vector<std::string>& args,
-              const std::string& dir) {
+              const std::string& dir, const RunLimits& limits) {
     // Output goes to temporary files so that large outputs cannot block.
     TempDir capture;
     std::string outPath = capture.file("out");
@@ -99,6 +104,15 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
         dup2(inFd, 0);
         dup2(outFd, 1);
         dup2(errFd, 2);
+        if (limits.cpuSeconds > 0) {
+            // SIGXCPU at the soft limit, SIGKILL a second later.
+            const rlimit cpu{limits.cpuSeconds, limits.cpuSeconds + 1};
+            setrlimit(RLIMIT_CPU, &cpu);
+        }
+        if (limits.addressSpaceBytes > 0) {
+            const rlimit space{limits.addressSpaceBytes, limits.addressSpaceBytes};
+            setrlimit(RLIMIT_AS, &space);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : args) {
@@ -133,8 +147,14 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     return result;
 }
 
-std::string tsn2midiBinary() { return TSN2MIDI_BIN; }
-std::string mididumpBinary() { return MIDIDUMP_BIN; }
-std::string sourceDir() { return TSN_SOURCE_DIR; }
+std::string tsn2midiBinary() {
+    return TSN2MIDI_BIN;
+}
+std::string mididumpBinary() {
+    return MIDIDUMP_BIN;
+}
+std::string sourceDir() {
+    return TSN_SOURCE_DIR;
+}
 
 } // namespace testsupport

@@ -34,10 +34,18 @@ struct RunResult {
     std::string err; // standard error
 };
 
+// Limits a run puts on the program (0: no limit). A program that exceeds
+// its processor time is killed (status -1); one that exceeds its address
+// space sees its allocations fail.
+struct RunLimits {
+    unsigned cpuSeconds = 0;
+    unsigned long long addressSpaceBytes = 0;
+};
+
 // Runs program with args in directory dir (no shell involved) and collects
 // its output and exit status.
 RunResult run(const std::string& program, const std::vector<std::string>& args,
-              const std::string& dir);
+              const std::string& dir, const RunLimits& limits = RunLimits());
 
 // When the environment variable TSN_MIDI_ARCHIVE names a directory, a copy of
 // the MIDI file at path is kept there, so that CI can check every file the
