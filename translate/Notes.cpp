@@ -52,7 +52,14 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     if (s.fermataActive) {
         // A factor below 1.0 would shorten the note: it adds nothing.
         const uint32_t extra = truncateTicks(double(length) * (double(s.fermataFactor) - 1.0));
-        s.elapsedTicks = extra;
+        // The music after a held note waits for the hold. The wait begins
+        // once the clock leaves the note's start, so that every member of
+        // a held chord starts with the first one and what follows the chord
+        // waits for its longest hold.
+        if (collecting)
+            s.elapsedTicks = extra;
+        else if (extra > s.fermataHold)
+            s.fermataHold = extra;
         length = clampTicks(int64_t(length) + extra);
     }
 

@@ -112,6 +112,10 @@ void MidiTranslator::advanceTime(int32_t num, int32_t den, bool flushAll) {
     TranslatorState& s = state_;
     // A time with the denominator 0 has no place on the clock: it stays.
     if (den != 0) {
+        // Leaving the time of notes held by a fermata: what follows them
+        // waits for the hold.
+        if (s.fermataHold != 0 && int64_t(num) * s.clockTime.den != int64_t(s.clockTime.num) * den)
+            releaseFermataHold();
         if (!flushAll && s.clockRunning) {
             const int64_t passed = ticks(num, den) - ticks(s.clockTime.num, s.clockTime.den);
             s.elapsedTicks = clampTicks(int64_t(s.elapsedTicks) + passed);
@@ -126,6 +130,12 @@ void MidiTranslator::advanceTime(int32_t num, int32_t den, bool flushAll) {
         if (!flushAll)
             s.elapsedTicks -= written;
     }
+}
+
+void MidiTranslator::releaseFermataHold() {
+    TranslatorState& s = state_;
+    s.elapsedTicks = clampTicks(int64_t(s.elapsedTicks) + s.fermataHold);
+    s.fermataHold = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -243,8 +253,9 @@ void MidiTranslator::closeOpenSequence() {
     TranslatorState& s = state_;
     if (!s.sequenceOpen)
         return;
-    // A held tie note-off ends its note at the clock, in time order with the
-    // events still pending.
+    // A held tie note-off ends its note at the clock (after a fermata's
+    // hold), in time order with the events still pending.
+    releaseFermataHold();
     const uint32_t at = s.elapsedTicks < MidiDelay::maximum ? s.elapsedTicks : MidiDelay::maximum;
     for (auto& held : s.heldNoteOff) {
         held->setDelay(MidiDelay(at));

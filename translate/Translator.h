@@ -91,5 +91,9 @@ public:
     static constexpr uint64_t kMaxTrackEvents = (uint64_t(1) << 28) - 1;
 
 private:
+    // Starts the delay of the notes held by a fermata: elapsedTicks takes
+    // in fermataHold.
+    void releaseFermataHold();
+
     TranslatorState& state_;
 };

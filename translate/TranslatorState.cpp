@@ -45,6 +45,7 @@ void TranslatorState::resetSequence() {
     tieActive = false;
     heldNoteOff.clear();
     fermataActive = false;
+    fermataHold = 0;
     cueActive = false;
     tremoloActive = false;
     tremoloDivision = -1;

@@ -95,6 +95,10 @@ struct TranslatorState {
     // holds one for each of its keys).
     std::vector<std::unique_ptr<MidiNoteOff>> heldNoteOff;
     bool fermataActive = false;
+    // Ticks by which the notes held by a fermata at the clock time delay the
+    // music after them (the longest hold of a chord). The delay starts once
+    // the clock moves on, so the members of a chord still start together.
+    uint32_t fermataHold = 0;
     bool cueActive = false;
     bool tremoloActive = false;
     int32_t tremoloDivision = -1;

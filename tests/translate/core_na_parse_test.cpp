@@ -149,6 +149,9 @@ TEST(CoreNaParse, TremoloTieFermataAndCueInAScore) {
         {"[ \\tie( c/4 c/4 ) ]", {"0 on 0 60 101", "480 meta 1 tie", "480 off 0 60 101"}},
         {"[ \\fermata( c/4 ) d ]",
          {"0 on 0 60 101", "768 off 0 60 101", "192 on 0 62 101", "384 off 0 62 101"}},
+        {"[ \\fermata( {c/4, e, g} ) d ]",
+         {"0 on 0 60 101", "0 on 0 64 101", "0 on 0 67 101", "768 off 0 60 101", "0 off 0 64 101",
+          "0 off 0 67 101", "192 on 0 62 101", "384 off 0 62 101"}},
         {"[ c/4 \\cue( d e ) f ]",
          {"0 on 0 60 101", "384 off 0 60 101", "1056 on 0 65 101", "384 off 0 65 101"}},
     };

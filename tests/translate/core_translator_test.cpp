@@ -303,6 +303,24 @@ TEST(CoreTranslator, FermataHoldsTheNoteAndDelaysWhatFollows) {
               (Lines{"0 on 0 60 101", "768 off 0 60 101", "192 on 0 62 101", "384 off 0 62 101"}));
 }
 
+TEST(CoreTranslator, HeldChordStartsTogetherAndWhatFollowsWaitsForItsLongestMember) {
+    Harness h;
+    h.start();
+    h.state.fermataActive = true;
+    h.state.tremoloActive = true; // c's cuts fall inside the hold, before e starts
+    h.note(0, 1, 4, 0, 1);
+    h.state.tremoloActive = false;
+    h.note(4, 1, 2, 0, 1);
+    h.state.fermataActive = false;
+    h.note(2, 1, 4, 1, 2); // 960 + the longer hold of 960
+    h.translator.endSequence();
+    EXPECT_EQ(
+        listing(h.sequence(1)),
+        (Lines{"0 on 0 60 101", "0 on 0 64 101", "192 off 0 60 101", "1 on 0 60 101",
+               "191 off 0 60 101", "1 on 0 60 101", "191 off 0 60 101", "1 on 0 60 101",
+               "191 off 0 60 101", "768 off 0 64 101", "384 on 0 62 101", "384 off 0 62 101"}));
+}
+
 TEST(CoreTranslator, FermataFactorBelowOneAddsNothing) {
     Harness h;
     h.state.fermataFactor = 0.5f;
