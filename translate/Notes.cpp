@@ -44,7 +44,8 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     on->setKey(static_cast<unsigned char>(key));
 
     const double v = 127.0 * double(s.currentIntensity) * double(s.velocityFactor);
-    if (v < 0.0)
+    // Truncated toward zero: only a value of -1 or less is below 0.
+    if (v <= -1.0)
         throw Exception(kVelocityOutOfRange);
     const unsigned char velocity = v < 127.0 ? static_cast<unsigned char>(v) : 127;
     on->setDynamic(velocity);

@@ -191,9 +191,9 @@ TEST(CoreTranslator, VelocityFromIntensityAndFactorCappedAt127) {
         float intensity, factor;
         int velocity;
     };
-    for (const Case& c :
-         {Case{0.8f, 1.0f, 101}, Case{0.8f, 1.1f, 111}, Case{0.8f, 1.2f, 121}, Case{0.5f, 1.0f, 63},
-          Case{1.0f, 1.2f, 127}, Case{0.0f, 1.0f, 0}, Case{3.0f, 3.0f, 127}}) {
+    for (const Case& c : {Case{0.8f, 1.0f, 101}, Case{0.8f, 1.1f, 111}, Case{0.8f, 1.2f, 121},
+                          Case{0.5f, 1.0f, 63}, Case{1.0f, 1.2f, 127}, Case{0.0f, 1.0f, 0},
+                          Case{-0.005f, 1.0f, 0}, Case{3.0f, 3.0f, 127}}) {
         Harness h;
         h.start();
         h.state.currentIntensity = c.intensity;
@@ -207,6 +207,7 @@ TEST(CoreTranslator, VelocityFromIntensityAndFactorCappedAt127) {
 }
 
 TEST(CoreTranslator, NegativeVelocityFails) {
+    // 127 x -0.01 is -1.27, which truncates to -1.
     for (float intensity : {-0.01f, -1.0f, -2.0f}) {
         Harness h;
         h.start();
