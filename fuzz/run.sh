@@ -32,8 +32,7 @@ for target in "$build"/fuzz/*_fuzz; do
         tail -n 60 "$log" >&2
         status=1
     else
-        grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)' "$log" || true
-        tail -n 1 "$log" | grep -E 'cov:' || true
+        grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+[[:space:]]+DONE)' "$log" || true
     fi
 done
 if [ "$found" = 0 ]; then
