@@ -96,6 +96,14 @@ void writeMidiFile(const Midi& midi, const MString& outputName) {
             throw Exception(kCannotOpen);
         }
         std::fclose(existing);
+        if (!fs::is_regular_file(target, error)) {
+            // A pipe or a device takes the bytes as they come; putting a
+            // file in its place would destroy it.
+            MotorolaFileIO file(MString(target.c_str()), FileIO::write);
+            file << midi;
+            file.close();
+            return;
+        }
     }
 
     TemporaryFile temporary(target.parent_path());

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using testsupport::readBytes;
@@ -63,4 +65,25 @@ TEST(MidiOutputFile, AReplacedFileKeepsItsAccessRights) {
     EXPECT_EQ(readBytes(path), kHeaderOnly);
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(MidiOutputFile, APipeTakesTheBytesAndStaysAPipe) {
+    TempDir dir;
+    const std::string pipe = dir.file("a.mid");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // With a reader waiting the pipe opens for writing at once; the header
+    // fits into the pipe's buffer.
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // Reached through a link, too.
+    fs::create_symlink("a.mid", dir.file("link.mid"));
+    writeMidiFile(emptyMidi(), MString(dir.file("link.mid").c_str()));
+    std::vector<unsigned char> got(64);
+    const ssize_t n = read(reader, got.data(), got.size());
+    close(reader);
+    got.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    EXPECT_EQ(got, kHeaderOnly);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.mid")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
