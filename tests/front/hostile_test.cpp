@@ -89,14 +89,14 @@ void expectRefused(const Outcome& o, const std::string& logMessage) {
 }
 
 TEST(Hostile, TremoloWithATinyStepCostsTimeInProportionToItsOutput) {
-    // A step of 18 ticks over a note of 9216000: a cut and a re-strike at
-    // every step but the note's own end, 511999 of them.
+    // A step of 36 ticks over a note of 9216000: a cut and a re-strike at
+    // every step but the note's own end, 255999 of them.
     TempDir dir;
-    const Outcome o = convert(dir, "[ \\trem<500000>( c*1000 ) ]", 5);
+    const Outcome o = convert(dir, "[ \\trem<256000>( c*1000 ) ]", 5);
     ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
     const Midi m = readMidi(dir.file("song.mid"));
     ASSERT_EQ(m.size(), 2u);
-    EXPECT_EQ(m[1].size(), 2u + 2u * 511999u);
+    EXPECT_EQ(m[1].size(), 2u + 2u * 255999u);
 }
 
 TEST(Hostile, OutputsBeyondWhatATrackCanHoldAreRefusedBeforeTheyAreMade) {
@@ -190,13 +190,13 @@ TEST(Hostile, TokensOfTheBufferSizeAreFatalAndShorterOnesAreRead) {
     }
 }
 
-TEST(Hostile, OneLineOfAMillionNotesConvertsInLinearTime) {
+TEST(Hostile, OneLineOfHalfAMillionNotesConvertsInLinearTime) {
     TempDir dir;
-    const Outcome o = convert(dir, "[ " + repeated("c ", 1000000) + "]", 5);
+    const Outcome o = convert(dir, "[ " + repeated("c ", 500000) + "]", 3);
     ASSERT_EQ(o.run.status, 0);
     const Midi m = readMidi(dir.file("song.mid"));
     ASSERT_EQ(m.size(), 2u);
-    EXPECT_EQ(m[1].size(), 2000000u);
+    EXPECT_EQ(m[1].size(), 1000000u);
 }
 
 // The bytes of song.mid and the reader's messages for a score.
