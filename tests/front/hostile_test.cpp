@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,18 @@ TEST(Hostile, TokensOfTheBufferSizeAreFatalAndShorterOnesAreRead) {
         EXPECT_EQ(fatal.run.err, "fatal error - scanner input buffer overflow\n");
         EXPECT_FALSE(fileExists(other.file("song.mid")));
     }
+}
+
+TEST(Hostile, AScoreThatCannotBeReadIsFatal) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("song.tsn"));
+    testsupport::RunLimits limits;
+    limits.cpuSeconds = 10;
+    const RunResult r =
+        testsupport::run(testsupport::tsn2midiBinary(), {"song"}, dir.path(), limits);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "read() in flex scanner failed\n");
+    EXPECT_FALSE(fileExists(dir.file("song.mid")));
 }
 
 TEST(Hostile, OneLineOfHalfAMillionNotesConvertsInLinearTime) {
