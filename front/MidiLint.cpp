@@ -22,17 +22,22 @@ public:
 
     void run() {
         const size_t first = out_.size();
+        // The reader has taken the end-of-track event that closed the chunk
+        // away (and with it its delay, so the end is at the last event left);
+        // others right before it are still at the end of the track.
+        size_t closing = track_.size();
+        while (closing > 0 && isMidiMetaEvent(track_[closing - 1], MidiMetaEvent::typeEndOfTrack)) {
+            --closing;
+        }
         uint64_t now = 0;
         for (size_t i = 0; i < track_.size(); ++i) {
             now += track_[i].delay().value();
             if (const MidiMetaEvent* meta = asMidiMetaEvent(track_[i])) {
-                checkMeta(*meta, now, i);
+                checkMeta(*meta, now, i, i >= closing);
             }
         }
         checkNotes();
-        // The reader has taken the end-of-track events at the end away (and
-        // with them their delays, so the end is at the last event left).
-        const size_t ends = track_.endOfTracksDropped();
+        const size_t ends = track_.endOfTracksDropped() + (track_.size() - closing);
         if (ends == 0) {
             add(LintProblem::error, now, track_.size(),
                 "no end-of-track event at the end of the track");
@@ -69,13 +74,15 @@ private:
         return false;
     }
 
-    void checkMeta(const MidiMetaEvent& m, uint64_t tick, size_t event) {
+    // atEnd: m is one of the end-of-track events that end the track.
+    void checkMeta(const MidiMetaEvent& m, uint64_t tick, size_t event, bool atEnd) {
         const std::vector<unsigned char>& b = m.bytes();
         switch (m.type()) {
         case MidiMetaEvent::typeEndOfTrack:
-            // Those at the end are gone: every one left stands before
-            // other events.
-            add(LintProblem::error, tick, event, "end-of-track event before the end of the track");
+            if (!atEnd) {
+                add(LintProblem::error, tick, event,
+                    "end-of-track event before the end of the track");
+            }
             if (!b.empty()) {
                 add(LintProblem::error, tick, event,
                     "end-of-track event with " + bytesText(b.size()) + " (none expected)");

@@ -1,6 +1,9 @@
 // Fuzz target: arbitrary bytes read as a MIDI file. Whatever reads without
 // an Exception is written, read again and written again: the two written
-// byte strings must be equal, and the second read must succeed.
+// byte strings must be equal, and the second read must succeed. The reader
+// drops only the end-of-track event that closes a chunk, so a file that ends
+// a track with several of them loses one more on every pass; those left at
+// the end of a track are taken off before the first write.
 #include "base/Exception.h"
 #include "io/ByteFileIO.h"
 #include "midi/Midi.h"
@@ -52,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Midi original;
         if (!readMidi(input, original))
             return 0;
+        for (auto& track : original) {
+            while (!track->empty() && isMidiMetaEvent(track->back(), MidiMetaEvent::typeEndOfTrack))
+                track->erase(track->end() - 1);
+        }
         const std::vector<uint8_t> once = writeMidi(original, first);
         Midi again;
         if (!readMidi(first, again))

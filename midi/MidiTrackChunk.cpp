@@ -361,11 +361,11 @@ FileIO& operator>>(FileIO& file, MidiTrackChunk& t) {
         m->setDelay(d);
         t.events_.push_back(std::move(m));
     }
-    // Every end-of-track event at the end goes: the writer closes the track
-    // with one of its own, so a track read back from a file it wrote is the
-    // same as the one it wrote, also when the file it came from ended with
-    // two of them.
-    while (endsWithEndOfTrack(t)) {
+    // Only the marker that closes the chunk goes; the writer puts it back.
+    // Any other end-of-track event is an event of the file and stays, also a
+    // second one right before the last: it marks where the track really ends
+    // and carries the time up to there.
+    if (endsWithEndOfTrack(t)) {
         t.events_.pop_back();
         ++t.endOfTracksDropped_;
     }

@@ -76,9 +76,10 @@ public:
     MString copyright() const;
 
     unsigned char runningStatus() const { return runningStatus_; }
-    // How many end-of-track events ended the chunk this track was last read
-    // from (the reader drops them); 0 for a track built in memory. Lets a
-    // checker tell a missing or doubled final end-of-track.
+    // 1 when the chunk this track was last read from ended with an
+    // end-of-track event, which the reader dropped; 0 when it did not, and
+    // for a track built in memory. Lets a checker tell a missing final
+    // end-of-track (a doubled one leaves the other at the end of the track).
     size_t endOfTracksDropped() const { return endOfTracksDropped_; }
 
 private:

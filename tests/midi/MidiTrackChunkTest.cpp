@@ -168,20 +168,27 @@ TEST(MidiTrackChunk, OneStrayByteBeforeTheChunkIsSkipped) {
     EXPECT_EQ(thrownId([&] { readTrack({'M', 'T', 'h', 'd', 0, 0, 0, 0}); }), 35u);
 }
 
-TEST(MidiTrackChunk, ReadingReplacesTheEventsAndRemovesEveryEndOfTrackAtTheEnd) {
+TEST(MidiTrackChunk, ReadingReplacesTheEventsAndRemovesOnlyTheLastEndOfTrack) {
     MidiTrackChunk t;
     t.push_back(noteOn(0, 1, 1));
-    // An end-of-track event in the middle stays; the ones at the end go, so
-    // that writing the track and reading it again gives the same track.
-    MemoryFileIO file(chunk({0x00, 0xFF, 0x2F, 0x00, 0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F,
-                             0x03, 1, 2, 3, 0x05, 0xFF, 0x2F, 0x00}));
+    // An end-of-track event in the middle stays, and so does the first of two
+    // at the end, with its delay and content; only the closing one goes.
+    MemoryFileIO file(chunk({0x00, 0xFF, 0x2F, 0x00, 0x00, 0x90, 0x3C, 0x64, 0x07, 0xFF, 0x2F, 0x03,
+                             1, 2, 3, 0x05, 0xFF, 0x2F, 0x00}));
     file >> t;
-    ASSERT_EQ(t.size(), 2u);
+    ASSERT_EQ(t.size(), 3u);
     EXPECT_TRUE(isMidiMetaEvent(t[0], 0x2F));
     EXPECT_EQ(t[1].status(), 0x90);
-    EXPECT_EQ(t.endOfTracksDropped(), 2u);
-    const Bytes once = written(t);
-    EXPECT_EQ(written(readTrack(once)), once);
+    ASSERT_TRUE(isMidiMetaEvent(t[2], 0x2F));
+    EXPECT_EQ(t[2].delay().value(), 7u);
+    EXPECT_EQ(asMidiMetaEvent(t[2])->bytes(), (Bytes{1, 2, 3}));
+    EXPECT_EQ(t.length(), 7u);
+    EXPECT_EQ(t.endOfTracksDropped(), 1u);
+
+    // Written again, the kept one closes the chunk without a second one.
+    EXPECT_EQ(written(t), chunk({0x00, 0xFF, 0x2F, 0x00, 0x00, 0x90, 0x3C, 0x64, 0x07, 0xFF, 0x2F,
+                                 0x03, 1, 2, 3}));
+    EXPECT_EQ(readTrack(chunk({0x00, 0x90, 0x3C, 0x64})).endOfTracksDropped(), 0u);
 }
 
 TEST(MidiTrackChunk, EndIsTestedOnlyBetweenEvents) {
