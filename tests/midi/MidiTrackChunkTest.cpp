@@ -123,6 +123,31 @@ TEST(MidiTrackChunk, RunningStatusRepeatsTheLastStatus) {
     ASSERT_NE(pan, nullptr);
     EXPECT_EQ(pan->channel(), 5);
     EXPECT_EQ(pan->control(), 10);
+
+    // System messages and meta events set the running status as well: a data
+    // byte after them starts another event of the same kind.
+    MidiTrackChunk meta = readTrack(chunk({0x00, 0xFF, 0x01, 0x01, 'a', 0x05, 0x03, 0x01, 'b'}));
+    ASSERT_EQ(meta.size(), 2u);
+    EXPECT_EQ(meta.runningStatus(), 0xFF);
+    ASSERT_TRUE(isMidiMetaEvent(meta[1], 0x03));
+    EXPECT_EQ(meta[1].delay().value(), 5u);
+    EXPECT_STREQ(meta.titel().c_str(), "b");
+
+    MidiTrackChunk sysex = readTrack(chunk({0x00, 0xF0, 0x43, 0x01, 0xF7, 0x02, 0x41, 0xF7}));
+    ASSERT_EQ(sysex.size(), 2u);
+    auto* again = dynamic_cast<MidiSystemExclusive*>(&sysex[1]);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->manufacturer(), 0x41);
+    EXPECT_EQ(again->length().value(), 0u);
+
+    // A clock reads no data byte: the one that repeated its status is the
+    // next delay.
+    MidiTrackChunk clock = readTrack(chunk({0x00, 0xF8, 0x03, 0x05, 0xFC}));
+    ASSERT_EQ(clock.size(), 3u);
+    EXPECT_EQ(clock[1].status(), 0xF8);
+    EXPECT_EQ(clock[1].delay().value(), 3u);
+    EXPECT_EQ(clock[2].status(), 0xFC);
+    EXPECT_EQ(clock[2].delay().value(), 5u);
 }
 
 TEST(MidiTrackChunk, ReadsEveryKindOfEvent) {
