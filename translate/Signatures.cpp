@@ -40,8 +40,8 @@ void applyMeter(MidiTranslator& t) {
     // n/m: n before the first "/", m after it.
     const MString text = tagargs::text(1);
     const unsigned long slash = text.indexOf('/');
-    const long n = slash == 0 ? 0 : tagargs::integerFrom(text, 0);
-    const long m = tagargs::integerFrom(text, slash + 1);
+    const int32_t n = slash == 0 ? 0 : tagargs::integerFrom(text, 0);
+    const int32_t m = tagargs::integerFrom(text, slash + 1);
 
     // The file states the denominator as a power of two; another one is
     // written as the nearest lower power.

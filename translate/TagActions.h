@@ -76,9 +76,10 @@ inline float singlePrecision(double v) {
     return static_cast<float>(v);
 }
 
-// strtol(text, base 10) of the text from position pos on; 0 when pos lies
-// beyond the text.
-long integerFrom(const MString& text, unsigned long pos);
+// strtol(text, base 10) of the text from position pos on, with 32-bit
+// values: a number beyond them reads as the nearest 32-bit value, as strtol
+// gives it with a 32-bit long. 0 when pos lies beyond the text.
+int32_t integerFrom(const MString& text, unsigned long pos);
 
 // The tempo in quarter notes per minute of a tempo text "x/y=n"
 // ((x * 4 * n) / y). False, with a message on the log, when the text gives

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -120,7 +121,7 @@ void logTagName(MidiTranslator& t, const char* text, const MString& name) {
 // "\instr" program: the number after "MIDI " (or from the sixth character of
 // a text without it), used as written.
 void instrumentProgram(MidiTranslator& t, const MString& s) {
-    long program = tagargs::integerFrom(s, s.indexOf(MString("MIDI ")) + 5);
+    const int32_t program = tagargs::integerFrom(s, s.indexOf(MString("MIDI ")) + 5);
     if (program < 0 || program > 127)
         throw Exception(20);
     auto change = std::make_unique<MidiProgramChange>();
@@ -265,10 +266,15 @@ double number(int n) {
     }
 }
 
-long integerFrom(const MString& text, unsigned long pos) {
+int32_t integerFrom(const MString& text, unsigned long pos) {
     if (pos > text.length())
         return 0;
-    return std::strtol(text.c_str() + pos, nullptr, 10);
+    const long long value = std::strtoll(text.c_str() + pos, nullptr, 10);
+    if (value > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
 }
 
 } // namespace tagargs

@@ -115,10 +115,17 @@ TEST(TagDynamics, TempoWritesATextAndATempoEvent) {
         const char* event; // the tempo event, or nothing
     };
     const Case cases[] = {
-        {"1/4=120", "0 tempo 500000"}, {"1/8=120", "0 tempo 1000000"},
-        {"1/2=60", "0 tempo 500000"},  {"3/8=40", "0 tempo 1000000"},
-        {"1/0=120", nullptr},          {"1/4=0", nullptr},
-        {"1/4=-60", nullptr},          {"fast", nullptr},
+        {"1/4=120", "0 tempo 500000"},
+        {"1/8=120", "0 tempo 1000000"},
+        {"1/2=60", "0 tempo 500000"},
+        {"3/8=40", "0 tempo 1000000"},
+        {"1/0=120", nullptr},
+        {"1/4=0", nullptr},
+        {"1/4=-60", nullptr},
+        {"fast", nullptr},
+        // A beat count beyond 32 bits reads as the largest 32-bit number,
+        // whose low 16 bits make -1: a negative tempo.
+        {"1/4=4294967416", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tempo);

@@ -163,14 +163,20 @@ TEST(TagTable, MeterWritesATimeSignature) {
         std::vector<int> bytes;
         bool warns;
     };
-    const Case cases[] =
-        {
-            {"6/8", {6, 3, 24, 8}, false}, {"3/4", {3, 2, 24, 8}, false},
-            {"2/2", {2, 1, 24, 8}, false}, {"4/1", {4, 0, 24, 8}, false},
-            {"6/7", {6, 2, 24, 8}, true}, // the nearest lower power of two
-            {"5/12", {5, 3, 24, 8}, true}, {"3/0", {3, 0, 24, 8}, true},
-            {"3/-4", {3, 0, 24, 8}, true},
-        };
+    const Case cases[] = {
+        {"6/8", {6, 3, 24, 8}, false},
+        {"3/4", {3, 2, 24, 8}, false},
+        {"2/2", {2, 1, 24, 8}, false},
+        {"4/1", {4, 0, 24, 8}, false},
+        {"6/7", {6, 2, 24, 8}, true}, // the nearest lower power of two
+        {"5/12", {5, 3, 24, 8}, true},
+        {"3/0", {3, 0, 24, 8}, true},
+        {"3/-4", {3, 0, 24, 8}, true},
+        // Numbers are 32-bit: one beyond reads as the largest, whose
+        // low 8 bits are 255.
+        {"4294967299/4", {255, 2, 24, 8}, false},
+        {"3/4294967300", {3, 30, 24, 8}, true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.meter);
         tagtest::Result r = convert(std::string("[ \\meter<\"") + c.meter + "\"> ]");
