@@ -18,7 +18,7 @@ int parseFile(const char* fileName, TranslatorInterface& translator);
 int parseText(const char* text, std::size_t length, TranslatorInterface& translator);
 
 // Argument accessors of the tag being applied, n counting from 1. For n
-// outside 1..count: '-', "" (no text), 0, 0.0.
+// outside 1..count: '-', nullptr (no text), 0, 0.0.
 char argumentKind(int n);
 const char* argumentName(int n); // nullptr: no text
 int32_t argumentInt(int n);
