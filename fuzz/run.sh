@@ -20,7 +20,11 @@ for target in "$build"/fuzz/*_fuzz; do
     work="$build/fuzz-corpus/$name"
     log="$build/fuzz-$name.log"
     mkdir -p "$work" "$build/fuzz-artifacts"
-    options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len=8192
+    # A target may ask for longer inputs (the scanner's fatal token length is
+    # 16383) in fuzz/<target>/max_len.
+    max_len=8192
+    [ -f "$here/$name/max_len" ] && max_len=$(cat "$here/$name/max_len")
+    options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len="$max_len"
         -artifact_prefix="$build/fuzz-artifacts/$name-" -print_final_stats=1)
     [ -f "$here/$name/dict" ] && options+=(-dict="$here/$name/dict")
     if [ "$jobs" -gt 1 ]; then
