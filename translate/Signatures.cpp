@@ -43,6 +43,16 @@ void applyMeter(MidiTranslator& t) {
     const int32_t n = slash == 0 ? 0 : tagargs::integerFrom(text, 0);
     const int32_t m = tagargs::integerFrom(text, slash + 1);
 
+    // The numerator is one data byte, and a bar of no beats means nothing:
+    // a meter that cannot be written is left out rather than wrapped into
+    // another one.
+    if (n < 1 || n > 255) {
+        t.logText("Meter '");
+        t.logText(text);
+        t.logText("': the numerator lies outside 1..255, no time signature is written\n");
+        return;
+    }
+
     // The file states the denominator as a power of two; another one is
     // written as the nearest lower power.
     unsigned char power = 0;

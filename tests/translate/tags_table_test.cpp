@@ -172,16 +172,22 @@ TEST(TagTable, MeterWritesATimeSignature) {
         {"5/12", {5, 3, 24, 8}, true},
         {"3/0", {3, 0, 24, 8}, true},
         {"3/-4", {3, 0, 24, 8}, true},
-        // Numbers are 32-bit: one beyond reads as the largest, whose
-        // low 8 bits are 255.
-        {"4294967299/4", {255, 2, 24, 8}, false},
         {"3/4294967300", {3, 30, 24, 8}, true},
+        // The numerator is one byte: a meter outside 1..255 is left out
+        // with a warning instead of wrapping into another meter.
+        {"255/4", {255, 2, 24, 8}, false},
+        {"256/4", {}, true},
+        {"0/4", {}, true},
+        {"4294967299/4", {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.meter);
         tagtest::Result r = convert(std::string("[ \\meter<\"") + c.meter + "\"> ]");
         EXPECT_EQ(r.failure, 0u);
-        EXPECT_EQ(r.metaBytes(0x58), std::vector<std::vector<int>>{c.bytes});
+        const std::vector<std::vector<int>> expected = c.bytes.empty()
+                                                           ? std::vector<std::vector<int>>{}
+                                                           : std::vector<std::vector<int>>{c.bytes};
+        EXPECT_EQ(r.metaBytes(0x58), expected);
         EXPECT_EQ(!r.log.empty(), c.warns) << r.log;
         if (c.warns) {
             EXPECT_NE(r.log.find(c.meter), std::string::npos) << r.log;
