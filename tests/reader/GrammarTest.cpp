@@ -222,8 +222,13 @@ TEST(Grammar, ParseFile) {
     EXPECT_TRUE(recorder.calls.empty());
 
     testsupport::writeFile(dir.file("song.tsn"), "{ [c d],\r\n [e] }\r\n");
+    testing::internal::CaptureStdout();
     EXPECT_EQ(parseFile(dir.file("song.tsn").c_str(), recorder), 0);
-    EXPECT_EQ(recorder.calls.size(), 9u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // The carriage returns vanish: two sequences, the second starting afresh.
+    EXPECT_EQ(recorder.log(), "beginScore | beginSequence | note 0 1 0 1/4 0 @0/1 | "
+                              "note 2 1 0 1/4 0 @1/4 | endSequence | beginSequence | "
+                              "note 4 1 0 1/4 0 @0/1 | endSequence | endScore");
 
     // A directory opens but cannot be read.
     try {

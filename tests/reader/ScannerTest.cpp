@@ -182,15 +182,26 @@ TEST(Scanner, LargeNumbersAreReportedAndLimited) {
 
 TEST(Scanner, TokenMustFitTheBuffer) {
     const std::size_t fits = Scanner::kMaxTokenLength - 1; // 16382 characters
-    const std::string texts[] = {
-        std::string(fits, 'a'),
-        std::string(fits, '7'),
-        "\\" + std::string(fits - 1, 'T'),
-        "\"" + std::string(fits - 2, 'x') + "\"",
+    const std::string name(fits, 'a');
+    const std::string tag = "\\" + std::string(fits - 1, 'T');
+    const std::string inQuotes(fits - 2, 'x');
+    // Each token arrives whole, not cut short.
+    struct FitCase {
+        std::string text;
+        std::string tokens;
     };
-    for (const std::string& text : texts) {
+    const FitCase cases[] = {
+        {name, "[ NAME:" + name + " ]"},
+        {std::string(fits, '7'), "[ INT:2147483647 ] N1"},
+        {tag, "[ TAG:" + tag + " ]"},
+        {"\"" + inQuotes + "\"", "[ STR:" + inQuotes + " ]"},
+    };
+    for (const FitCase& c : cases) {
+        const std::string& text = c.text;
         std::string score = "[" + text + "]";
-        EXPECT_EQ(tokens(score).size() > 4, true) << text.size();
+        const std::string got = tokens(score);
+        EXPECT_TRUE(got == c.tokens) << text.size() << " characters: " << got.size()
+                                     << " characters of tokens, " << c.tokens.size() << " expected";
         // One character more does not fit.
         std::string tooLong = "[" + text.substr(0, 2) + text.substr(1) + "]";
         Scanner scanner;

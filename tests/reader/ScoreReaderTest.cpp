@@ -127,6 +127,7 @@ TEST(ScoreReader, TagArguments) {
 // Reads the accessors outside the collected range while a tag is applied.
 class AccessorProbe : public Recorder {
 public:
+    int twoArgumentApplies = 0;
     void applyTag(int argCount) override {
         Recorder::applyTag(argCount);
         for (int n : {0, -1, argCount + 1}) {
@@ -139,6 +140,7 @@ public:
         }
         // Only a string argument has a text; name and unit are empty texts.
         if (argCount >= 2) {
+            ++twoArgumentApplies;
             EXPECT_EQ(argumentString(1), nullptr);
             EXPECT_STREQ(argumentName(2), "");
             EXPECT_STREQ(argumentUnit(2), "");
@@ -152,7 +154,10 @@ TEST(ScoreReader, AccessorsOutsideTheArgumentsGiveNothing) {
     AccessorProbe probe;
     const std::string score = "[\\t<1cm, \"x\"> \\u( c )]";
     EXPECT_EQ(parseText(score.data(), score.size(), probe), 0);
-    EXPECT_EQ(probe.calls.size(), 11u);
+    EXPECT_EQ(probe.log(), "beginScore | beginSequence | tag \\t:0 @0/1 | apply(i:1cm, s:\"x\") | "
+                           "end @0/1 last 0/1 | tag \\u:0 @0/1 | apply() | note 0 1 0 1/4 0 @0/1 | "
+                           "end @1/4 last 0/1 | endSequence | endScore");
+    EXPECT_EQ(probe.twoArgumentApplies, 1);
     // Between parses no arguments are left over.
     EXPECT_EQ(argumentKind(1), '-');
 }
@@ -172,9 +177,11 @@ TEST(Fraction, Arithmetic) {
     }
     int32_t num = 1, den = 4;
     EXPECT_TRUE(addFraction(num, den, 1, 4));
-    EXPECT_EQ(num * 10 + den, 12);
+    EXPECT_EQ(num, 1);
+    EXPECT_EQ(den, 2);
     EXPECT_TRUE(addFraction(num, den, 1, 0)); // a zero denominator adds nothing
-    EXPECT_EQ(num * 10 + den, 12);
+    EXPECT_EQ(num, 1);
+    EXPECT_EQ(den, 2);
     // Beyond 32 bits on the way, within them after reducing.
     num = 3;
     den = 2147483647;
