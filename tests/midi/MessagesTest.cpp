@@ -148,8 +148,16 @@ TEST(ChannelMessages, SettersRejectValuesOutOfRangeAndKeepTheOldValue) {
     // The largest valid values pass.
     on.setChannel(15);
     on.setKey(127);
+    on.setDynamic(127);
+    cc.setControl(127);
+    cc.setValue(127);
+    pc.setProgram(127);
+    cp.setPressure(127);
     pb.setPitchBend(16383);
-    EXPECT_EQ(on.channel(), 15);
+    EXPECT_EQ(fileBytes(on), (Bytes{0x9F, 0x7F, 0x7F}));
+    EXPECT_EQ(fileBytes(cc), (Bytes{0xB0, 0x7F, 0x7F}));
+    EXPECT_EQ(fileBytes(pc), (Bytes{0xC0, 0x7F}));
+    EXPECT_EQ(fileBytes(cp), (Bytes{0xD0, 0x7F}));
     EXPECT_EQ(pb.pitchBend(), 16383);
 }
 

@@ -141,8 +141,15 @@ TEST(MetaEvents, CopyKeepsClassTypeDelayAndContent) {
     key.setType(0x59);
     const unsigned char sf[] = {0xFE, 0x01};
     key.setContent(sf, MidiDelay(2));
+    key.setDelay(7);
     std::unique_ptr<MidiMessage> keyCopy(key.copy());
-    EXPECT_EQ(fileBytes(*keyCopy), fileBytes(key));
+    EXPECT_TRUE(isMidiMetaEvent(*keyCopy, 0x59));
+    EXPECT_EQ(keyCopy->delay().value(), 7u);
+    EXPECT_EQ(fileBytes(*keyCopy), (Bytes{0xFF, 0x59, 0x02, 0xFE, 0x01}));
+    const unsigned char cMajor[] = {0x00, 0x00};
+    key.setContent(cMajor, MidiDelay(2));
+    EXPECT_EQ(fileBytes(*keyCopy), (Bytes{0xFF, 0x59, 0x02, 0xFE, 0x01}))
+        << "the copy owns its content";
 }
 
 TEST(MetaEvents, HugeLengthInATinyFileEndsWithTheEndOfFile) {

@@ -276,6 +276,26 @@ TEST(Midi, TitleAndCopyrightComeFromTheFirstTrack) {
     EXPECT_STREQ(m.copyright().c_str(), "");
     Midi song = richSong();
     EXPECT_STREQ(song.titel().c_str(), "Song");
+    EXPECT_STREQ(song.copyright().c_str(), "");
+
+    // Texts of a later track do not count.
+    auto* notice = new MidiMetaEvent;
+    notice->setType(0x02);
+    notice->setContent(MString("(c) us"));
+    song[0].push_back(notice);
+    auto* later = new MidiMetaEvent;
+    later->setType(0x02);
+    later->setContent(MString("(c) them"));
+    song[1].push_back(later);
+    auto* otherName = new MidiMetaEvent;
+    otherName->setType(0x03);
+    otherName->setContent(MString("Melody"));
+    song[2].push_back(otherName);
+    EXPECT_STREQ(song.copyright().c_str(), "(c) us");
+    EXPECT_STREQ(song.titel().c_str(), "Song");
+    song.erase(song.begin());
+    EXPECT_STREQ(song.copyright().c_str(), "(c) them");
+    EXPECT_STREQ(song.titel().c_str(), "");
 }
 
 TEST(Midi, MovingHandsTheTracksOn) {

@@ -324,11 +324,14 @@ TEST(MidiTrackChunk, TempoEventsChangeTheMillisecondsOfTheEventsAfterThem) {
     // 480 * 1041 / 1000 = 499, then 480 * 2083 / 1000 = 999.
     EXPECT_EQ(t.length(480), 499u + 999u);
 
-    // A slow tempo and a long delay: the product exceeds 32 bits.
+    // The slowest tempo at one tick per quarter note: 16777215 microseconds
+    // per tick. 1000 ticks last 16777215 ms, although the product 1000 x
+    // 16777215 needs more than 32 bits (in 32 bits it would wrap to 3892313112
+    // and give 3892313 ms).
     MidiTrackChunk slow;
     slow.push_back(tempo(0, 0xFFFFFF));
-    slow.push_back(noteOn(0x0FFFFFFF, 1, 1));
-    EXPECT_EQ(slow.length(1), static_cast<uint32_t>(0x0FFFFFFFull * 0xFFFFFF / 1000));
+    slow.push_back(noteOn(1000, 1, 1));
+    EXPECT_EQ(slow.length(1), 16777215u);
     EXPECT_EQ(slow.length(0), 0u) << "no division, no time";
 }
 
