@@ -3,10 +3,12 @@
 #include "core_listing.h"
 
 #include "base/Exception.h"
+#include "support/TestSupport.h"
 #include "translate/NaParse.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,7 @@ TEST(CoreNaParse, SixteenSequencesShareTheEnabledChannels) {
     only3.channels[3] = 1;
     Conversion d;
     convert("{[c], [d], [e]}", d, only3);
+    ASSERT_EQ(d.midi.size(), 4u);
     for (size_t t = 1; t <= 3; ++t)
         EXPECT_EQ(listing(d.midi[t])[0].substr(0, 7), "0 on 3 ") << t;
 }
@@ -80,12 +83,16 @@ TEST(CoreNaParse, ScoreWithoutSequencesHasTheTempoTrackOnly) {
 }
 
 TEST(CoreNaParse, MissingFileGivesNoTracks) {
+    testsupport::TempDir dir;
     Conversion c;
     c.midi.setDivision(480);
     std::list<Dynamic> dynamics;
-    EXPECT_EQ(na_parse(c.midi, MString("/nonexistent/dir/score.tsn"), 100, 0.8f, nullptr, 0,
-                       nullptr, dynamics, 0.8f, 0.5f, 0.95f, 1.0f, 2.0f, 1.1f, 1.2f),
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(na_parse(c.midi, MString(dir.file("missing/score.tsn").c_str()), 100, 0.8f, nullptr,
+                       0, nullptr, dynamics, 0.8f, 0.5f, 0.95f, 1.0f, 2.0f, 1.1f, 1.2f),
               -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nERROR: Could not open file (line 1, char 0)\n");
     EXPECT_TRUE(c.midi.empty());
 }
 
@@ -128,6 +135,10 @@ TEST(CoreNaParse, SecondConversionStartsAfresh) {
     s.intensity = 0.5f;
     Conversion first;
     convert("{ [c], [d] }", first, s);
+    // The first conversion leaves the intensity 0.5 and the channel cursor
+    // on channel 1 behind.
+    ASSERT_EQ(first.midi.size(), 3u);
+    EXPECT_EQ(listing(first.midi[2]), (Lines{"0 on 1 62 63", "384 off 1 62 63"}));
     Conversion second;
     convert("[ e ]", second);
     EXPECT_EQ(listing(second.midi[1]), (Lines{"0 on 0 64 101", "384 off 0 64 101"}));
@@ -201,13 +212,28 @@ TEST(CoreNaParse, SoundingNotesAreEndedAfterAStackOverflow) {
 }
 
 TEST(CoreNaParse, OrnamentsInsideTiesAndTremolosKeepEveryNoteEnded) {
-    for (const char* score :
-         {"[ \\tie( c/4 \\grace<16>( d ) c/4 ) e ]", "[ \\trem( \\grace<16>( d ) c/4 ) e ]",
-          "[ \\trem<32>( \\trill( d e ) c/4 ) ]", "[ \\grace<16>( d ) \\tie( c/4 c/4 ) ]"}) {
+    struct Case {
+        const char* score;
+        std::vector<int> keys; // the keys struck, in the order of their first note-on
+    };
+    // The decoration sounds before its main note; every written pitch is heard.
+    const Case cases[] = {
+        {"[ \\tie( c/4 \\grace<16>( d ) c/4 ) e ]", {60, 62, 64}},
+        {"[ \\trem( \\grace<16>( d ) c/4 ) e ]", {62, 60, 64}},
+        {"[ \\trem<32>( \\trill( d e ) c/4 ) ]", {62, 64, 60}},
+        {"[ \\grace<16>( d ) \\tie( c/4 c/4 ) ]", {62, 60}},
+    };
+    for (const Case& k : cases) {
         Conversion c;
-        convert(score, c);
-        ASSERT_EQ(c.midi.size(), 2u) << score;
-        EXPECT_TRUE(notesBalanced(c.midi[1])) << score;
+        convert(k.score, c);
+        ASSERT_EQ(c.midi.size(), 2u) << k.score;
+        EXPECT_TRUE(notesBalanced(c.midi[1])) << k.score;
+        std::vector<int> struck;
+        for (const auto& event : c.midi[1])
+            if (auto* on = dynamic_cast<const MidiNoteOn*>(event.get()))
+                if (std::find(struck.begin(), struck.end(), on->key()) == struck.end())
+                    struck.push_back(on->key());
+        EXPECT_EQ(struck, k.keys) << k.score;
     }
 }
 
@@ -217,14 +243,24 @@ TEST(CoreNaParse, TiedTremoloNotesSoundingLongerThanWrittenEndWithTheTie) {
     for (const char* score : {"[ \\tie( \\trem( c/4 ) ) d ]", "[ \\tie( \\trem( c/4 ) c/4 ) d ]"}) {
         Conversion c;
         convert(score, c, s);
+        ASSERT_EQ(c.midi.size(), 2u) << score;
         EXPECT_TRUE(notesBalanced(c.midi[1])) << score;
     }
     Conversion c;
     convert("[ \\tie( \\trem( c/4 ) ) d ]", c, s);
-    // Cut every 180 ticks up to the written length of 480, ended at 480.
+    // Cut every 180 ticks (a quarter of the sounding 720) up to the written
+    // length of 480, ended at 480.
     EXPECT_EQ(listing(c.midi[1]),
               (Lines{"0 on 0 60 101", "180 off 0 60 101", "1 on 0 60 101", "179 off 0 60 101",
                      "1 on 0 60 101", "119 off 0 60 101", "0 on 0 62 101", "720 off 0 62 101"}));
+    // Tied on to a second quarter note, the last strike is held to the end of
+    // the tie at 960, where d starts.
+    Conversion longer;
+    convert("[ \\tie( \\trem( c/4 ) c/4 ) d ]", longer, s);
+    EXPECT_EQ(listing(longer.midi[1]),
+              (Lines{"0 on 0 60 101", "180 off 0 60 101", "1 on 0 60 101", "179 off 0 60 101",
+                     "1 on 0 60 101", "119 meta 1 tie", "480 off 0 60 101", "0 on 0 62 101",
+                     "720 off 0 62 101"}));
 }
 
 TEST(CoreNaParse, GraceNoteInsideATieDecoratesTheNextAttackedNote) {

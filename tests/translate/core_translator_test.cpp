@@ -76,16 +76,16 @@ TEST(CoreTranslator, PendingNoteOffKeepsItsDeltaWhenANoteOnIsWrittenFirst) {
 TEST(CoreTranslator, DotsLengthenByHalfAndQuarter) {
     struct Case {
         int dots;
-        uint32_t off;
-        uint32_t nextOn; // the next note starts at the dotted length
+        int32_t num, den; // the dotted length, where the next note starts
+        uint32_t off;     // 0.8 of 480, 720 and 840 ticks
+        uint32_t nextOn;
     };
-    for (const Case& c : {Case{0, 384, 96}, Case{1, 576, 144}, Case{2, 672, 168}}) {
+    for (const Case& c :
+         {Case{0, 1, 4, 384, 96}, Case{1, 3, 8, 576, 144}, Case{2, 7, 16, 672, 168}}) {
         Harness h;
         h.start();
         h.note(0, 1, 4, 0, 1, c.dots);
-        const int32_t num = c.dots == 0 ? 1 : c.dots == 1 ? 3 : 7;
-        const int32_t den = c.dots == 0 ? 4 : c.dots == 1 ? 8 : 16;
-        h.note(2, 1, 4, num, den);
+        h.note(2, 1, 4, c.num, c.den);
         const Lines l = listing(h.sequence(1));
         ASSERT_EQ(l.size(), 3u) << c.dots;
         EXPECT_EQ(l[1], std::to_string(c.off) + " off 0 60 101") << c.dots;

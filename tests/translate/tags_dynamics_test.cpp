@@ -152,7 +152,7 @@ TEST(TagDynamics, MultipleTempiChangeTheLengthOfTheSequencesTicks) {
     // A tempo of 0 is refused: the quarter note keeps its 2880 ticks.
     tagtest::Result zero = convert("[ \\tempo<\"x\", \"1/4=0\"> c ]", multi);
     EXPECT_EQ(zero.notes(), (Lines{"0 on 0 60 101", "2304 off 0 60 101"}));
-    EXPECT_NE(zero.log, "");
+    EXPECT_NE(zero.log.find("1/4=0"), std::string::npos) << zero.log;
 }
 
 TEST(TagDynamics, AccelerandoAndRitardandoRewriteTheDeltaTimesOfTheirStretch) {
@@ -192,7 +192,7 @@ TEST(TagDynamics, AccelerandoFromATempoOfZeroOnlyWritesItsTarget) {
     EXPECT_EQ(r.failure, 0u);
     EXPECT_EQ(r.track(), (Lines{"0 meta 1 m", "0 on 0 60 101", "384 off 0 60 101", "96 on 0 62 101",
                                 "384 off 0 62 101", "96 tempo 300000"}));
-    EXPECT_NE(r.log, "");
+    EXPECT_NE(r.log.find("No tempo to start the accelerando"), std::string::npos) << r.log;
 }
 
 } // namespace

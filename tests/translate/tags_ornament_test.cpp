@@ -24,13 +24,19 @@ Lines concat(std::initializer_list<Lines> parts) {
     return all;
 }
 
+// A trill of d and e before c/4: three passes in steps of an eighth of the
+// main note, then c for the rest of its 384 ticks.
+Lines trillOfDEBeforeAQuarterC() {
+    return concat({passOfDE("60"), passOfDE("60"), passOfDE("60"),
+                   Lines{"0 on 0 60 101", "24 off 0 60 101"}});
+}
+
 TEST(TagOrnaments, DecorationPlaysBeforeTheMainNote) {
     struct Case {
         const char* score;
         Lines track;
     };
-    const Lines trill = concat({passOfDE("60"), passOfDE("60"), passOfDE("60"),
-                                Lines{"0 on 0 60 101", "24 off 0 60 101"}});
+    const Lines trill = trillOfDEBeforeAQuarterC();
     const Case cases[] = {
         // The grace note sounds 120 ticks; c starts after it and ends 384
         // ticks after the grace note began; e is not delayed by d.
@@ -101,8 +107,7 @@ TEST(TagOrnaments, OrnamentWithoutMainNoteStaysInItsSequence) {
 }
 
 TEST(TagOrnaments, NestedOrnamentAddsItsNotesToTheEnclosingOne) {
-    EXPECT_EQ(convert("[ \\trill( d \\grace( e ) ) c/4 ]").track(),
-              convert("[ \\trill( d e ) c/4 ]").track());
+    EXPECT_EQ(convert("[ \\trill( d \\grace( e ) ) c/4 ]").track(), trillOfDEBeforeAQuarterC());
 }
 
 } // namespace

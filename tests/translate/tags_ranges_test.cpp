@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <string>
 
 using tagtest::convert;
@@ -105,7 +105,9 @@ TEST(TagRanges, RepeatedSectionIsWrittenOutAgain) {
 }
 
 TEST(TagRanges, RepeatTooLargeForATrackFailsBeforeCopying) {
-    const auto started = std::chrono::steady_clock::now();
+    // Processor time of this process, not wall-clock time: a busy machine
+    // does not make the check fail, a copy of the section would.
+    const std::clock_t started = std::clock();
     // Too many events ...
     tagtest::Result events = convert("[ \\repeatBegin c d \\repeatEnd<2000000000> ]");
     EXPECT_EQ(events.failure, 10u);
@@ -118,7 +120,7 @@ TEST(TagRanges, RepeatTooLargeForATrackFailsBeforeCopying) {
     EXPECT_EQ(bytes.failure, 10u);
     EXPECT_NE(bytes.log.find("Repeat count too large"), std::string::npos) << bytes.log;
     EXPECT_LT(bytes.track().size(), 10u);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_LT(static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC, 5.0);
 
     // A large count that fits is written out.
     tagtest::Result fits = convert("[ \\repeatBegin<1000> c \\repeatEnd ]");

@@ -117,18 +117,21 @@ TEST(TagTable, StaffMovesTheSequenceToAChannelWithAProgram) {
     struct Case {
         const char* score;
         unsigned long failure;
+        Lines track; // nothing is written when the staff fails
     };
     const Case limits[] = {
-        {"[ \\staff<1,15,127> ]", 0}, {"[ \\staff<1,16,0> ]", 11},  {"[ \\staff<1,259,0> ]", 11},
-        {"[ \\staff<1,-1,0> ]", 11},  {"[ \\staff<1,3,128> ]", 20}, {"[ \\staff<1,3,-1> ]", 20},
+        {"[ \\staff<1,15,127> ]", 0, {"0 program 15 127"}},
+        {"[ \\staff<1,16,0> ]", 11, {}},
+        {"[ \\staff<1,259,0> ]", 11, {}},
+        {"[ \\staff<1,-1,0> ]", 11, {}},
+        {"[ \\staff<1,3,128> ]", 20, {}},
+        {"[ \\staff<1,3,-1> ]", 20, {}},
     };
     for (const Case& c : limits) {
         SCOPED_TRACE(c.score);
         tagtest::Result r = convert(c.score);
         EXPECT_EQ(r.failure, c.failure);
-        if (c.failure) {
-            EXPECT_EQ(r.track(), Lines());
-        }
+        EXPECT_EQ(r.track(), c.track);
     }
 }
 
