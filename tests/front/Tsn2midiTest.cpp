@@ -285,18 +285,25 @@ TEST(Tsn2midiOptions, SettingsNoFileCanBeMadeWithAreRefused) {
     for (int channel = 0; channel < 16; ++channel) {
         noChannel.push_back("-scf," + std::to_string(channel));
     }
-    const std::vector<std::vector<std::string>> refused = {
-        {"-st0"}, {"-st32768"}, {"-st65536"}, {"-st"}, {"-sq"}, {"-sq65536"}, noChannel,
+    struct Case {
+        std::vector<std::string> options;
+        std::string reason; // the option the message on standard error names
     };
-    for (const auto& options : refused) {
-        SCOPED_TRACE(options.front());
+    // A value of 65536 keeps its low 16 bits: 0.
+    const std::vector<Case> refused = {
+        {{"-st0"}, "(-st)"}, {{"-st32768"}, "(-st)"}, {{"-st65536"}, "(-st)"}, {{"-st"}, "(-st)"},
+        {{"-sq"}, "(-sq)"},  {{"-sq65536"}, "(-sq)"}, {noChannel, "(-sc)"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.options.front());
         TempDir dir;
         writeFile(dir.file("song.tsn"), kScore);
-        std::vector<std::string> args = options;
+        std::vector<std::string> args = c.options;
         args.push_back("song");
         const RunResult result = tsn2midi(dir, args);
         EXPECT_EQ(result.status, 1);
-        EXPECT_NE(result.err, "");
+        EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
         EXPECT_EQ(result.out, kBanner + kNoConfig);
         EXPECT_FALSE(fileExists(dir.file("song.mid")));
     }

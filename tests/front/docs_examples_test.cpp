@@ -390,6 +390,7 @@ TEST(ExampleScores, GreensleevesSlowsDownInBothVoicesAndEndsOnATiedNote) {
     EXPECT_EQ(listing.lastTickOf(2, "meta type=0x01 text \"tie\""),
               static_cast<long>(lastTwoBars + bar));
     const std::vector<Note> melodyOff = listing.notes(2, "note-off");
+    ASSERT_FALSE(melodyOff.empty());
     EXPECT_EQ(melodyOff.back().tick, lastTwoBars + 2 * bar);
     // The diminuendo ends at the intensity 0.4.
     EXPECT_EQ(melodyOff.back().velocity, 50);
@@ -404,8 +405,8 @@ TEST(ExampleScores, TheMinuetPlaysItsOrnamentsWithinTheBeat) {
     const std::vector<Note> bass = listing.notes(2);
     // Every ornament note is heard: 77 notes in the treble and 29 in the
     // bass, each part played twice.
-    EXPECT_EQ(treble.size(), 154u);
-    EXPECT_EQ(bass.size(), 58u);
+    ASSERT_EQ(treble.size(), 154u);
+    ASSERT_EQ(bass.size(), 58u);
     // The mordent on the first d2: d2 c2 d2, each of the decoration's notes
     // an eighth of the quarter note.
     ASSERT_GE(treble.size(), 4u);
@@ -486,11 +487,16 @@ TEST(GuideScores, ATieNeverLeavesANoteSounding) {
     // The guide asks for ties over notes of one pitch. Written over a chord
     // or over two pitches, the tie must still end every note it started:
     // a note without its note-off keeps sounding in a player for ever.
-    const char* const scores[] = {
-        "[ \\tie( {c, e} {c, e} ) d ]",
-        "[ \\tie( c d ) e ]",
+    struct Case {
+        const char* score;
+        std::vector<int> keys; // every key written is struck once
     };
-    for (const char* score : scores) {
+    const Case cases[] = {
+        {"[ \\tie( {c, e} {c, e} ) d ]", {60, 64, 62}},
+        {"[ \\tie( c d ) e ]", {60, 62, 64}},
+    };
+    for (const Case& c : cases) {
+        const char* score = c.score;
         SCOPED_TRACE(score);
         TempDir dir;
         testsupport::writeFile(dir.file("tie.tsn"), score);
@@ -501,6 +507,7 @@ TEST(GuideScores, ATieNeverLeavesANoteSounding) {
         ASSERT_EQ(dump.status, 0);
         const Listing listing = parseListing(dump.out);
         ASSERT_EQ(listing.trackCount(), 2u);
+        EXPECT_EQ(listing.keys(1), c.keys);
         EXPECT_EQ(listing.notes(1).size(), listing.notes(1, "note-off").size());
         expectNotesWellFormed(listing);
     }

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,12 +35,12 @@ constexpr unsigned long long kAddressSpace = 1ull << 30;
 
 struct Outcome {
     RunResult run;
-    double seconds = 0;
     std::string dir;
 };
 
-// Converts score (as song.tsn) with the options; the run must end within
-// seconds (scaled for slow builds).
+// Converts score (as song.tsn) with the options; the run must take no more
+// than seconds of processor time (scaled for slow builds). Processor time,
+// not time on the clock, so that other work on the machine does not count.
 Outcome convert(const TempDir& dir, const std::string& score, double seconds,
                 std::vector<std::string> options = {}) {
     writeFile(dir.file("song.tsn"), score);
@@ -49,12 +48,10 @@ Outcome convert(const TempDir& dir, const std::string& score, double seconds,
     testsupport::RunLimits limits;
     limits.cpuSeconds = static_cast<unsigned>(seconds * kSlowdown) + 5;
     limits.addressSpaceBytes = kAddressSpace;
-    const auto start = std::chrono::steady_clock::now();
     Outcome o;
     o.run = testsupport::run(testsupport::tsn2midiBinary(), options, dir.path(), limits);
-    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     o.dir = dir.path();
-    EXPECT_LE(o.seconds, seconds * kSlowdown) << "the conversion takes too long";
+    EXPECT_LE(o.run.cpuSeconds, seconds * kSlowdown) << "the conversion takes too long";
     return o;
 }
 

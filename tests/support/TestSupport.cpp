@@ -123,9 +123,12 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
         _exit(127);
     }
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    rusage usage{};
+    wait4(pid, &wstatus, 0, &usage);
     RunResult result;
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     int outFd = ::open(outPath.c_str(), O_RDONLY);
     int errFd = ::open(errPath.c_str(), O_RDONLY);
     if (outFd >= 0) {

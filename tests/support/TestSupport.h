@@ -32,6 +32,9 @@ struct RunResult {
     int status = -1; // exit status, or -1 when the program did not exit normally
     std::string out; // standard output
     std::string err; // standard error
+    // Processor time the program used (user and system), in seconds: unlike
+    // the time on the clock it does not grow when the machine is busy.
+    double cpuSeconds = 0;
 };
 
 // Limits a run puts on the program (0: no limit). A program that exceeds
