@@ -1,7 +1,10 @@
 #include "support/FuzzSupport.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <malloc.h>
 #include <new>
@@ -54,7 +57,23 @@ void release(void* p) noexcept {
 }
 
 struct Scratch {
+    static constexpr const char* kPrefix = "tsn-fuzz-";
     std::string path;
+
+    // A process that crashed (the fuzzer's way of reporting) leaves its
+    // directory behind; those of processes that are gone are removed.
+    static void removeAbandoned(const fs::path& base) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(base, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(kPrefix, 0) != 0)
+                continue;
+            const long pid = std::strtol(name.c_str() + std::strlen(kPrefix), nullptr, 10);
+            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+                fs::remove_all(entry.path(), error);
+        }
+    }
+
     Scratch() {
         const char* shm = "/dev/shm";
         const char* tmp = std::getenv("TMPDIR");
@@ -62,7 +81,8 @@ struct Scratch {
         const fs::path base = fs::is_directory(shm, error) ? fs::path(shm)
                               : tmp && *tmp                ? fs::path(tmp)
                                                            : fs::path("/tmp");
-        path = (base / ("tsn-fuzz-" + std::to_string(::getpid()))).string();
+        removeAbandoned(base);
+        path = (base / (kPrefix + std::to_string(::getpid()))).string();
         fs::create_directories(path, error);
     }
     ~Scratch() {
