@@ -483,6 +483,50 @@ TEST(ExampleScores, KorobeinikiRunsFasterTheThirdTime) {
     }
 }
 
+TEST(ExampleScores, LondonBridgeHasItsDrumsOnTheDrumChannel) {
+    TempDir dir;
+    const Listing listing = convertExample(dir, "london-bridge");
+    ASSERT_EQ(listing.trackCount(), 5u);
+    const unsigned long bar = 4 * kQuarter;
+    const std::vector<Note> recorder = listing.notes(2);
+    const std::vector<Note> bass = listing.notes(3);
+    const std::vector<Note> drums = listing.notes(4);
+    ASSERT_EQ(recorder.size(), 24u);
+    ASSERT_EQ(bass.size(), 17u);
+    ASSERT_GE(drums.size(), 11u);
+    // Every drum is struck on channel 9 and is one of the four drums named.
+    for (const Note& n : drums) {
+        EXPECT_EQ(n.channel, 9);
+        EXPECT_TRUE(n.key == 36 || n.key == 38 || n.key == 42 || n.key == 49) << n.key;
+    }
+    EXPECT_TRUE(listing.has(4, "program ch=9 prog=0"));
+    // One bar of hi-hat quarters counts in; the tune starts on the second
+    // bar with g2, a dotted quarter before the eighth a2.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(drums[i].tick, i * kQuarter);
+        EXPECT_EQ(drums[i].key, 42);
+    }
+    EXPECT_EQ(recorder[0].tick, bar);
+    EXPECT_EQ(recorder[0].key, 79);
+    EXPECT_EQ(recorder[1].tick, bar + 3 * kQuarter / 2);
+    EXPECT_EQ(recorder[1].key, 81);
+    EXPECT_EQ(bass[0].tick, bar);
+    EXPECT_EQ(bass[0].key, 36);
+    // The fill before the last bar: six snare strokes in triplet eighths on
+    // beats three and four, then bass drum and crash cymbal on the last bar.
+    const Note crash = drums.back();
+    EXPECT_EQ(crash.key, 49);
+    EXPECT_EQ(crash.tick, 8 * bar);
+    const std::vector<Note> fill(drums.end() - 8, drums.end() - 2);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(fill[i].key, 38);
+        EXPECT_EQ(fill[i].tick, 7 * bar + 2 * kQuarter + i * kQuarter / 3) << "stroke " << i;
+    }
+    // The three parts reach the last bar together.
+    EXPECT_EQ(recorder.back().tick, 8 * bar + kQuarter);
+    EXPECT_EQ(bass.back().tick, 8 * bar + 2 * kQuarter);
+}
+
 TEST(GuideScores, ATieNeverLeavesANoteSounding) {
     // The guide asks for ties over notes of one pitch. Written over a chord
     // or over two pitches, the tie must still end every note it started:
