@@ -7,13 +7,17 @@ namespace {
 
 using Unsigned = unsigned __int128;
 
-Unsigned magnitude(FractionWide v) {
-    return v < 0 ? Unsigned(0) - static_cast<Unsigned>(v) : static_cast<Unsigned>(v);
-}
-
 // Binary method on 64 bits, which covers every value a score produces in
 // practice; wider values take Euclid's way.
 uint64_t greatestCommonDivisor64(uint64_t a, uint64_t b) {
+    // A score time against a small denominator: one remainder brings the
+    // large value down to the small one's size, where the binary method
+    // needs only a few steps.
+    if (a > b && b != 0) {
+        a %= b;
+    } else if (b > a && a != 0) {
+        b %= a;
+    }
     if (a == 0 || b == 0) {
         return a | b;
     }
@@ -39,13 +43,25 @@ Unsigned greatestCommonDivisor(Unsigned a, Unsigned b) {
     return greatestCommonDivisor64(static_cast<uint64_t>(a), static_cast<uint64_t>(b));
 }
 
-bool fits32(FractionWide v) {
+template <typename Integer> bool fits32(Integer v) {
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
 }
 
-} // namespace
+// Stores n/d as num/den when both parts fit into 32 bits.
+template <typename Integer> bool store32(Integer n, Integer d, int32_t& num, int32_t& den) {
+    if (!fits32(n) || !fits32(d)) {
+        return false;
+    }
+    num = static_cast<int32_t>(n);
+    den = static_cast<int32_t>(d);
+    return true;
+}
 
-void reduceFraction(FractionWide& num, FractionWide& den) {
+// Lowest terms with a positive denominator, 0/1 for a zero numerator; a
+// denominator of 0 leaves both parts as they are. UnsignedT holds the
+// magnitudes of SignedT; the result's magnitude must have a positive SignedT.
+template <typename SignedT, typename UnsignedT, typename Divisor>
+void reduceParts(SignedT& num, SignedT& den, Divisor greatestCommonDivisorOf) {
     if (den == 0) {
         return;
     }
@@ -54,38 +70,68 @@ void reduceFraction(FractionWide& num, FractionWide& den) {
         return;
     }
     const bool negative = (num < 0) != (den < 0);
-    Unsigned n = magnitude(num);
-    Unsigned d = magnitude(den);
-    const Unsigned max64 = std::numeric_limits<uint64_t>::max();
-    if (n <= max64 && d <= max64) {
+    const auto magnitude = [](SignedT v) {
+        return v < 0 ? UnsignedT(0) - static_cast<UnsignedT>(v) : static_cast<UnsignedT>(v);
+    };
+    const UnsignedT n = magnitude(num);
+    const UnsignedT d = magnitude(den);
+    const UnsignedT g = greatestCommonDivisorOf(n, d);
+    const SignedT reduced = static_cast<SignedT>(n / g);
+    num = negative ? -reduced : reduced;
+    den = static_cast<SignedT>(d / g);
+}
+
+// reduceFraction for parts that fit into 64 bits, neither of them the
+// smallest 64-bit value (whose magnitude has no positive counterpart).
+void reduceFraction64(int64_t& num, int64_t& den) {
+    reduceParts<int64_t, uint64_t>(num, den, greatestCommonDivisor64);
+}
+
+// The values reduceFraction64 takes.
+bool usable64(int64_t v) {
+    return v != std::numeric_limits<int64_t>::min();
+}
+bool within64(FractionWide v) {
+    return v > std::numeric_limits<int64_t>::min() && v <= std::numeric_limits<int64_t>::max();
+}
+
+} // namespace
+
+void reduceFraction(FractionWide& num, FractionWide& den) {
+    if (within64(num) && within64(den)) {
         // The usual case, without 128-bit division.
-        const uint64_t n64 = static_cast<uint64_t>(n);
-        const uint64_t d64 = static_cast<uint64_t>(d);
-        const uint64_t g = greatestCommonDivisor64(n64, d64);
-        n = n64 / g;
-        d = d64 / g;
-    } else {
-        const Unsigned g = greatestCommonDivisor(n, d);
-        n /= g;
-        d /= g;
+        int64_t n = static_cast<int64_t>(num);
+        int64_t d = static_cast<int64_t>(den);
+        reduceFraction64(n, d);
+        num = n;
+        den = d;
+        return;
     }
-    num = negative ? -static_cast<FractionWide>(n) : static_cast<FractionWide>(n);
-    den = static_cast<FractionWide>(d);
+    reduceParts<FractionWide, Unsigned>(num, den, greatestCommonDivisor);
 }
 
 bool addFraction(int32_t& num, int32_t& den, int64_t addNum, int64_t addDen) {
     if (den == 0 || addDen == 0) {
         return true;
     }
+    // Score times and note lengths are small: the sum nearly always fits
+    // into 64 bits, and its lowest terms are the same in any width.
+    int64_t left = 0;
+    int64_t right = 0;
+    int64_t sum = 0;
+    int64_t product = 0;
+    if (!__builtin_mul_overflow(addNum, int64_t(den), &left) &&
+        !__builtin_mul_overflow(addDen, int64_t(num), &right) &&
+        !__builtin_add_overflow(left, right, &sum) &&
+        !__builtin_mul_overflow(int64_t(den), addDen, &product) && usable64(sum) &&
+        usable64(product)) {
+        reduceFraction64(sum, product);
+        return store32(sum, product, num, den);
+    }
     FractionWide n = FractionWide(addNum) * den + FractionWide(addDen) * num;
     FractionWide d = FractionWide(den) * addDen;
     reduceFraction(n, d);
-    if (!fits32(n) || !fits32(d)) {
-        return false;
-    }
-    num = static_cast<int32_t>(n);
-    den = static_cast<int32_t>(d);
-    return true;
+    return store32(n, d, num, den);
 }
 
 int compareFractions(int64_t a, int64_t b, int64_t c, int64_t d) {
@@ -105,8 +151,9 @@ Length noteLength(int32_t multiplier, int32_t divisor, int dots) {
     static const int kNumeratorFactor[] = {1, 3, 7};
     static const int kDenominatorFactor[] = {1, 2, 4};
     const int i = dots < 0 ? 0 : (dots > 2 ? 2 : dots);
-    FractionWide n = FractionWide(multiplier) * kNumeratorFactor[i];
-    FractionWide d = FractionWide(divisor) * kDenominatorFactor[i];
-    reduceFraction(n, d);
-    return Length{static_cast<int64_t>(n), static_cast<int64_t>(d)};
+    // At most 7 x 2^31 in magnitude: 64 bits always hold both parts.
+    int64_t n = int64_t(multiplier) * kNumeratorFactor[i];
+    int64_t d = int64_t(divisor) * kDenominatorFactor[i];
+    reduceFraction64(n, d);
+    return Length{n, d};
 }

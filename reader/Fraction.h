@@ -1,9 +1,10 @@
 // Exact fractions of a whole note for score times and note lengths.
 //
 // Score times are passed on as 32-bit numerators and denominators. The
-// arithmetic is done in 128 bits and reduced before the result is narrowed,
-// so long runs of mixed tuplets (sevenths, elevenths, thirteenths) stay exact
-// as long as the reduced time itself fits. A denominator of 0 (a note
+// arithmetic is done in 64 bits, or in 128 bits where 64 could overflow, and
+// reduced before the result is narrowed, so long runs of mixed tuplets
+// (sevenths, elevenths, thirteenths) stay exact as long as the reduced time
+// itself fits. A denominator of 0 (a note
 // written with "/0") makes a fraction that is never added and never compared.
 #pragma once
 

@@ -1,0 +1,66 @@
+// Sums of score times are worked out in 64 bits when the products fit and in
+// 128 bits otherwise; both ways must give the same lowest terms. These sums
+// sit at the edge between the two.
+#include "reader/Fraction.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+TEST(Fraction, SumsAtTheEdgeOfSixtyFourBits) {
+    const int64_t big = int64_t(1) << 62;
+    const int64_t max = std::numeric_limits<int64_t>::max();
+    const int64_t min = std::numeric_limits<int64_t>::min();
+    struct Case {
+        int32_t num, den;
+        int64_t addNum, addDen;
+        bool fits;
+        int32_t wantNum, wantDen;
+    };
+    const Case cases[] = {
+        // The products overflow 64 bits; the sum reduces to a small time.
+        {1, 4, big, big, true, 5, 4},
+        {-1, 4, -big, big, true, -5, 4},
+        {3, 7, big, -big, true, -4, 7},
+        // The products fit, their sum does not.
+        {2147483647, 1, max, 1, false, 2147483647, 1},
+        // The smallest 64-bit value as the sum or the denominator.
+        {0, 1, min, min, true, 1, 1},
+        {0, 1, min, 1, false, 0, 1},
+        {0, 1, min, -1, false, 0, 1},
+        // The largest sum that fits after reducing, and one beyond it.
+        {2147483646, 1, 2, 2, true, 2147483647, 1},
+        {2147483647, 1, 2, 2, false, 2147483647, 1},
+        // Large parts on both sides that reduce to lowest terms.
+        {1, 2147483647, 2147483646, 2147483647, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        int32_t num = c.num;
+        int32_t den = c.den;
+        EXPECT_EQ(addFraction(num, den, c.addNum, c.addDen), c.fits)
+            << c.num << "/" << c.den << " + " << c.addNum << "/" << c.addDen;
+        EXPECT_EQ(num, c.wantNum) << c.num << "/" << c.den << " + " << c.addNum << "/" << c.addDen;
+        EXPECT_EQ(den, c.wantDen) << c.num << "/" << c.den << " + " << c.addNum << "/" << c.addDen;
+    }
+}
+
+TEST(Fraction, NoteLengthsOfTheLargestValues) {
+    struct Case {
+        int32_t multiplier, divisor;
+        int dots;
+        int64_t wantNum, wantDen;
+    };
+    const int32_t max = std::numeric_limits<int32_t>::max();
+    const int32_t min = std::numeric_limits<int32_t>::min();
+    const Case cases[] = {
+        {max, max, 2, 7, 4}, {min, 1, 2, -7LL * 536870912, 1},
+        {min, min, 1, 3, 2}, {6, -4, 0, -3, 2},
+        {0, -5, 1, 0, 1},    {5, 0, 1, 15, 0}, // no length: both parts stay as they are
+    };
+    for (const Case& c : cases) {
+        const Length length = noteLength(c.multiplier, c.divisor, c.dots);
+        EXPECT_EQ(length.num, c.wantNum) << c.multiplier << "/" << c.divisor << " dots " << c.dots;
+        EXPECT_EQ(length.den, c.wantDen) << c.multiplier << "/" << c.divisor << " dots " << c.dots;
+    }
+}
