@@ -42,6 +42,12 @@ public:
     // The smallest current delta time; the queue must not be empty.
     uint32_t nextDelta() const;
 
+    // Calls f with every pending event, in no particular order.
+    template <typename F> void forEach(F f) const {
+        for (const Entry& entry : heap_)
+            f(*entry.event);
+    }
+
     bool empty() const { return heap_.empty(); }
     std::size_t size() const { return heap_.size(); }
     // Deletes every pending event.

@@ -4,9 +4,12 @@
 #include "translate/Translator.h"
 
 #include "base/Exception.h"
+#include "midi/ChannelMessages.h"
 #include "midi/MetaEvents.h"
 
+#include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -24,15 +27,95 @@ uint64_t largestFileSize(const MidiMessage& event) {
     return 4 + 3;
 }
 
+// A note of the repeated section that still sounds where the section ends:
+// its note-off lies beyond the section (a duration factor above 1, a
+// fermata, a tie).
+struct SoundingNote {
+    unsigned char channel = 0;
+    unsigned char key = 0;
+    unsigned char velocity = 0;
+    uint32_t count = 0;   // notes of this key still sounding at the section's end
+    uint32_t pending = 0; // of them, ended later by a note-off still to be written
+};
+
+bool isNoteOn(const MidiMessage& m) {
+    return m.status() == 0x90 && static_cast<const MidiNoteOn&>(m).dynamic() > 0;
+}
+
+bool isNoteEnd(const MidiMessage& m) {
+    return m.status() == 0x80 || (m.status() == 0x90 && !isNoteOn(m));
+}
+
+std::vector<SoundingNote> soundingAtSectionEnd(const TranslatorState& s, std::size_t first,
+                                               std::size_t last) {
+    std::map<std::pair<unsigned char, unsigned char>, SoundingNote> notes;
+    const MidiTrackChunk& track = *s.currentTrack;
+    for (std::size_t i = first; i < last; ++i) {
+        const MidiMessage& m = track[i];
+        if (isNoteOn(m)) {
+            const auto& on = static_cast<const MidiKeyMessage&>(m);
+            SoundingNote& note = notes[{on.channel(), on.key()}];
+            note.channel = on.channel();
+            note.key = on.key();
+            note.velocity = on.dynamic();
+            ++note.count;
+        } else if (isNoteEnd(m)) {
+            const auto& off = static_cast<const MidiKeyMessage&>(m);
+            auto it = notes.find({off.channel(), off.key()});
+            if (it != notes.end() && it->second.count > 0)
+                --it->second.count;
+        }
+    }
+    auto countLater = [&notes](const MidiMessage& m) {
+        if (m.status() != 0x80)
+            return;
+        const auto& off = static_cast<const MidiKeyMessage&>(m);
+        auto it = notes.find({off.channel(), off.key()});
+        if (it != notes.end() && it->second.pending < it->second.count)
+            ++it->second.pending;
+    };
+    s.pendingEvents.forEach(countLater);
+    for (const auto& held : s.heldNoteOff)
+        countLater(*held);
+    std::vector<SoundingNote> result;
+    for (const auto& entry : notes) {
+        if (entry.second.count > 0)
+            result.push_back(entry.second);
+    }
+    return result;
+}
+
+enum class Pass {
+    Ended,      // every sounding note of the pass is ended here
+    EndedLater, // the note-offs still to be written end some of them
+};
+
+// Ends, with note-offs at the current end of the track, the notes of a pass
+// of the section that would otherwise go on sounding.
+void endSoundingNotes(MidiTranslator& t, const std::vector<SoundingNote>& notes, Pass pass) {
+    for (const SoundingNote& note : notes) {
+        const uint32_t n = pass == Pass::EndedLater ? note.count - note.pending : note.count;
+        for (uint32_t i = 0; i < n; ++i) {
+            auto off = std::make_unique<MidiNoteOff>();
+            off->setChannel(note.channel);
+            off->setKey(note.key);
+            off->setDynamic(note.velocity);
+            t.appendEvent(std::move(off));
+        }
+    }
+}
+
 // Fails, before anything is copied, when copies more passes of the events
-// [first, last) would not fit into the track.
-void checkRoom(MidiTranslator& t, std::size_t first, std::size_t last, uint64_t copies) {
+// [first, last) and extra note-offs after each pass would not fit into the
+// track.
+void checkRoom(MidiTranslator& t, std::size_t first, std::size_t last, uint64_t copies,
+               uint64_t extraPerPass) {
     const TranslatorState& s = t.state();
     const MidiTrackChunk& track = *s.currentTrack;
-    uint64_t sectionBytes = 0;
+    uint64_t sectionBytes = extraPerPass * (4 + 3);
     for (std::size_t i = first; i < last; ++i)
         sectionBytes += largestFileSize(track[i]);
-    const uint64_t sectionEvents = last - first;
+    const uint64_t sectionEvents = last - first + extraPerPass;
     const uint64_t held = track.size() + s.pendingEvents.size();
     // copies < 2^31 and a section < 2^28 events of < 2^29 bytes each: the
     // products below stay far inside 64 bits only when checked stepwise.
@@ -67,7 +150,8 @@ void repeatEnd(MidiTranslator& t, int argCount) {
         fail(t, "Missing '\\repeatBegin'\n");
     writeText(t, MidiMetaEvent::typeText, MString("\\repearEnd"));
     // A second end of the same section keeps the first end.
-    if (!s.repeatEnd)
+    const bool firstEnd = !s.repeatEnd;
+    if (firstEnd)
         s.repeatEnd = t.takeMark();
     const int32_t wanted = argCount == 1 ? tagargs::integer(1) : s.repeatCount;
     if (wanted <= s.repeatsDone || !s.currentTrack)
@@ -79,13 +163,27 @@ void repeatEnd(MidiTranslator& t, int argCount) {
     const std::size_t last = *s.repeatEnd;
     if (last <= first || last > s.currentTrack->size())
         return;
-    checkRoom(t, first, last, uint64_t(int64_t(wanted) - s.repeatsDone));
+    // A note still sounding at the end of a pass is ended there, before the
+    // next pass strikes it again. At the section's own end the note-offs
+    // still to be written end the notes of the last pass, as they would have
+    // ended the first one. A later end of the same section comes after other
+    // music: its passes end all their notes themselves.
+    const std::vector<SoundingNote> sounding = soundingAtSectionEnd(s, first, last);
+    uint64_t soundingCount = 0;
+    for (const SoundingNote& note : sounding)
+        soundingCount += note.count;
+    checkRoom(t, first, last, uint64_t(int64_t(wanted) - s.repeatsDone), soundingCount);
     MidiTrackChunk& track = *s.currentTrack;
+    bool followsPass = firstEnd;
     while (wanted > s.repeatsDone) {
+        if (followsPass)
+            endSoundingNotes(t, sounding, Pass::Ended);
         for (std::size_t i = first; i < last; ++i)
             t.appendEvent(std::unique_ptr<MidiMessage>(track[i].copy()));
         ++s.repeatsDone;
+        followsPass = true;
     }
+    endSoundingNotes(t, sounding, firstEnd ? Pass::EndedLater : Pass::Ended);
 }
 
 } // namespace tagwork

@@ -104,6 +104,26 @@ TEST(TagRanges, RepeatedSectionIsWrittenOutAgain) {
     EXPECT_EQ(convert("[ \\repeatBegin c d \\repeatEnd e ]").track(), after);
 }
 
+TEST(TagRanges, NotesSoundingAtTheEndOfARepeatEndBeforeTheNextPass) {
+    // With factor 1.5 both notes still sound where the section ends: each
+    // pass ends them before the next one strikes them again, and their
+    // pending note-offs end the last pass.
+    tagtest::Settings legato;
+    legato.defaultFactor = 1.5f;
+    EXPECT_EQ(
+        convert("[ \\repeatBegin c d \\repeatEnd ]", legato).track(),
+        (Lines{"0 meta 1 \\repearBegin", "0 on 0 60 101", "480 on 0 62 101",
+               "480 meta 1 \\repearEnd", "0 off 0 60 101", "0 off 0 62 101", "0 on 0 60 101",
+               "480 on 0 62 101", "480 meta 1 \\repearEnd", "720 off 0 60 101", "0 off 0 62 101"}));
+    // A later end of the same section comes after other music: the note-off
+    // still to be written belongs to d, so its last pass ends c itself.
+    EXPECT_EQ(convert("[ \\repeatBegin c \\repeatEnd<2> d/1 \\repeatEnd<3> ]", legato).track(),
+              (Lines{"0 meta 1 \\repearBegin", "0 on 0 60 101", "480 meta 1 \\repearEnd",
+                     "0 off 0 60 101", "0 on 0 60 101", "480 meta 1 \\repearEnd", "0 on 0 62 101",
+                     "720 off 0 60 101", "1200 meta 1 \\repearEnd", "0 on 0 60 101",
+                     "480 meta 1 \\repearEnd", "0 off 0 60 101", "2160 off 0 62 101"}));
+}
+
 TEST(TagRanges, RepeatTooLargeForATrackFailsBeforeCopying) {
     // Processor time of this process, not wall-clock time: a busy machine
     // does not make the check fail, a copy of the section would.
