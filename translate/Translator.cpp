@@ -14,6 +14,8 @@ constexpr unsigned long kTrackTooLarge = 10;
 
 // Track chunk lengths are 32-bit; the end-of-track event takes 4 bytes.
 constexpr uint64_t kMaxTrackBytes = 0xFFFFFFFFull - 4;
+// File positions are 32-bit signed.
+constexpr uint64_t kMaxFileBytes = 0x7FFFFFFF;
 
 // Score times far beyond any MIDI time are held at this size, so that the
 // difference of two of them cannot overflow.
@@ -151,12 +153,18 @@ void MidiTranslator::appendEvent(std::unique_ptr<MidiMessage> event) {
     TranslatorState& s = state_;
     if (!s.currentTrack)
         return; // outside a sequence there is no track to receive it
-    const uint64_t bytes = s.trackBytes + fileSize(*event);
+    const uint64_t size = fileSize(*event);
+    const uint64_t bytes = s.trackBytes + size;
     if (s.currentTrack->size() >= kMaxTrackEvents || bytes > kMaxTrackBytes) {
         logText("Track too large for a MIDI file\n");
         throw Exception(kTrackTooLarge);
     }
+    if (s.fileBytes + size > kMaxFileBytes) {
+        logText("Score too large for a MIDI file\n");
+        throw Exception(kTrackTooLarge);
+    }
     s.trackBytes = bytes;
+    s.fileBytes += size;
     s.currentTrack->push_back(std::move(event));
 }
 
@@ -227,6 +235,8 @@ void MidiTranslator::beginSequence() {
         s.currentTrack = nullptr;
     s.resetSequence();
     s.sequenceOpen = true;
+    // The new track's chunk header and end of track.
+    s.fileBytes += 8 + 4;
 
     // The next enabled channel after the previous sequence's, wrapping after
     // 15. With no channel enabled the previous channel is kept.

@@ -31,6 +31,9 @@ void TranslatorState::reset() {
     resetSequence();
     sequenceOpen = false;
     trackBytes = 0;
+    // The file header, and the tempo track: chunk header, 49 events of at
+    // most 10 bytes and the end of the track.
+    fileBytes = 14 + 8 + 49 * 10 + 4;
 }
 
 void TranslatorState::resetSequence() {

@@ -122,6 +122,10 @@ struct TranslatorState {
     // a file (the event count is the track's size).
     bool sequenceOpen = false;
     uint64_t trackBytes = 0;
+    // An upper bound of the bytes of the whole file written so far: its
+    // header, the chunks of the finished tracks and the current one. File
+    // positions are 32-bit signed, so a file stays below 2^31 bytes.
+    uint64_t fileBytes = 0;
 };
 
 // The one translator state of the process.

@@ -114,6 +114,12 @@ TEST(Hostile, OutputsBeyondWhatATrackCanHoldAreRefusedBeforeTheyAreMade) {
         {"a chunk of more than 4 GB",
          "[ \\repeatBegin<300000> \\t<\"" + std::string(16000, 'x') + "\"> \\repeatEnd ]",
          "Repeat count too large: the repeated section would not fit into a MIDI track\n"},
+        // 140000 copies of 16000 bytes: a chunk a track could count, but a
+        // file of more than 2^31 bytes, beyond the 32-bit signed positions
+        // the file is written with.
+        {"a file of more than 2 GB",
+         "[ \\repeatBegin<140000> \\t<\"" + std::string(16000, 'x') + "\"> \\repeatEnd ]",
+         "Repeat count too large: the repeated section would not fit into a MIDI track\n"},
         // Lengths and distances beyond what a delta time can state.
         {"a note of 2^31 whole notes", "[ c*2147483647 ]", ""},
         {"a rest of 2^31 whole notes", "[ _*2147483647 c ]", ""},
