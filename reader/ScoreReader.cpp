@@ -13,20 +13,57 @@ struct NoteName {
 
 // German and solmisation names side by side; "b" is the same pitch as "h".
 // Flats are written with "&", so there are no flat names, and the sharp
-// names exist only for the five black keys.
-const NoteName kNoteNames[] = {
-    {"c", 0},    {"do", 0}, {"cis", 1}, {"d", 2},   {"re", 2},  {"dis", 3}, {"e", 4}, {"mi", 4},
-    {"f", 5},    {"fa", 5}, {"fis", 6}, {"g", 7},   {"sol", 7}, {"gis", 8}, {"a", 9}, {"la", 9},
-    {"ais", 10}, {"h", 11}, {"b", 11},  {"si", 11}, {"ti", 11}, {"_", -1}, // the rest
+// names exist only for the five black keys. The one-letter names, which
+// nearly every note uses, are in oneLetterNote.
+const NoteName kLongNoteNames[] = {
+    {"do", 0},  {"cis", 1}, {"re", 2}, {"dis", 3},  {"mi", 4},  {"fa", 5},  {"fis", 6},
+    {"sol", 7}, {"gis", 8}, {"la", 9}, {"ais", 10}, {"si", 11}, {"ti", 11},
 };
+
+constexpr int kNoNote = -2;
+
+int oneLetterNote(char letter) {
+    switch (letter) {
+    case 'c':
+        return 0;
+    case 'd':
+        return 2;
+    case 'e':
+        return 4;
+    case 'f':
+        return 5;
+    case 'g':
+        return 7;
+    case 'a':
+        return 9;
+    case 'h':
+    case 'b':
+        return 11;
+    case '_': // the rest
+        return -1;
+    default:
+        return kNoNote;
+    }
+}
+
+int findNoteName(const char* text) {
+    if (text[0] != '\0' && text[1] == '\0') {
+        return oneLetterNote(text[0]);
+    }
+    for (const NoteName& entry : kLongNoteNames) {
+        if (entry.name[0] == text[0] && std::strcmp(entry.name, text) == 0) {
+            return entry.index;
+        }
+    }
+    return kNoNote;
+}
 
 } // namespace
 
 int noteNameIndex(const char* text) {
-    for (const NoteName& entry : kNoteNames) {
-        if (entry.name[0] == text[0] && std::strcmp(entry.name, text) == 0) {
-            return entry.index;
-        }
+    const int index = findNoteName(text);
+    if (index != kNoNote) {
+        return index;
     }
     reportError("Unknown notename, replaced by rest.");
     return -1;

@@ -101,6 +101,11 @@ TEST(ScoreReader, UnknownNoteNameBecomesRest) {
     Parsed p = parse("[c des cis#]");
     EXPECT_EQ(p.out, errorText("Unknown notename, replaced by rest.", 1, 10));
     EXPECT_NE(p.log.find("note -1 1 0 1/4 0 @1/4 | note 1 1 1 1/4 0 @1/2"), std::string::npos);
+    // One letter that names no note; the rest "_" is no error.
+    Parsed q = parse("[k _ e]");
+    EXPECT_EQ(q.out, errorText("Unknown notename, replaced by rest.", 1, 4));
+    EXPECT_NE(q.log.find("note -1 1 0 1/4 0 @0/1 | note -1 1 0 1/4 0 @1/4 | note 4 1 0 1/4 0 @1/2"),
+              std::string::npos);
 }
 
 TEST(ScoreReader, TagArguments) {
