@@ -2,9 +2,9 @@
 #pragma once
 
 #include "base/MString.h"
-#include "translate/Dynamic.h"
 #include "io/FileIO.h"
 #include "midi/Midi.h"
+#include "translate/Dynamic.h"
 
 #include <cstdint>
 #include <list>

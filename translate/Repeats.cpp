@@ -121,8 +121,12 @@ void checkRoom(MidiTranslator& t, std::size_t first, std::size_t last, uint64_t 
     const uint64_t held = track.size() + s.pendingEvents.size();
     // copies < 2^31 and a section < 2^28 events of < 2^29 bytes each: the
     // products below stay far inside 64 bits only when checked stepwise.
+    const uint64_t inMemory = s.scoreEvents + s.pendingEvents.size();
     const bool tooManyEvents =
-        sectionEvents != 0 && copies > (MidiTranslator::kMaxTrackEvents - held) / sectionEvents;
+        sectionEvents != 0 &&
+        (copies > (MidiTranslator::kMaxTrackEvents - held) / sectionEvents ||
+         inMemory > MidiTranslator::kMaxScoreEvents ||
+         copies > (MidiTranslator::kMaxScoreEvents - inMemory) / sectionEvents);
     const bool tooManyBytes =
         sectionBytes != 0 &&
         (s.trackBytes > kMaxTrackBytes || copies > (kMaxTrackBytes - s.trackBytes) / sectionBytes ||

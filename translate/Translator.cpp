@@ -163,8 +163,11 @@ void MidiTranslator::appendEvent(std::unique_ptr<MidiMessage> event) {
         logText("Score too large for a MIDI file\n");
         throw Exception(kTrackTooLarge);
     }
+    if (s.scoreEvents >= kMaxScoreEvents)
+        refuseScoreSize();
     s.trackBytes = bytes;
     s.fileBytes += size;
+    ++s.scoreEvents;
     s.currentTrack->push_back(std::move(event));
 }
 
@@ -180,6 +183,14 @@ void MidiTranslator::ensureRoom(uint64_t count) {
         logText("Track too large for a MIDI file\n");
         throw Exception(kTrackTooLarge);
     }
+    const uint64_t inMemory = s.scoreEvents + s.pendingEvents.size();
+    if (count > kMaxScoreEvents || inMemory > kMaxScoreEvents - count)
+        refuseScoreSize();
+}
+
+void MidiTranslator::refuseScoreSize() {
+    logText("Score too large: more than 67108864 events\n");
+    throw Exception(kTrackTooLarge);
 }
 
 std::size_t MidiTranslator::takeMark() const {

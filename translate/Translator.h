@@ -68,6 +68,9 @@ public:
     // Fails (message on the log, Exception 10) unless the current track,
     // with the events pending, can take count more events.
     void ensureRoom(uint64_t count);
+    // Logs that the conversion would hold more than kMaxScoreEvents events
+    // and throws.
+    [[noreturn]] void refuseScoreSize();
     // A mark of the current track: the number of events it holds.
     std::size_t takeMark() const;
 
@@ -89,6 +92,9 @@ public:
 
     // Most events a track may hold.
     static constexpr uint64_t kMaxTrackEvents = (uint64_t(1) << 28) - 1;
+    // Most events a whole conversion may hold in memory (about 5 GB; some
+    // 33 million notes), so that no score exhausts the machine's memory.
+    static constexpr uint64_t kMaxScoreEvents = uint64_t(1) << 26;
 
 private:
     // Starts the delay of the notes held by a fermata: elapsedTicks takes

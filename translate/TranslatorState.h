@@ -126,6 +126,8 @@ struct TranslatorState {
     // header, the chunks of the finished tracks and the current one. File
     // positions are 32-bit signed, so a file stays below 2^31 bytes.
     uint64_t fileBytes = 0;
+    // Events written into all tracks so far.
+    uint64_t scoreEvents = 0;
 };
 
 // The one translator state of the process.

@@ -120,6 +120,12 @@ TEST(Hostile, OutputsBeyondWhatATrackCanHoldAreRefusedBeforeTheyAreMade) {
         {"a file of more than 2 GB",
          "[ \\repeatBegin<140000> \\t<\"" + std::string(16000, 'x') + "\"> \\repeatEnd ]",
          "Repeat count too large: the repeated section would not fit into a MIDI track\n"},
+        // Fewer events than a track can hold, but more than the 2^26 a
+        // conversion keeps in memory (some 5 GB).
+        {"a repeat count of twenty million", "[ \\repeatBegin<20000000> c d \\repeatEnd ]",
+         "Repeat count too large: the repeated section would not fit into a MIDI track\n"},
+        {"a tremolo of fifty million cuts", "[ \\trem<49996800>( c*5425 ) ]",
+         "Score too large: more than 67108864 events\n"},
         // Lengths and distances beyond what a delta time can state.
         {"a note of 2^31 whole notes", "[ c*2147483647 ]", ""},
         {"a rest of 2^31 whole notes", "[ _*2147483647 c ]", ""},
