@@ -3,6 +3,7 @@
 #include "reader/Reader.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -101,7 +102,11 @@ void ScoreReader::onNoteName(const char* text) {
 }
 
 void ScoreReader::onAccidental(int step) {
-    accidentals_ += step;
+    // A sum beyond any key stays at the edge instead of overflowing; the
+    // translator rejects such a key anyway.
+    if ((step > 0 && accidentals_ < std::numeric_limits<int>::max()) ||
+        (step < 0 && accidentals_ > std::numeric_limits<int>::min()))
+        accidentals_ += step;
 }
 
 void ScoreReader::onOctave(int32_t n) {
