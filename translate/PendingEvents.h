@@ -7,15 +7,21 @@
 // pending event w ticks nearer; an event written directly into the track
 // (a note-on, a tag's event) does not move the pending ones.
 //
-// The queue is a binary min-heap keyed by (absolute key, queue number). The
-// absolute key is the delta time plus a base offset; "subtract w from every
-// pending event" becomes "add w to the base", so each operation costs
-// O(log n) however many events are waiting (a tremolo over a long note can
-// queue hundreds of thousands of re-strikes).
+// Events are ordered by (absolute key, queue number). The absolute key is
+// the delta time plus a base offset; "subtract w from every pending event"
+// becomes "add w to the base". Most events are queued in the order in which
+// they fall due (the note-offs of a melody or a chord, the cuts and
+// re-strikes of a tremolo): such an event joins the end of a run kept in
+// that order, at O(1). An event that falls due before the run's last one
+// goes into a binary min-heap, at O(log n). The next event is the earlier
+// of the run's first and the heap's top, so the order is the same as with
+// one queue, however many events are waiting (a tremolo over a long note
+// can queue hundreds of thousands of re-strikes).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -44,12 +50,14 @@ public:
 
     // Calls f with every pending event, in no particular order.
     template <typename F> void forEach(F f) const {
+        for (const Entry& entry : run_)
+            f(*entry.event);
         for (const Entry& entry : heap_)
             f(*entry.event);
     }
 
-    bool empty() const { return heap_.empty(); }
-    std::size_t size() const { return heap_.size(); }
+    bool empty() const { return run_.empty() && heap_.empty(); }
+    std::size_t size() const { return run_.size() + heap_.size(); }
     // Deletes every pending event.
     void clear();
 
@@ -65,6 +73,11 @@ private:
         }
     };
 
+    // True when the run's first entry falls due next, false when the
+    // heap's top does; the queue must not be empty.
+    bool runIsNext() const;
+
+    std::deque<Entry> run_; // in (key, queue number) order
     std::vector<Entry> heap_;
     uint64_t base_ = 0;
     uint64_t nextSequence_ = 0;

@@ -106,15 +106,23 @@ private:
     std::list<Written> events_;
 };
 
-TEST(PendingEvents, AgreesWithTheListWalkOnRandomTraffic) {
+// Random traffic: deltas at random, or (ordered) mostly in the order in
+// which they fall due, as a melody's note-offs and a tremolo's re-strikes
+// come, with now and then one that falls due earlier or at the same time.
+void checkAgainstTheListWalk(bool ordered) {
     std::mt19937 random(12345);
     PendingEvents pending;
     ReferenceQueue reference;
     int key = 0;
+    uint32_t rising = 0;
     for (int round = 0; round < 4000; ++round) {
-        const int pushes = random() % 4;
+        const int pushes = ordered ? random() % 40 : random() % 4;
         for (int i = 0; i < pushes; ++i) {
-            const uint32_t delta = random() % 8 == 0 ? 0 : random() % 600;
+            uint32_t delta = random() % 8 == 0 ? 0 : random() % 600;
+            if (ordered && random() % 6 != 0) {
+                rising += random() % 3;
+                delta = rising;
+            }
             pending.push(event(delta, static_cast<unsigned char>(key % 128)));
             reference.push(delta, key % 128);
             ++key;
@@ -132,8 +140,17 @@ TEST(PendingEvents, AgreesWithTheListWalkOnRandomTraffic) {
             ASSERT_EQ(gotW, want) << "round " << round;
             if (!flushAll)
                 limit -= want.delta;
+            rising = rising > want.delta ? rising - want.delta : 0;
         }
     }
+}
+
+TEST(PendingEvents, AgreesWithTheListWalkOnRandomTraffic) {
+    checkAgainstTheListWalk(false);
+}
+
+TEST(PendingEvents, AgreesWithTheListWalkWhenEventsComeMostlyInOrder) {
+    checkAgainstTheListWalk(true);
 }
 
 } // namespace
