@@ -50,6 +50,17 @@ ByteFileIO& ByteFileIO::operator<<(const unsigned char b) {
     return *this;
 }
 
+ByteFileIO& ByteFileIO::writeBytes(const unsigned char* bytes, std::size_t count) {
+    if (count == 0) {
+        return *this;
+    }
+    std::FILE* file = openFile(true);
+    if (std::fwrite(bytes, 1, count, file) < count) {
+        throw Exception(2);
+    }
+    return *this;
+}
+
 ByteFileIO& ByteFileIO::operator<<(const char c) {
     return *this << static_cast<unsigned char>(c);
 }

@@ -35,6 +35,8 @@ public:
     int peek() override;
     int seek(const int32_t position) override;
     int32_t tell() override;
+    // One call into the stream's buffer instead of one for each byte.
+    ByteFileIO& writeBytes(const unsigned char* bytes, std::size_t count) override;
 
     ~ByteFileIO() override;
     // A stream owns its file handle: it cannot be copied.

@@ -6,6 +6,7 @@
 #include "base/MString.h"
 #include "io/IO.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class FileIO : public IO {
@@ -40,6 +41,15 @@ public:
 
     virtual int seek(const int32_t position) = 0;
     virtual int32_t tell() = 0;
+
+    // Writes count bytes exactly as count single-byte writes would, failures
+    // included; a file may hand them on in one piece.
+    virtual FileIO& writeBytes(const unsigned char* bytes, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            *this << bytes[i];
+        }
+        return *this;
+    }
 
     // Streams are owned and destroyed through FileIO pointers (the log
     // stream), so destruction is virtual here.

@@ -109,6 +109,112 @@ private:
     bool lookAhead_ = false;
 };
 
+// The events of a chunk are written through this view of the file. Single
+// bytes, which is how messages write themselves, are collected and handed to
+// the file in large pieces with one write each; every other operation first
+// hands on what has been collected and then goes to the file itself, so the
+// file receives the same bytes in the same order.
+class CollectingFileIO : public FileIO {
+public:
+    explicit CollectingFileIO(FileIO& file)
+        : file_(file), bytes_(std::make_unique<unsigned char[]>(kPieceSize)) {}
+
+    FileIO& open(const MString& name, const OpenMode mode) override {
+        flush();
+        file_.open(name, mode);
+        return *this;
+    }
+    FileIO& close() override {
+        flush();
+        file_.close();
+        return *this;
+    }
+
+    FileIO& operator<<(const unsigned char v) override {
+        if (count_ == kPieceSize) {
+            flush();
+        }
+        bytes_[count_++] = v;
+        return *this;
+    }
+    FileIO& operator<<(const char v) override { return *this << static_cast<unsigned char>(v); }
+    FileIO& operator<<(const uint16_t v) override {
+        return pass([&] { file_ << v; });
+    }
+    FileIO& operator<<(const int16_t v) override {
+        return pass([&] { file_ << v; });
+    }
+    FileIO& operator<<(const uint32_t v) override {
+        return pass([&] { file_ << v; });
+    }
+    FileIO& operator<<(const int32_t v) override {
+        return pass([&] { file_ << v; });
+    }
+    FileIO& operator<<(const MString& s) override {
+        return pass([&] { file_ << s; });
+    }
+    FileIO& writeBytes(const unsigned char* bytes, std::size_t count) override {
+        return pass([&] { file_.writeBytes(bytes, count); });
+    }
+
+    FileIO& operator>>(unsigned char& v) override {
+        return pass([&] { file_ >> v; });
+    }
+    FileIO& operator>>(char& v) override {
+        return pass([&] { file_ >> v; });
+    }
+    FileIO& operator>>(uint16_t& v) override {
+        return pass([&] { file_ >> v; });
+    }
+    FileIO& operator>>(int16_t& v) override {
+        return pass([&] { file_ >> v; });
+    }
+    FileIO& operator>>(uint32_t& v) override {
+        return pass([&] { file_ >> v; });
+    }
+    FileIO& operator>>(int32_t& v) override {
+        return pass([&] { file_ >> v; });
+    }
+    FileIO& operator>>(MString& s) override {
+        return pass([&] { file_ >> s; });
+    }
+
+    int peek() override {
+        flush();
+        return file_.peek();
+    }
+    int seek(const int32_t position) override {
+        flush();
+        return file_.seek(position);
+    }
+    int32_t tell() override {
+        flush();
+        return file_.tell();
+    }
+
+    // Hands the collected bytes to the file.
+    void flush() {
+        // Emptied first: after a failed write the bytes are not offered
+        // again.
+        const std::size_t count = count_;
+        count_ = 0;
+        file_.writeBytes(bytes_.get(), count);
+    }
+
+private:
+    static constexpr std::size_t kPieceSize = 65536;
+
+    template <typename Operation> FileIO& pass(Operation operation) {
+        flush();
+        operation();
+        return *this;
+    }
+
+    FileIO& file_;
+    std::unique_ptr<unsigned char[]> bytes_;
+    std::size_t count_ = 0;
+};
+
 } // namespace
 
 MidiTrackChunk::MidiTrackChunk(const MidiTrackChunk& other) {
@@ -314,14 +420,23 @@ FileIO& operator<<(FileIO& file, const MidiTrackChunk& t) {
     }
     const int32_t lengthPosition = file.tell();
     file << static_cast<uint32_t>(0);
-    for (const auto& e : t) {
-        file << e->delay();
-        e->fileOut(file);
+    CollectingFileIO events(file);
+    try {
+        for (const auto& e : t) {
+            events << e->delay();
+            e->fileOut(events);
+        }
+        if (!endsWithEndOfTrack(t)) {
+            events << MidiDelay();
+            MidiMetaEndOfTrack().fileOut(events);
+        }
+    } catch (...) {
+        // The bytes of the events before the one that failed are in the
+        // file, as if they had been written one by one.
+        events.flush();
+        throw;
     }
-    if (!endsWithEndOfTrack(t)) {
-        file << MidiDelay();
-        MidiMetaEndOfTrack().fileOut(file);
-    }
+    events.flush();
     const int32_t endPosition = file.tell();
     file.seek(lengthPosition);
     file << static_cast<uint32_t>(static_cast<uint32_t>(endPosition) -

@@ -191,6 +191,30 @@ TEST_P(ByteOrder, WriteOnAReadOnlyFileThrowsTwo) {
     auto in = openOn({1, 2});
     EXPECT_EQ(thrownId([&] { *in << static_cast<unsigned char>(1); }), 2u);
     EXPECT_EQ(thrownId([&] { *in << MString("long text"); }), 2u);
+    const unsigned char bytes[] = {1, 2, 3};
+    EXPECT_EQ(thrownId([&] { in->writeBytes(bytes, sizeof bytes); }), 2u);
+}
+
+TEST_P(ByteOrder, BytesWrittenInOnePieceFollowTheOthersInOrder) {
+    Bytes piece(100000);
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        piece[i] = static_cast<unsigned char>(i * 7);
+    }
+    {
+        auto out = order().openOn(path_, FileIO::write);
+        *out << static_cast<unsigned char>(0xAB);
+        out->writeBytes(piece.data(), piece.size());
+        out->writeBytes(piece.data(), 0); // nothing at all
+        *out << 'z';
+        EXPECT_EQ(out->tell(), 100002);
+    }
+    Bytes expected{0xAB};
+    expected.insert(expected.end(), piece.begin(), piece.end());
+    expected.push_back('z');
+    EXPECT_EQ(testsupport::readBytes(path_), expected);
+    // No bytes are no write: a closed stream does not object.
+    auto closed = order().make();
+    EXPECT_EQ(thrownId([&] { closed->writeBytes(piece.data(), 0); }), 0u);
 }
 
 TEST_P(ByteOrder, ReadErrorIsToldApartFromTheEnd) {

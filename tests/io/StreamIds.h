@@ -29,6 +29,10 @@ inline std::vector<std::function<void()>> everyWriteAndRead(FileIO& io) {
         [&] { io << static_cast<int32_t>(1); },
         [&] { io << MString("x"); },
         [&] {
+            const unsigned char bytes[] = {'a', 'b'};
+            io.writeBytes(bytes, sizeof bytes);
+        },
+        [&] {
             unsigned char v;
             io >> v;
         },

@@ -379,4 +379,48 @@ TEST(MidiTrackChunk, WritingASystemResetThrows39) {
     EXPECT_EQ(thrownId([&] { file << t; }), 39u);
 }
 
+TEST(MidiTrackChunk, AnEventThatCannotBeWrittenLeavesTheEventsBeforeItInTheFile) {
+    MidiTrackChunk t;
+    t.push_back(noteOn(0, 60, 100));
+    t.push_back(noteOff(480, 60, 64));
+    auto* reset = new MidiSystemReset;
+    reset->setDelay(5);
+    t.push_back(reset);
+    t.push_back(noteOn(0, 62, 100));
+    MemoryFileIO file;
+    EXPECT_EQ(thrownId([&] { file << t; }), 39u);
+    // The length is still 0: the chunk was never finished. The delay of the
+    // failing event is written before the event itself.
+    const Bytes expected{0x4D, 0x54, 0x72, 0x6B, 0x00, 0x00, 0x00, 0x00, 0x00,
+                         0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x40, 0x05};
+    EXPECT_EQ(file.bytes(), expected);
+}
+
+TEST(MidiTrackChunk, ATrackOfManyBytesIsWrittenWholeWithItsLength) {
+    // About 200000 bytes: delays of one, two and three bytes.
+    MidiTrackChunk t;
+    const uint32_t delays[] = {0, 300, 20000};
+    for (int i = 0; i < 40000; ++i) {
+        const unsigned char key = static_cast<unsigned char>(i % 128);
+        t.push_back(noteOn(delays[i % 3], key, 100));
+        t.push_back(noteOff(delays[(i + 1) % 3], key, 64));
+    }
+    const Bytes bytes = written(t);
+    ASSERT_GT(bytes.size(), 200000u);
+    const uint32_t length = (uint32_t(bytes[4]) << 24) | (uint32_t(bytes[5]) << 16) |
+                            (uint32_t(bytes[6]) << 8) | bytes[7];
+    EXPECT_EQ(length, bytes.size() - 8);
+    const MidiTrackChunk back = readTrack(bytes);
+    ASSERT_EQ(back.size(), t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const auto& want = dynamic_cast<const MidiKeyMessage&>(t[i]);
+        const auto* got = dynamic_cast<const MidiKeyMessage*>(&back[i]);
+        ASSERT_NE(got, nullptr) << "event " << i;
+        ASSERT_EQ(got->status(), want.status()) << "event " << i;
+        ASSERT_EQ(got->delay(), want.delay()) << "event " << i;
+        ASSERT_EQ(got->key(), want.key()) << "event " << i;
+        ASSERT_EQ(got->dynamic(), want.dynamic()) << "event " << i;
+    }
+}
+
 } // namespace
