@@ -56,6 +56,15 @@ public:
             f(*entry.event);
     }
 
+    // Calls f with every pending event and its current delta time, in no
+    // particular order.
+    template <typename F> void forEachWithDelta(F f) const {
+        for (const Entry& entry : run_)
+            f(*entry.event, static_cast<uint32_t>(entry.key - base_));
+        for (const Entry& entry : heap_)
+            f(*entry.event, static_cast<uint32_t>(entry.key - base_));
+    }
+
     bool empty() const { return run_.empty() && heap_.empty(); }
     std::size_t size() const { return run_.size() + heap_.size(); }
     // Deletes every pending event.

@@ -222,6 +222,9 @@ TEST(CoreNaParse, OrnamentsInsideTiesAndTremolosKeepEveryNoteEnded) {
         {"[ \\trem( \\grace<16>( d ) c/4 ) e ]", {62, 60, 64}},
         {"[ \\trem<32>( \\trill( d e ) c/4 ) ]", {62, 64, 60}},
         {"[ \\grace<16>( d ) \\tie( c/4 c/4 ) ]", {62, 60}},
+        // A grace note longer than the tie: its main note begins after the
+        // range and ends there too, not before it.
+        {"[ \\tie( \\grace( g/4 ) e/16 ) f ]", {67, 65, 64}},
     };
     for (const Case& k : cases) {
         Conversion c;
