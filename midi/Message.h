@@ -6,7 +6,10 @@
 
 #include "io/FileIO.h"
 #include "io/IO.h"
+#include "midi/MessageStorage.h"
 #include "midi/MidiDelay.h"
+
+#include <cstddef>
 
 class Message {
 public:
@@ -17,6 +20,14 @@ public:
 
 class MidiMessage : public Message {
 public:
+    // Messages live in the message storage (MessageStorage.h). A message is
+    // deleted through its virtual destructor, which passes the size of its
+    // own class.
+    static void* operator new(std::size_t size) { return messagestorage::allocate(size); }
+    static void operator delete(void* place, std::size_t size) noexcept {
+        messagestorage::release(place, size);
+    }
+
     MidiDelay delay() const { return delay_; }
     void setDelay(const MidiDelay& d) { delay_ = d; }
 
