@@ -10,19 +10,24 @@ using Unsigned = unsigned __int128;
 // Binary method on 64 bits, which covers every value a score produces in
 // practice; wider values take Euclid's way.
 uint64_t greatestCommonDivisor64(uint64_t a, uint64_t b) {
-    // A score time against a small denominator: one remainder brings the
-    // large value down to the small one's size, where the binary method
-    // needs only a few steps.
-    if (a > b && b != 0) {
-        a %= b;
-    } else if (b > a && a != 0) {
-        b %= a;
-    }
     if (a == 0 || b == 0) {
         return a | b;
     }
     const int shift = __builtin_ctzll(a | b);
     a >>= __builtin_ctzll(a);
+    b >>= __builtin_ctzll(b);
+    // Note values are mostly powers of two: then the odd part of one side
+    // is 1 and the factors of two are all there is in common.
+    if (a == 1 || b == 1) {
+        return uint64_t(1) << shift;
+    }
+    // A score time against a small denominator: one remainder brings the
+    // large value down to the small one's size, where the binary method
+    // needs only a few steps.
+    if (a > b) {
+        std::swap(a, b);
+    }
+    b %= a;
     while (b != 0) {
         b >>= __builtin_ctzll(b);
         if (a > b) {

@@ -144,10 +144,22 @@ void ScoreReader::advanceTime(const Length& length) {
     }
 }
 
+// Most notes have the value of the note before them: the length is worked
+// out again only when the value changes.
+const Length& ScoreReader::currentLength() {
+    if (!lengthKnown_ || lengthOf_.multiplier != multiplier_ || lengthOf_.divisor != divisor_ ||
+        lengthOf_.dots != dots_) {
+        length_ = noteLength(multiplier_, divisor_, dots_);
+        lengthOf_ = NoteValue{multiplier_, divisor_, dots_};
+        lengthKnown_ = true;
+    }
+    return length_;
+}
+
 void ScoreReader::onEvent() {
     addCurrentNote();
     lastEventTime_ = time_;
-    advanceTime(noteLength(multiplier_, divisor_, dots_));
+    advanceTime(currentLength());
     multiplierGiven_ = false;
 }
 
@@ -159,7 +171,7 @@ void ScoreReader::onChordStart() {
 // longest member.
 void ScoreReader::onChordMember() {
     addCurrentNote();
-    Length length = noteLength(multiplier_, divisor_, dots_);
+    const Length& length = currentLength();
     if (compareFractions(length.num, length.den, chordLength_.num, chordLength_.den) > 0) {
         chordLength_ = length;
     }

@@ -62,6 +62,8 @@ public:
 private:
     void addCurrentNote();
     void advanceTime(const Length& length);
+    // noteLength of the current multiplier, divisor and dots.
+    const Length& currentLength();
 
     TranslatorInterface* translator_ = nullptr;
     int noteName_ = -1;
@@ -75,4 +77,13 @@ private:
     Fraction lastEventTime_;
     Length chordLength_;
     std::vector<TagArgument> arguments_;
+
+    struct NoteValue {
+        int32_t multiplier;
+        int32_t divisor;
+        int dots;
+    };
+    bool lengthKnown_ = false;
+    NoteValue lengthOf_{};
+    Length length_;
 };

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <numeric>
+#include <random>
 
 TEST(Fraction, SumsAtTheEdgeOfSixtyFourBits) {
     const int64_t big = int64_t(1) << 62;
@@ -62,5 +64,36 @@ TEST(Fraction, NoteLengthsOfTheLargestValues) {
         const Length length = noteLength(c.multiplier, c.divisor, c.dots);
         EXPECT_EQ(length.num, c.wantNum) << c.multiplier << "/" << c.divisor << " dots " << c.dots;
         EXPECT_EQ(length.den, c.wantDen) << c.multiplier << "/" << c.divisor << " dots " << c.dots;
+    }
+}
+
+TEST(Fraction, ReducingAgreesWithEuclid) {
+    std::mt19937_64 random(3);
+    // Powers of two, tuplet denominators and large odd values, in both
+    // orders and signs.
+    const int64_t factors[] = {1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 13, 16, 96, 1024, 2880, 3 * 5 * 7};
+    for (int i = 0; i < 20000; ++i) {
+        int64_t a = static_cast<int64_t>(random() >> (1 + random() % 63));
+        int64_t b = static_cast<int64_t>(random() >> (1 + random() % 63));
+        if (i % 2 == 0) {
+            // Scaled into a common factor that reducing must find.
+            const int64_t f = factors[random() % (sizeof factors / sizeof factors[0])];
+            a = a % (int64_t(1) << 40) * f;
+            b = b % (int64_t(1) << 20) * f;
+        }
+        if (random() % 2) {
+            a = -a;
+        }
+        FractionWide num = a;
+        FractionWide den = b;
+        reduceFraction(num, den);
+        if (b == 0) {
+            EXPECT_EQ(num, a);
+            EXPECT_EQ(den, 0);
+            continue;
+        }
+        const int64_t g = std::gcd(a, b);
+        EXPECT_EQ(static_cast<int64_t>(num), a / g) << a << "/" << b;
+        EXPECT_EQ(static_cast<int64_t>(den), b / g) << a << "/" << b;
     }
 }
