@@ -132,7 +132,7 @@ public:
 
     FileIO& operator<<(const unsigned char v) override {
         if (count_ == kPieceSize) {
-            flush();
+            return afterFlush(v);
         }
         bytes_[count_++] = v;
         return *this;
@@ -203,6 +203,13 @@ public:
 
 private:
     static constexpr std::size_t kPieceSize = 65536;
+
+    // The byte that finds the piece full, out of the way of the others.
+    __attribute__((noinline)) FileIO& afterFlush(const unsigned char v) {
+        flush();
+        bytes_[count_++] = v;
+        return *this;
+    }
 
     template <typename Operation> FileIO& pass(Operation operation) {
         flush();
