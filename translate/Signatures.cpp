@@ -43,6 +43,15 @@ void applyMeter(MidiTranslator& t) {
     const int32_t n = slash == 0 ? 0 : tagargs::integerFrom(text, 0);
     const int32_t m = tagargs::integerFrom(text, slash + 1);
 
+    // "C", "4:4" or "4": the beats and the note value need a slash between
+    // them.
+    if (std::strchr(text.c_str(), '/') == nullptr) {
+        t.logText("Meter '");
+        t.logText(text);
+        t.logText("' is not written n/m: no time signature is written\n");
+        return;
+    }
+
     // The numerator is one data byte, and a bar of no beats means nothing:
     // a meter that cannot be written is left out rather than wrapped into
     // another one.

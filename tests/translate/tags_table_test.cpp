@@ -182,6 +182,9 @@ TEST(TagTable, MeterWritesATimeSignature) {
         {"256/4", {}, true},
         {"0/4", {}, true},
         {"4294967299/4", {}, true},
+        // Without a slash there is no meter to write.
+        {"4:4", {}, true},
+        {"C", {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.meter);
@@ -196,6 +199,8 @@ TEST(TagTable, MeterWritesATimeSignature) {
             EXPECT_NE(r.log.find(c.meter), std::string::npos) << r.log;
         }
     }
+    EXPECT_EQ(convert("[ \\meter<\"4:4\"> ]").log,
+              "Meter '4:4' is not written n/m: no time signature is written\n");
 }
 
 TEST(TagTable, KeyWritesAKeySignature) {
