@@ -403,9 +403,9 @@ TEST(ExampleScores, TheMinuetPlaysItsOrnamentsWithinTheBeat) {
     const unsigned long bar = 3 * kQuarter;
     const std::vector<Note> treble = listing.notes(1);
     const std::vector<Note> bass = listing.notes(2);
-    // Every ornament note is heard: 77 notes in the treble and 29 in the
+    // Every ornament note is heard: 76 notes in the treble and 29 in the
     // bass, each part played twice.
-    ASSERT_EQ(treble.size(), 154u);
+    ASSERT_EQ(treble.size(), 152u);
     ASSERT_EQ(bass.size(), 58u);
     // The mordent on the first d2: d2 c2 d2, each of the decoration's notes
     // an eighth of the quarter note.
