@@ -9,6 +9,7 @@
 #include "midi/MetaEvents.h"
 #include "reader/Reader.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -54,9 +55,20 @@ bool tempoFromText(MidiTranslator& t, const MString& text, uint16_t& tempo) {
     // x/y=n: x before the first "/", y after it, n after the first "=". The
     // search gives 0 for a text without "/", and then x is 0 too.
     const unsigned long slash = text.indexOf('/');
-    const int16_t x = static_cast<int16_t>(slash == 0 ? 0 : integerFrom(text, 0));
-    const int16_t y = static_cast<int16_t>(integerFrom(text, slash + 1));
-    const int16_t n = static_cast<int16_t>(integerFrom(text, text.indexOf('=') + 1));
+    const int32_t wideX = slash == 0 ? 0 : integerFrom(text, 0);
+    const int32_t wideY = integerFrom(text, slash + 1);
+    const int32_t wideN = integerFrom(text, text.indexOf('=') + 1);
+    // The three numbers are 16-bit values: one beyond is refused rather than
+    // cut to its low bits, which would make an unrelated tempo (1/4=70000
+    // would play at 4464).
+    auto fits = [](int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; };
+    if (!fits(wideX) || !fits(wideY) || !fits(wideN)) {
+        logUnusableTempo(t, text, "has a number beyond 16 bits");
+        return false;
+    }
+    const int16_t x = static_cast<int16_t>(wideX);
+    const int16_t y = static_cast<int16_t>(wideY);
+    const int16_t n = static_cast<int16_t>(wideN);
     if (y == 0) {
         logUnusableTempo(t, text, "has a note value with the denominator 0");
         return false;

@@ -123,9 +123,13 @@ TEST(TagDynamics, TempoWritesATextAndATempoEvent) {
         {"1/4=0", nullptr},
         {"1/4=-60", nullptr},
         {"fast", nullptr},
-        // A beat count beyond 32 bits reads as the largest 32-bit number,
-        // whose low 16 bits make -1: a negative tempo.
+        // Numbers are 16-bit values: one beyond is refused, not cut to its
+        // low bits (70000 would give 4464; 4294967416 reads as the largest
+        // 32-bit number, whose low bits make -1).
+        {"1/4=32767", "0 tempo 1831"},
+        {"1/4=70000", nullptr},
         {"1/4=4294967416", nullptr},
+        {"1/70000=120", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tempo);
