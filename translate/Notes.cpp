@@ -76,7 +76,7 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     auto held = s.heldNoteOff.end();
     if (!collecting) {
         for (auto it = s.heldNoteOff.begin(); it != s.heldNoteOff.end(); ++it) {
-            if ((*it)->key() == key && (*it)->channel() == s.currentChannel) {
+            if (it->off->key() == key && it->off->channel() == s.currentChannel) {
                 held = it;
                 break;
             }
@@ -148,10 +148,13 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     if (collecting)
         s.ornamentPattern.push_back(std::move(noteOff));
     else if (continuesTie)
-        *held = std::move(noteOff);
-    else if (s.tieActive)
-        s.heldNoteOff.push_back(std::move(noteOff));
-    else
+        held->off = std::move(noteOff);
+    else if (s.tieActive) {
+        TranslatorState::HeldNote note{std::move(noteOff), std::nullopt};
+        if (playsOrnament)
+            note.lateStart = s.pendingEvents.written() + s.ornamentMainStart;
+        s.heldNoteOff.push_back(std::move(note));
+    } else
         queuePending(std::move(noteOff));
 
     if (playsOrnament)

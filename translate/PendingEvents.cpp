@@ -47,6 +47,7 @@ std::unique_ptr<MidiMessage> PendingEvents::popDue(uint32_t limit, bool flushAll
     }
     event->setDelay(MidiDelay(delta));
     base_ += delta;
+    written_ += delta;
     if (empty()) {
         // Start afresh so the keys stay small.
         base_ = 0;
@@ -58,4 +59,5 @@ void PendingEvents::clear() {
     run_.clear();
     heap_.clear();
     base_ = 0;
+    written_ = 0;
 }

@@ -65,6 +65,12 @@ public:
             f(*entry.event, static_cast<uint32_t>(entry.key - base_));
     }
 
+    // Ticks from the start of the sequence's pending bookkeeping to the last
+    // event written from the queue: an event queued with delta time d now
+    // lies at written() + d, and at that place it stays however many events
+    // are written before it.
+    uint64_t written() const { return written_; }
+
     bool empty() const { return run_.empty() && heap_.empty(); }
     std::size_t size() const { return run_.size() + heap_.size(); }
     // Deletes every pending event.
@@ -89,5 +95,6 @@ private:
     std::deque<Entry> run_; // in (key, queue number) order
     std::vector<Entry> heap_;
     uint64_t base_ = 0;
+    uint64_t written_ = 0;
     uint64_t nextSequence_ = 0;
 };

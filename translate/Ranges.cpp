@@ -35,31 +35,9 @@ void MidiTranslator::endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, i
         tagwork::tempoRamp(*this, tag.intValue, false);
         break;
     case TagKind::Tie:
-        // The joined notes end together at the end of the range. A note whose
-        // decoration outlasts the range has not begun yet: it ends together
-        // with its late start rather than before it.
+        // The joined notes end together at the end of the range.
         s.tieActive = false;
-        for (auto& held : s.heldNoteOff) {
-            bool waiting = false;
-            uint32_t start = 0;
-            s.pendingEvents.forEachWithDelta([&](const MidiMessage& m, uint32_t delta) {
-                if (m.status() != 0x90)
-                    return;
-                const auto& on = static_cast<const MidiKeyMessage&>(m);
-                if (on.dynamic() > 0 && on.channel() == held->channel() &&
-                    on.key() == held->key() && (!waiting || delta > start)) {
-                    waiting = true;
-                    start = delta;
-                }
-            });
-            if (waiting) {
-                held->setDelay(MidiDelay(start));
-                queuePending(std::move(held));
-            } else {
-                writeNow(std::move(held));
-            }
-        }
-        s.heldNoteOff.clear();
+        releaseHeldNotes(false);
         break;
     case TagKind::Stacc:
     case TagKind::Ten:

@@ -78,7 +78,7 @@ std::vector<SoundingNote> soundingAtSectionEnd(const TranslatorState& s, std::si
     };
     s.pendingEvents.forEach(countLater);
     for (const auto& held : s.heldNoteOff)
-        countLater(*held);
+        countLater(*held.off);
     std::vector<SoundingNote> result;
     for (const auto& entry : notes) {
         if (entry.second.count > 0)

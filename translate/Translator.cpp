@@ -277,14 +277,31 @@ void MidiTranslator::closeOpenSequence() {
     // A held tie note-off ends its note at the clock (after a fermata's
     // hold), in time order with the events still pending.
     releaseFermataHold();
-    const uint32_t at = s.elapsedTicks < MidiDelay::maximum ? s.elapsedTicks : MidiDelay::maximum;
-    for (auto& held : s.heldNoteOff) {
-        held->setDelay(MidiDelay(at));
-        queuePending(std::move(held));
-    }
-    s.heldNoteOff.clear();
+    releaseHeldNotes(true);
     s.tieActive = false;
     endSequence();
+}
+
+void MidiTranslator::releaseHeldNotes(bool queued) {
+    TranslatorState& s = state_;
+    // Pending events due by the clock have been written, so a decorated
+    // start that lies beyond the clock still waits among them.
+    const uint64_t written = s.pendingEvents.written();
+    const uint64_t now = written + s.elapsedTicks;
+    const uint32_t at = s.elapsedTicks < MidiDelay::maximum ? s.elapsedTicks : MidiDelay::maximum;
+    for (auto& held : s.heldNoteOff) {
+        if (held.lateStart && *held.lateStart > now) {
+            // Queued behind its note-on, at the same place.
+            held.off->setDelay(MidiDelay(static_cast<uint32_t>(*held.lateStart - written)));
+            queuePending(std::move(held.off));
+        } else if (queued) {
+            held.off->setDelay(MidiDelay(at));
+            queuePending(std::move(held.off));
+        } else {
+            writeNow(std::move(held.off));
+        }
+    }
+    s.heldNoteOff.clear();
 }
 
 void MidiTranslator::beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) {

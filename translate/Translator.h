@@ -90,6 +90,11 @@ public:
     // held tie note-off are written) after the reader stopped early.
     void closeOpenSequence();
 
+    // Ends the notes a tie holds: each note-off at the clock, written at once
+    // or (queued) put among the pending events there; a note whose decorated
+    // start still waits among the pending events ends right behind it.
+    void releaseHeldNotes(bool queued);
+
     // Most events a track may hold.
     static constexpr uint64_t kMaxTrackEvents = (uint64_t(1) << 28) - 1;
     // Most events a whole conversion may hold in memory (about 5 GB; some

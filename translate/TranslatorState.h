@@ -93,7 +93,14 @@ struct TranslatorState {
     // The note-offs held back while a tie is open, one for each key the tie
     // sounds (normally one: a tie joins notes of one pitch; a tied chord
     // holds one for each of its keys).
-    std::vector<std::unique_ptr<MidiNoteOff>> heldNoteOff;
+    struct HeldNote {
+        std::unique_ptr<MidiNoteOff> off;
+        // A note whose decoration outlasts the tie starts late: its note-on
+        // waits among the pending events at this place (PendingEvents::
+        // written() counting), and its end must not come before it.
+        std::optional<uint64_t> lateStart;
+    };
+    std::vector<HeldNote> heldNoteOff;
     bool fermataActive = false;
     // Ticks by which the notes held by a fermata at the clock time delay the
     // music after them (the longest hold of a chord). The delay starts once
