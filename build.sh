@@ -55,18 +55,21 @@ mode=${1:-build}
 case "$mode" in
     build)
         ensure_tools
-        configure_and_build build
+        configure_and_build build -DTSN_TESTS=ON
         ;;
     example)
         ensure_tools
-        configure_and_build build -DTSN_TESTS=OFF
+        cmake -S "$root" -B build -DTSN_TESTS=ON >/dev/null
+        cmake --build build -j "$jobs" --target tsn2midi mididump
         cd examples
         "$root/build/tsn2midi" ode-to-joy
-        "$root/build/mididump" ode-to-joy.mid | head -n 20
+        # The first events of the melody's track (sed reads the whole listing,
+        # so mididump is never cut off mid-write).
+        "$root/build/mididump" ode-to-joy.mid | sed -n '/^track 1/,+12p'
         ;;
     test)
         ensure_tools
-        configure_and_build build
+        configure_and_build build -DTSN_TESTS=ON
         rm -rf build/midi-archive
         (cd build && TSN_MIDI_ARCHIVE="$root/build/midi-archive" ctest --output-on-failure -j "$jobs")
         configure_and_build build-sanitize -DTSN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
