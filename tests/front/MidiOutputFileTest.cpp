@@ -2,6 +2,7 @@
 #include "front/MidiOutputFile.h"
 #include "base/Exception.h"
 #include "support/TestSupport.h"
+#include "support/ThrownId.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,7 @@ Midi emptyMidi() {
 }
 
 unsigned long failureId(const MString& name) {
-    try {
-        writeMidiFile(emptyMidi(), name);
-    } catch (const Exception& e) {
-        return e.id();
-    }
-    return 0;
+    return thrownId([&] { writeMidiFile(emptyMidi(), name); });
 }
 
 } // namespace

@@ -3,19 +3,10 @@
 
 #include "base/Exception.h"
 #include "io/FileIO.h"
+#include "support/ThrownId.h"
 
 #include <functional>
 #include <vector>
-
-// The identifier of the Exception that f throws, or 0 when it throws none.
-template <class F> unsigned long thrownId(F&& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.id();
-    }
-    return 0;
-}
 
 // Every write and read of a file stream, each as a call of its own, in the
 // order of the FileIO operators.

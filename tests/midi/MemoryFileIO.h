@@ -6,6 +6,7 @@
 #include "base/Exception.h"
 #include "io/FileIO.h"
 #include "midi/Message.h"
+#include "support/ThrownId.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -119,17 +120,6 @@ private:
     bool lookAhead_ = false;
     unsigned char lookAheadByte_ = 0;
 };
-
-// Runs f and returns the identifier of the Exception it throws, or 0 when it
-// throws none.
-template <typename F> unsigned long thrownId(F&& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.id();
-    }
-    return 0;
-}
 
 using Bytes = std::vector<unsigned char>;
 

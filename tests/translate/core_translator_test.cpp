@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "core_listing.h"
 #include "support/TestSupport.h"
+#include "support/ThrownId.h"
 
 #include "io/TextFileIO.h"
 
@@ -18,15 +19,6 @@ using coretest::notes;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-unsigned long failureId(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.id();
-    }
-    return 0;
-}
 
 TEST(CoreTranslator, TempoTrackSelectsPitchBendRangeAndCentresEveryChannel) {
     Harness h;
@@ -180,7 +172,7 @@ TEST(CoreTranslator, KeysOutsideTheMidiRangeFail) {
         Harness h;
         h.start();
         h.state.octaveShift = c.shift;
-        EXPECT_EQ(failureId([&] { h.note(c.name, 1, 4, 0, 1, 0, c.octave, c.accidentals); }), 12u)
+        EXPECT_EQ(thrownId([&] { h.note(c.name, 1, 4, 0, 1, 0, c.octave, c.accidentals); }), 12u)
             << c.name << " " << c.octave;
         EXPECT_TRUE(h.sequence(1).empty());
     }
@@ -212,7 +204,7 @@ TEST(CoreTranslator, NegativeVelocityFails) {
         Harness h;
         h.start();
         h.state.currentIntensity = intensity;
-        EXPECT_EQ(failureId([&] { h.note(0, 1, 4, 0, 1); }), 13u) << intensity;
+        EXPECT_EQ(thrownId([&] { h.note(0, 1, 4, 0, 1); }), 13u) << intensity;
     }
 }
 
@@ -380,7 +372,7 @@ TEST(CoreTranslator, DeltaTimeBeyondTheMidiRangeFails) {
     h.start();
     h.note(0, 1, 4, 0, 1);
     // 10^6 whole notes later: far more than 2^28 - 1 ticks.
-    EXPECT_EQ(failureId([&] { h.note(2, 1, 4, 1000000, 1); }), 10u);
+    EXPECT_EQ(thrownId([&] { h.note(2, 1, 4, 1000000, 1); }), 10u);
 }
 
 TEST(CoreTranslator, TrackThatCannotHoldTheEventsFailsBeforeFillingIt) {
@@ -393,7 +385,7 @@ TEST(CoreTranslator, TrackThatCannotHoldTheEventsFailsBeforeFillingIt) {
         h.start();
         h.state.tremoloActive = true;
         h.state.tremoloDivision = 184320000; // a step of 1 tick over 184320000 ticks
-        EXPECT_EQ(failureId([&] { h.note(0, 20000, 1, 0, 1); }), 10u);
+        EXPECT_EQ(thrownId([&] { h.note(0, 20000, 1, 0, 1); }), 10u);
         EXPECT_LT(h.state.pendingEvents.size(), 2u);
     }
     EXPECT_EQ(testsupport::readFile(logName), "Track too large for a MIDI file\n");
