@@ -39,7 +39,7 @@ inline MidiMessage* off(uint32_t delay, unsigned char channel, unsigned char k) 
     return key<MidiNoteOff>(delay, channel, k, 64);
 }
 
-inline MidiMessage* meta(uint32_t delay, unsigned char type, std::vector<unsigned char> bytes) {
+inline MidiMetaEvent* meta(uint32_t delay, unsigned char type, std::vector<unsigned char> bytes) {
     auto* m = new MidiMetaEvent;
     m->setType(type);
     m->setContent(bytes.data(), MidiDelay(static_cast<uint32_t>(bytes.size())));

@@ -2,7 +2,7 @@
 // and on broken files.
 #include "front/MidiDump.h"
 
-#include "io/ByteFileIO.h"
+#include "front/MidiBuilder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,24 +12,10 @@
 
 namespace {
 
+using miditest::after;
+using miditest::meta;
+using miditest::writeMidi;
 using testsupport::run;
-
-void writeMidi(const Midi& m, const std::string& path) {
-    MotorolaFileIO file(MString(path.c_str()), FileIO::write);
-    file << m;
-}
-
-template <typename T> T* at(T* m, uint32_t delay) {
-    m->setDelay(delay);
-    return m;
-}
-
-MidiMetaEvent* meta(unsigned char type, std::vector<unsigned char> bytes) {
-    auto* m = new MidiMetaEvent;
-    m->setType(type);
-    m->setContent(bytes.data(), MidiDelay(static_cast<uint32_t>(bytes.size())));
-    return m;
-}
 
 // Every kind of event the listing names, in two tracks.
 Midi everyKind() {
@@ -39,14 +25,14 @@ Midi everyKind() {
     auto* tempo = new MidiMetaSetTempo;
     tempo->setTempo(500000);
     conductor->push_back(tempo);
-    conductor->push_back(meta(0x58, {6, 3, 24, 8}));
-    conductor->push_back(meta(0x59, {0xFE, 1}));
-    conductor->push_back(meta(0x59, {3, 0}));
-    conductor->push_back(meta(0x03, {'S', 'o', '"', '\\', 0x01}));
-    conductor->push_back(meta(0x7F, {0x00, 0xAB}));
-    conductor->push_back(meta(0x21, {}));
-    conductor->push_back(at(meta(0x2F, {}), 10));
-    conductor->push_back(at(new MidiMetaSetTempo, 5)); // tempo 0
+    conductor->push_back(meta(0, 0x58, {6, 3, 24, 8}));
+    conductor->push_back(meta(0, 0x59, {0xFE, 1}));
+    conductor->push_back(meta(0, 0x59, {3, 0}));
+    conductor->push_back(meta(0, 0x03, {'S', 'o', '"', '\\', 0x01}));
+    conductor->push_back(meta(0, 0x7F, {0x00, 0xAB}));
+    conductor->push_back(meta(0, 0x21, {}));
+    conductor->push_back(meta(10, 0x2F, {}));
+    conductor->push_back(after(5, new MidiMetaSetTempo)); // tempo 0
     m.push_back(conductor);
 
     auto* notes = new MidiTrackChunk;
@@ -65,7 +51,7 @@ Midi everyKind() {
     kp->setChannel(1);
     kp->setKey(60);
     kp->setDynamic(20);
-    notes->push_back(at(kp, 100));
+    notes->push_back(after(100, kp));
     auto* cp = new MidiChannelPressure;
     cp->setChannel(2);
     cp->setPressure(30);
@@ -76,12 +62,12 @@ Midi everyKind() {
     auto* off = new MidiNoteOff;
     off->setKey(60);
     off->setDynamic(101);
-    notes->push_back(at(off, 380));
+    notes->push_back(after(380, off));
     auto* sx = new MidiSystemExclusive;
     sx->setManufacturer(0x43);
     const unsigned char data[] = {1, 2, 3};
     sx->setContent(data, MidiDelay(3));
-    notes->push_back(at(sx, 1000000));
+    notes->push_back(after(1000000, sx));
     auto* sp = new MidiSongPositionPointer;
     sp->setPosition(300);
     notes->push_back(sp);
@@ -167,13 +153,13 @@ TEST(Mididump, UnreadableFilesNameTheFailure) {
 
 TEST(Mididump, OddMetaEventsFallBackToBytes) {
     // A time signature with an exponent too large and a tempo of two bytes.
-    std::unique_ptr<MidiMetaEvent> bigExponent(meta(0x58, {4, 40, 24, 8}));
+    std::unique_ptr<MidiMetaEvent> bigExponent(meta(0, 0x58, {4, 40, 24, 8}));
     EXPECT_EQ(describeEvent(*bigExponent), "meta type=0x58 [04 28 18 08]");
-    std::unique_ptr<MidiMetaEvent> shortTempo(meta(0x51, {0x07, 0xA1}));
+    std::unique_ptr<MidiMetaEvent> shortTempo(meta(0, 0x51, {0x07, 0xA1}));
     EXPECT_EQ(describeEvent(*shortTempo), "meta type=0x51 [07 A1]");
-    std::unique_ptr<MidiMetaEvent> oddKey(meta(0x59, {0, 2}));
+    std::unique_ptr<MidiMetaEvent> oddKey(meta(0, 0x59, {0, 2}));
     EXPECT_EQ(describeEvent(*oddKey), "meta type=0x59 [00 02]");
-    std::unique_ptr<MidiMetaEvent> longEnd(meta(0x2F, {1}));
+    std::unique_ptr<MidiMetaEvent> longEnd(meta(0, 0x2F, {1}));
     EXPECT_EQ(describeEvent(*longEnd), "meta type=0x2F [01]");
 }
 
