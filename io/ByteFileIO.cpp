@@ -33,11 +33,7 @@ ByteFileIO& ByteFileIO::close() {
 }
 
 std::FILE* ByteFileIO::openFile(bool output) {
-    if (!file_) {
-        throw Exception(5);
-    }
-    turn_.before(file_, output);
-    return file_;
+    return turn_.ready(file_, output);
 }
 
 ByteFileIO& ByteFileIO::operator<<(const unsigned char b) {

@@ -43,6 +43,15 @@ public:
         }
         last_ = next;
     }
+    // The stream's handle, ready for a write (output true) or a read; ID 5
+    // when the stream is not open.
+    std::FILE* ready(std::FILE* file, bool output) {
+        if (!file) {
+            throw Exception(5);
+        }
+        before(file, output);
+        return file;
+    }
     // A new file or an explicit position starts without a direction.
     void reset() { last_ = Direction::none; }
 

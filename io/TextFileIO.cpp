@@ -64,11 +64,7 @@ TextFileIO& TextFileIO::close() {
 }
 
 std::FILE* TextFileIO::openFile(bool output) {
-    if (!file_) {
-        throw Exception(5);
-    }
-    turn_.before(file_, output);
-    return file_;
+    return turn_.ready(file_, output);
 }
 
 TextFileIO& TextFileIO::operator<<(const unsigned char c) {
