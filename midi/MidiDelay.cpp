@@ -41,7 +41,7 @@ MidiDelay& MidiDelay::operator+=(const int32_t d) {
     return *this;
 }
 
-IO& writeVariableLength(IO& io, const MidiDelay& d) {
+FileIO& operator<<(FileIO& io, const MidiDelay& d) {
     const uint32_t v = d.value();
     if (v >= (1u << 21)) {
         io << static_cast<unsigned char>(((v >> 21) & 0x7F) | 0x80);
@@ -56,7 +56,7 @@ IO& writeVariableLength(IO& io, const MidiDelay& d) {
     return io;
 }
 
-IO& readVariableLength(IO& io, MidiDelay& d) {
+FileIO& operator>>(FileIO& io, MidiDelay& d) {
     uint32_t accumulator = 0;
     unsigned char c = 0;
     do {
@@ -66,15 +66,5 @@ IO& readVariableLength(IO& io, MidiDelay& d) {
         accumulator = (accumulator << 7) | (c & 0x7Fu);
     } while (c & 0x80);
     d = accumulator;
-    return io;
-}
-
-FileIO& operator<<(FileIO& io, const MidiDelay& d) {
-    writeVariableLength(io, d);
-    return io;
-}
-
-FileIO& operator>>(FileIO& io, MidiDelay& d) {
-    readVariableLength(io, d);
     return io;
 }

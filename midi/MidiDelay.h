@@ -35,9 +35,6 @@ private:
 };
 
 // Writes d as a variable-length quantity in its shortest form.
-IO& writeVariableLength(IO& io, const MidiDelay& d);
-// Reads a variable-length quantity; a value above the maximum throws ID 10.
-IO& readVariableLength(IO& io, MidiDelay& d);
-
 FileIO& operator<<(FileIO& io, const MidiDelay& d);
+// Reads a variable-length quantity; a value above the maximum throws ID 10.
 FileIO& operator>>(FileIO& io, MidiDelay& d);
