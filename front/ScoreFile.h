@@ -25,8 +25,6 @@ public:
                 float tenutoFactor, float slurFactor, float fermataFactor, float accentFactor,
                 float marcatoFactor, int* parseResult = nullptr) const;
 
-    const MString& fileName() const { return fileName_; }
-
 private:
     MString fileName_;
 };
