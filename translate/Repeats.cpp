@@ -13,14 +13,6 @@
 
 namespace {
 
-// Identifier of a track that would not fit into a MIDI file.
-constexpr unsigned long kTrackTooLarge = 10;
-
-// Chunk lengths are 32-bit; the end-of-track event takes 4 bytes.
-constexpr uint64_t kMaxTrackBytes = 0xFFFFFFFFull - 4;
-// File positions are 32-bit signed.
-constexpr uint64_t kMaxFileBytes = 0x7FFFFFFF;
-
 // The most bytes an event can take in a track chunk: its delta time at the
 // largest size, and its message.
 uint64_t largestFileSize(const MidiMessage& event) {
@@ -129,12 +121,14 @@ void checkRoom(MidiTranslator& t, std::size_t first, std::size_t last, uint64_t 
          copies > (MidiTranslator::kMaxScoreEvents - inMemory) / sectionEvents);
     const bool tooManyBytes =
         sectionBytes != 0 &&
-        (s.trackBytes > kMaxTrackBytes || copies > (kMaxTrackBytes - s.trackBytes) / sectionBytes ||
-         s.fileBytes > kMaxFileBytes || copies > (kMaxFileBytes - s.fileBytes) / sectionBytes);
+        (s.trackBytes > MidiTranslator::kMaxTrackBytes ||
+         copies > (MidiTranslator::kMaxTrackBytes - s.trackBytes) / sectionBytes ||
+         s.fileBytes > MidiTranslator::kMaxFileBytes ||
+         copies > (MidiTranslator::kMaxFileBytes - s.fileBytes) / sectionBytes);
     if (tooManyEvents || tooManyBytes) {
         t.logText("Repeat count too large: the repeated section would not fit into a MIDI "
                   "track\n");
-        throw Exception(kTrackTooLarge);
+        throw Exception(MidiTranslator::kTrackTooLarge);
     }
 }
 

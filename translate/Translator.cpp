@@ -8,15 +8,6 @@
 
 namespace {
 
-// Exception identifier of a track that would not fit into a MIDI file (the
-// identifier of a delta time out of range).
-constexpr unsigned long kTrackTooLarge = 10;
-
-// Track chunk lengths are 32-bit; the end-of-track event takes 4 bytes.
-constexpr uint64_t kMaxTrackBytes = 0xFFFFFFFFull - 4;
-// File positions are 32-bit signed.
-constexpr uint64_t kMaxFileBytes = 0x7FFFFFFF;
-
 // Score times far beyond any MIDI time are held at this size, so that the
 // difference of two of them cannot overflow.
 constexpr int64_t kTickLimit = int64_t(1) << 61;
