@@ -56,15 +56,6 @@ public:
             f(*entry.event);
     }
 
-    // Calls f with every pending event and its current delta time, in no
-    // particular order.
-    template <typename F> void forEachWithDelta(F f) const {
-        for (const Entry& entry : run_)
-            f(*entry.event, static_cast<uint32_t>(entry.key - base_));
-        for (const Entry& entry : heap_)
-            f(*entry.event, static_cast<uint32_t>(entry.key - base_));
-    }
-
     // Ticks from the start of the sequence's pending bookkeeping to the last
     // event written from the queue: an event queued with delta time d now
     // lies at written() + d, and at that place it stays however many events
