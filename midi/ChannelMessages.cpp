@@ -123,14 +123,11 @@ void MidiPitchBendChange::setPitchBend(const uint16_t b) {
 }
 
 IO& MidiPitchBendChange::out(IO& io) const {
-    return io << statusWithChannel(*this) << static_cast<unsigned char>(pitchBend_ & 0x7F)
-              << static_cast<unsigned char>(pitchBend_ >> 7);
+    io << statusWithChannel(*this);
+    return midibytes::write14(io, pitchBend_);
 }
 
 IO& MidiPitchBendChange::in(IO& io) {
-    const unsigned char low = read(io);
-    const unsigned char high = read(io);
-    // The bytes are taken as they are: only the range check guards them.
-    setPitchBend(static_cast<uint16_t>(high * 128 + low));
+    setPitchBend(midibytes::read14(io));
     return io;
 }

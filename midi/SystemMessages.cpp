@@ -41,14 +41,12 @@ void MidiSongPositionPointer::setPosition(const uint16_t p) {
 }
 
 IO& MidiSongPositionPointer::out(IO& io) const {
-    return io << status() << static_cast<unsigned char>(position_ & 0x7F)
-              << static_cast<unsigned char>(position_ >> 7);
+    io << status();
+    return midibytes::write14(io, position_);
 }
 
 IO& MidiSongPositionPointer::in(IO& io) {
-    const unsigned char low = midibytes::read(io);
-    const unsigned char high = midibytes::read(io);
-    setPosition(static_cast<uint16_t>(high * 128 + low));
+    setPosition(midibytes::read14(io));
     return io;
 }
 
