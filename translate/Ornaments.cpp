@@ -48,16 +48,18 @@ uint8_t ornamentKind(TagKind kind) {
 
 // Queues copies of the pattern's events [from, size) by the step rule: a
 // note-on starts at acc, any other event first moves acc on by its step.
+// The caller has made room for them (ensureRoom).
 void queueByStepRule(MidiTranslator& t, std::size_t from, uint64_t& acc, bool ownSteps,
                      uint32_t fixedStep) {
-    const MidiTrackChunk& pattern = t.state().ornamentPattern;
+    TranslatorState& s = t.state();
+    const MidiTrackChunk& pattern = s.ornamentPattern;
     for (std::size_t i = from; i < pattern.size(); ++i) {
         const MidiMessage& event = pattern[i];
         if (event.status() != 0x90)
             acc += ownSteps ? event.delay().value() : fixedStep;
         std::unique_ptr<MidiMessage> copy(event.copy());
         copy->setDelay(delayOf(acc));
-        t.queuePending(std::move(copy));
+        s.pendingEvents.push(std::move(copy));
     }
 }
 
