@@ -116,9 +116,7 @@ MidiPitchBendChange* MidiPitchBendChange::copy() const {
 }
 
 void MidiPitchBendChange::setPitchBend(const uint16_t b) {
-    if (b > 0x3FFF) {
-        throw Exception(24);
-    }
+    midibytes::check14(b, 24);
     pitchBend_ = b;
 }
 

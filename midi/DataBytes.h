@@ -34,4 +34,11 @@ inline void checkData(unsigned char v, unsigned long id) {
     }
 }
 
+// The 14-bit values of two data bytes.
+inline void check14(uint16_t v, unsigned long id) {
+    if (v > 0x3FFF) {
+        throw Exception(id);
+    }
+}
+
 } // namespace midibytes

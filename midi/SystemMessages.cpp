@@ -34,9 +34,7 @@ MidiSongPositionPointer* MidiSongPositionPointer::copy() const {
 }
 
 void MidiSongPositionPointer::setPosition(const uint16_t p) {
-    if (p > 0x3FFF) {
-        throw Exception(28);
-    }
+    midibytes::check14(p, 28);
     position_ = p;
 }
 
