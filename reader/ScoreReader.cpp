@@ -147,11 +147,10 @@ void ScoreReader::advanceTime(const Length& length) {
 // Most notes have the value of the note before them: the length is worked
 // out again only when the value changes.
 const Length& ScoreReader::currentLength() {
-    if (!lengthKnown_ || lengthOf_.multiplier != multiplier_ || lengthOf_.divisor != divisor_ ||
+    if (lengthOf_.multiplier != multiplier_ || lengthOf_.divisor != divisor_ ||
         lengthOf_.dots != dots_) {
         length_ = noteLength(multiplier_, divisor_, dots_);
         lengthOf_ = NoteValue{multiplier_, divisor_, dots_};
-        lengthKnown_ = true;
     }
     return length_;
 }

@@ -83,7 +83,7 @@ private:
         int32_t divisor;
         int dots;
     };
-    bool lengthKnown_ = false;
-    NoteValue lengthOf_{};
-    Length length_;
+    // The value whose length is length_; starts as the quarter note.
+    NoteValue lengthOf_{1, 4, 0};
+    Length length_{1, 4};
 };
