@@ -59,8 +59,8 @@ int findNoteName(const char* text) {
     return kNoNote;
 }
 
-} // namespace
-
+// The index of a note name: 0 (c) to 11 (h), -1 for the rest "_". Any other
+// name gives -1 as well and is reported as an unknown note name.
 int noteNameIndex(const char* text) {
     const int index = findNoteName(text);
     if (index != kNoNote) {
@@ -69,6 +69,8 @@ int noteNameIndex(const char* text) {
     reportError("Unknown notename, replaced by rest.");
     return -1;
 }
+
+} // namespace
 
 void ScoreReader::reset(TranslatorInterface* translator) {
     *this = ScoreReader();

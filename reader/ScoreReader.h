@@ -22,10 +22,6 @@ struct TagArgument {
     std::string unit;        // "cm", "mm", "in", "%" or empty
 };
 
-// The index of a note name: 0 (c) to 11 (h), -1 for the rest "_". Any other
-// name gives -1 as well and is reported as an unknown note name.
-int noteNameIndex(const char* text);
-
 class ScoreReader {
 public:
     // Values of a fresh parse: octave 1, times 0/1, no arguments.
