@@ -33,19 +33,6 @@ const char* ornamentName(uint8_t kind) {
     }
 }
 
-uint8_t ornamentKind(TagKind kind) {
-    switch (kind) {
-    case TagKind::Trill:
-        return kOrnamentTrill;
-    case TagKind::Mordent:
-        return kOrnamentMordent;
-    case TagKind::Turn:
-        return kOrnamentTurn;
-    default:
-        return kOrnamentGrace;
-    }
-}
-
 // Queues copies of the pattern's events [from, size) by the step rule: a
 // note-on starts at acc, any other event first moves acc on by its step.
 // The caller has made room for them (ensureRoom).
@@ -67,7 +54,7 @@ void queueByStepRule(MidiTranslator& t, std::size_t from, uint64_t& acc, bool ow
 
 namespace tagwork {
 
-void ornamentBegin(MidiTranslator& t, TagKind kind, int argCount) {
+void ornamentBegin(MidiTranslator& t, uint8_t kind, int argCount) {
     TranslatorState& s = t.state();
     TagRecord& tag = s.tagStack.back();
     // An ornament still waiting for its main note when the next ornament
@@ -93,7 +80,7 @@ void ornamentBegin(MidiTranslator& t, TagKind kind, int argCount) {
     }
     tag.intValue = s.ornamentCollect;
     tag.realValue = static_cast<float>(s.ornamentArg);
-    s.ornamentCollect = ornamentKind(kind);
+    s.ornamentCollect = kind;
     s.ornamentArg = argCount == 1 ? tagargs::integer(1) : -1;
 }
 

@@ -10,52 +10,33 @@
 
 class MidiTranslator;
 
-enum class TagKind {
-    Intens,
-    Cresc,
-    Dim,
-    CrescBegin,
-    DimBegin,
-    CrescEnd,
-    DimEnd,
-    Instr,
-    Tempo,
-    Accel,
-    Rit,
-    AccelBegin,
-    RitBegin,
-    AccelEnd,
-    RitEnd,
-    Staff,
-    Alter,
-    Tie,
-    Stacc,
-    Accent,
-    Marcato,
-    Ten,
-    Slur,
-    Trill,
-    Mordent,
-    Turn,
-    Grace,
-    Trem,
-    Fermata,
-    Cue,
-    RepeatBegin,
-    RepeatEnd,
-    Meter,
-    Key,
-    Oct,
-    Text,
-    Title,
-    Composer,
-    Mark,
-    Unsupported,
-    Unknown,
+struct TagRecord;
+struct ScoreTime;
+
+// What a tag does when it begins, once its arguments are read (the clock
+// stands at the tag's place), and when its range ends (at once for a tag
+// without a range; the clock stands at the end).
+using TagStart = void (*)(MidiTranslator& t, TagRecord& tag, int argCount);
+using TagEnd = void (*)(MidiTranslator& t, const TagRecord& tag, ScoreTime end);
+
+// The arguments a tag needs: with fewer than least of them, missing is
+// written on the log and the conversion fails.
+struct TagArguments {
+    int least = 0;
+    const char* missing = nullptr;
 };
 
-// The tag a name (with its backslash, compared exactly) stands for.
-TagKind tagKind(const char* name);
+// One row of the tag table (Tags.cpp): a tag with all its names.
+struct TagRow {
+    const char* names; // with their backslashes, separated by spaces: "\slur \sl"
+    TagArguments arguments;
+    TagStart start; // nullptr: nothing happens
+    TagEnd end;     // nullptr: nothing happens
+};
+
+// The row of a name (with its backslash, compared exactly); a name that is
+// no tag gets the row that warns about an unknown tag.
+const TagRow& tagRow(const char* name);
 
 namespace tagargs {
 
@@ -117,7 +98,8 @@ void applyMeter(MidiTranslator& t);
 void applyKey(MidiTranslator& t);
 
 // Ornaments (Ornaments.cpp).
-void ornamentBegin(MidiTranslator& t, TagKind kind, int argCount);
+// kind is the ornament the range collects (kOrnamentTrill ...).
+void ornamentBegin(MidiTranslator& t, uint8_t kind, int argCount);
 void ornamentEnd(MidiTranslator& t);
 
 } // namespace tagwork

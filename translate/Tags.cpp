@@ -1,4 +1,5 @@
-// The tag table: what each tag does where it stands.
+// The tag table: what each tag does where it begins and where its range
+// ends.
 #include "translate/TagActions.h"
 #include "translate/Translator.h"
 
@@ -15,102 +16,6 @@
 #include <unordered_map>
 
 namespace {
-
-struct TagName {
-    const char* name;
-    TagKind kind;
-};
-
-// Every name the translator knows; names on one row of the notation's tag
-// list share a kind.
-const TagName kTagNames[] = {
-    {"\\i", TagKind::Intens},
-    {"\\intens", TagKind::Intens},
-    {"\\cresc", TagKind::Cresc},
-    {"\\dim", TagKind::Dim},
-    {"\\crescBegin", TagKind::CrescBegin},
-    {"\\dimBegin", TagKind::DimBegin},
-    {"\\crescEnd", TagKind::CrescEnd},
-    {"\\dimEnd", TagKind::DimEnd},
-    {"\\instr", TagKind::Instr},
-    {"\\tempo", TagKind::Tempo},
-    {"\\accel", TagKind::Accel},
-    {"\\rit", TagKind::Rit},
-    {"\\accelBegin", TagKind::AccelBegin},
-    {"\\ritBegin", TagKind::RitBegin},
-    {"\\accelEnd", TagKind::AccelEnd},
-    {"\\ritEnd", TagKind::RitEnd},
-    {"\\staff", TagKind::Staff},
-    {"\\alter", TagKind::Alter},
-    {"\\tie", TagKind::Tie},
-    {"\\stacc", TagKind::Stacc},
-    {"\\accent", TagKind::Accent},
-    {"\\marcato", TagKind::Marcato},
-    {"\\ten", TagKind::Ten},
-    {"\\slur", TagKind::Slur},
-    {"\\sl", TagKind::Slur},
-    {"\\trill", TagKind::Trill},
-    {"\\mord", TagKind::Mordent},
-    {"\\turn", TagKind::Turn},
-    {"\\grace", TagKind::Grace},
-    {"\\trem", TagKind::Trem},
-    {"\\fermata", TagKind::Fermata},
-    {"\\cue", TagKind::Cue},
-    {"\\repeatBegin", TagKind::RepeatBegin},
-    {"\\repeatEnd", TagKind::RepeatEnd},
-    {"\\meter", TagKind::Meter},
-    {"\\key", TagKind::Key},
-    {"\\oct", TagKind::Oct},
-    {"\\text", TagKind::Text},
-    {"\\t", TagKind::Text},
-    {"\\title", TagKind::Title},
-    {"\\composer", TagKind::Composer},
-    {"\\mark", TagKind::Mark},
-    {"\\label", TagKind::Mark},
-    // Layout tags of the notation that have no sound.
-    {"\\beam", TagKind::Unsupported},
-    {"\\bm", TagKind::Unsupported},
-    {"\\beamsAuto", TagKind::Unsupported},
-    {"\\beamsOff", TagKind::Unsupported},
-    {"\\clef", TagKind::Unsupported},
-    {"\\stemsAuto", TagKind::Unsupported},
-    {"\\stemsUp", TagKind::Unsupported},
-    {"\\stemsDown", TagKind::Unsupported},
-    {"\\bar", TagKind::Unsupported},
-    {"\\doubleBar", TagKind::Unsupported},
-    {"\\tactus", TagKind::Unsupported},
-};
-
-// Minimum argument counts and the messages written when a tag has fewer.
-struct Requirement {
-    TagKind kind;
-    int minArgs;
-    const char* message;
-};
-
-const Requirement kRequirements[] = {
-    {TagKind::Intens, 1, "Missing option for '\\intens<s[,r]>'\n"},
-    {TagKind::Instr, 1, "Missing option for '\\instr<s[,\"MIDI n\"]>'\n"},
-    {TagKind::Tempo, 1, "Missing option for '\\tempo<s[,\"x/y=n\"]>'\n"},
-    {TagKind::Alter, 1, "Missing option for '\\alter<f>'\n"},
-    {TagKind::Meter, 1, "Missing option for '\\meter<\"n/m\">'\n"},
-    {TagKind::Key, 1, "Missing option for '\\key<s>|<i>'\n"},
-    {TagKind::Oct, 1, "Missing option for '\\oct<i>'\n"},
-    {TagKind::Text, 1, "Missing option for '\\text<s>'\n"},
-    {TagKind::Title, 1, "Missing option for '\\title<s>'\n"},
-    {TagKind::Composer, 1, "Missing option for '\\composer<s>'\n"},
-    {TagKind::Mark, 1, "Missing option for '\\mark<s>' or '\\label<s>\n"},
-};
-
-void requireArguments(MidiTranslator& t, TagKind kind, int argCount) {
-    for (const Requirement& r : kRequirements) {
-        if (r.kind == kind) {
-            if (argCount < r.minArgs)
-                tagwork::fail(t, r.message);
-            return;
-        }
-    }
-}
 
 void logTagName(MidiTranslator& t, const char* text, const MString& name) {
     t.logText(text);
@@ -173,23 +78,6 @@ void saveFactor(TagRecord& tag, float& field, float factor) {
 // "\accel"), a start ("\crescBegin") and an end ("\crescEnd").
 enum class RampRole { Range, Begin, End };
 
-RampRole rampRole(TagKind kind) {
-    switch (kind) {
-    case TagKind::CrescBegin:
-    case TagKind::DimBegin:
-    case TagKind::AccelBegin:
-    case TagKind::RitBegin:
-        return RampRole::Begin;
-    case TagKind::CrescEnd:
-    case TagKind::DimEnd:
-    case TagKind::AccelEnd:
-    case TagKind::RitEnd:
-        return RampRole::End;
-    default:
-        return RampRole::Range;
-    }
-}
-
 // The mark of a ramp's start: a start takes a new one, and so does a range
 // tag with a target; an end requires one and drops it when it has no
 // target. False for a start, which sets no target.
@@ -213,35 +101,286 @@ bool placeRampMark(MidiTranslator& t, TrackMark& mark, RampRole role, bool targe
     return false;
 }
 
+// Whether a range ended later than it began. Without a range (or with an
+// empty one) "\oct" and "\alter" are lasting settings; a range gets the
+// previous value back at its end. The times are compared as the reader
+// delivers them, field by field.
+bool rangeHasLength(const TagRecord& tag, ScoreTime end) {
+    return !(tag.startNum == end.num && tag.startDen == end.den);
+}
+
+// ---------------------------------------------------------------------------
+// The actions of the table's rows, in the order of its rows
+
+void startIntensity(MidiTranslator& t, TagRecord&, int argCount) {
+    tagwork::applyIntensity(t, argCount);
+}
+
 // Crescendo and diminuendo: the target intensity from argument 2, -1 when
 // the tag has none.
-void applyIntensityMark(MidiTranslator& t, TagKind kind, TagRecord& tag, int argCount) {
+template <RampRole role> void startIntensityRamp(MidiTranslator& t, TagRecord& tag, int argCount) {
     const bool targeted = argCount == 2;
-    if (placeRampMark(t, t.state().crescMark, rampRole(kind), targeted,
+    if (placeRampMark(t, t.state().crescMark, role, targeted,
                       "Missing '\\crescBegin' or '\\dimBegin'\n"))
         tag.realValue = targeted ? tagargs::singlePrecision(tagargs::number(2)) : -1.0f;
 }
 
+void endCrescendo(MidiTranslator& t, const TagRecord& tag, ScoreTime) {
+    tagwork::intensityRamp(t, tag.realValue, true);
+}
+
+void endDiminuendo(MidiTranslator& t, const TagRecord& tag, ScoreTime) {
+    tagwork::intensityRamp(t, tag.realValue, false);
+}
+
+void startInstrument(MidiTranslator& t, TagRecord&, int argCount) {
+    tagwork::writeText(t, MidiMetaEvent::typeInstrumentName, tagargs::text(1));
+    if (argCount == 2 && argumentKind(2) == 's')
+        instrumentProgram(t, tagargs::text(2));
+}
+
+void startTempo(MidiTranslator& t, TagRecord&, int argCount) {
+    tagwork::applyTempo(t, argCount);
+}
+
 // Accelerando and ritardando: the target tempo from argument 2, -1 when the
 // tag has none.
-void applyTempoMark(MidiTranslator& t, TagKind kind, TagRecord& tag, int argCount) {
+template <RampRole role> void startTempoRamp(MidiTranslator& t, TagRecord& tag, int argCount) {
     const bool targeted = argCount == 2;
-    if (placeRampMark(t, t.state().accelMark, rampRole(kind), targeted,
+    if (placeRampMark(t, t.state().accelMark, role, targeted,
                       "Missing '\\accelBegin' or '\\ritBegin'\n"))
         tag.intValue = tagwork::rampTargetTempo(t, argCount);
 }
 
+void endAccelerando(MidiTranslator& t, const TagRecord& tag, ScoreTime) {
+    tagwork::tempoRamp(t, tag.intValue, true);
+}
+
+void endRitardando(MidiTranslator& t, const TagRecord& tag, ScoreTime) {
+    tagwork::tempoRamp(t, tag.intValue, false);
+}
+
+void startStaff(MidiTranslator& t, TagRecord&, int argCount) {
+    applyStaff(t, argCount);
+}
+
+void startAlter(MidiTranslator& t, TagRecord& tag, int) {
+    applyAlter(t, tag);
+}
+
+void endAlter(MidiTranslator& t, const TagRecord& tag, ScoreTime end) {
+    if (!rangeHasLength(tag, end))
+        return;
+    TranslatorState& s = t.state();
+    s.pitchBendValue = tag.intValue;
+    auto bend = std::make_unique<MidiPitchBendChange>();
+    bend->setChannel(s.currentChannel);
+    bend->setPitchBend(static_cast<uint16_t>(s.pitchBendValue));
+    t.writeNow(std::move(bend));
+}
+
+void startTie(MidiTranslator& t, TagRecord&, int) {
+    t.state().tieActive = true;
+}
+
+// The joined notes end together at the end of the range.
+void endTie(MidiTranslator& t, const TagRecord&, ScoreTime) {
+    t.state().tieActive = false;
+    t.releaseHeldNotes(false);
+}
+
+// Articulations put a factor in force for their range, the saved one back at
+// its end.
+void startStaccato(MidiTranslator& t, TagRecord& tag, int) {
+    saveFactor(tag, t.state().durationFactor, t.state().staccatoFactor);
+}
+
+void startTenuto(MidiTranslator& t, TagRecord& tag, int) {
+    saveFactor(tag, t.state().durationFactor, t.state().tenutoFactor);
+}
+
+void startSlur(MidiTranslator& t, TagRecord& tag, int) {
+    saveFactor(tag, t.state().durationFactor, t.state().slurFactor);
+}
+
+void endDurationFactor(MidiTranslator& t, const TagRecord& tag, ScoreTime) {
+    t.state().durationFactor = tag.realValue;
+}
+
+void startAccent(MidiTranslator& t, TagRecord& tag, int) {
+    saveFactor(tag, t.state().velocityFactor, t.state().accentFactor);
+}
+
+void startMarcato(MidiTranslator& t, TagRecord& tag, int) {
+    saveFactor(tag, t.state().velocityFactor, t.state().marcatoFactor);
+}
+
+void endVelocityFactor(MidiTranslator& t, const TagRecord& tag, ScoreTime) {
+    t.state().velocityFactor = tag.realValue;
+}
+
+template <uint8_t ornament> void startOrnament(MidiTranslator& t, TagRecord&, int argCount) {
+    tagwork::ornamentBegin(t, ornament, argCount);
+}
+
+void endOrnament(MidiTranslator& t, const TagRecord&, ScoreTime) {
+    tagwork::ornamentEnd(t);
+}
+
+void startTremolo(MidiTranslator& t, TagRecord&, int argCount) {
+    TranslatorState& s = t.state();
+    s.tremoloActive = true;
+    s.tremoloDivision = argCount == 1 ? tagargs::integer(1) : -1;
+}
+
+void endTremolo(MidiTranslator& t, const TagRecord&, ScoreTime) {
+    TranslatorState& s = t.state();
+    s.tremoloActive = false;
+    s.tremoloDivision = -1;
+}
+
+void startFermata(MidiTranslator& t, TagRecord&, int) {
+    t.state().fermataActive = true;
+}
+
+void endFermata(MidiTranslator& t, const TagRecord&, ScoreTime) {
+    t.state().fermataActive = false;
+}
+
+void startCue(MidiTranslator& t, TagRecord&, int) {
+    t.state().cueActive = true;
+}
+
+void endCue(MidiTranslator& t, const TagRecord&, ScoreTime) {
+    t.state().cueActive = false;
+}
+
+void startRepeat(MidiTranslator& t, TagRecord&, int argCount) {
+    tagwork::repeatBegin(t, argCount);
+}
+
+void startRepeatEnd(MidiTranslator& t, TagRecord&, int argCount) {
+    tagwork::repeatEnd(t, argCount);
+}
+
+void startMeter(MidiTranslator& t, TagRecord&, int) {
+    tagwork::applyMeter(t);
+}
+
+void startKey(MidiTranslator& t, TagRecord&, int) {
+    tagwork::applyKey(t);
+}
+
+void startOctave(MidiTranslator& t, TagRecord& tag, int) {
+    TranslatorState& s = t.state();
+    tag.intValue = s.octaveShift;
+    s.octaveShift = tagargs::integer(1);
+}
+
+void endOctave(MidiTranslator& t, const TagRecord& tag, ScoreTime end) {
+    if (rangeHasLength(tag, end))
+        t.state().octaveShift = tag.intValue;
+}
+
+// A meta event of the given type with argument 1 as its text.
+template <unsigned char type> void startText(MidiTranslator& t, TagRecord&, int) {
+    tagwork::writeText(t, type, tagargs::text(1));
+}
+
+void startLayoutTag(MidiTranslator& t, TagRecord& tag, int) {
+    logTagName(t, "Unsupported tag: ", tag.name);
+}
+
+void startUnknownTag(MidiTranslator& t, TagRecord& tag, int) {
+    logTagName(t, "WARING unknown tag: ", tag.name);
+}
+
+// ---------------------------------------------------------------------------
+// The tag table. Names on one row of the notation's tag list share a row.
+// A row gives the tag's names, the arguments it needs (fewer of them: the
+// message on the log, and the conversion fails), what it does at its start
+// and at the end of its range.
+
+constexpr TagArguments none;
+
+const TagRow kTagTable[] = {
+    {"\\i \\intens", {1, "Missing option for '\\intens<s[,r]>'\n"}, startIntensity, nullptr},
+    {"\\cresc", none, startIntensityRamp<RampRole::Range>, endCrescendo},
+    {"\\dim", none, startIntensityRamp<RampRole::Range>, endDiminuendo},
+    {"\\crescBegin", none, startIntensityRamp<RampRole::Begin>, nullptr},
+    {"\\dimBegin", none, startIntensityRamp<RampRole::Begin>, nullptr},
+    {"\\crescEnd", none, startIntensityRamp<RampRole::End>, endCrescendo},
+    {"\\dimEnd", none, startIntensityRamp<RampRole::End>, endDiminuendo},
+    {"\\instr", {1, "Missing option for '\\instr<s[,\"MIDI n\"]>'\n"}, startInstrument, nullptr},
+    {"\\tempo", {1, "Missing option for '\\tempo<s[,\"x/y=n\"]>'\n"}, startTempo, nullptr},
+    {"\\accel", none, startTempoRamp<RampRole::Range>, endAccelerando},
+    {"\\rit", none, startTempoRamp<RampRole::Range>, endRitardando},
+    {"\\accelBegin", none, startTempoRamp<RampRole::Begin>, nullptr},
+    {"\\ritBegin", none, startTempoRamp<RampRole::Begin>, nullptr},
+    {"\\accelEnd", none, startTempoRamp<RampRole::End>, endAccelerando},
+    {"\\ritEnd", none, startTempoRamp<RampRole::End>, endRitardando},
+    // "\staff" checks its own arguments: one, or three.
+    {"\\staff", none, startStaff, nullptr},
+    {"\\alter", {1, "Missing option for '\\alter<f>'\n"}, startAlter, endAlter},
+    {"\\tie", none, startTie, endTie},
+    {"\\stacc", none, startStaccato, endDurationFactor},
+    {"\\accent", none, startAccent, endVelocityFactor},
+    {"\\marcato", none, startMarcato, endVelocityFactor},
+    {"\\ten", none, startTenuto, endDurationFactor},
+    {"\\slur \\sl", none, startSlur, endDurationFactor},
+    {"\\trill", none, startOrnament<kOrnamentTrill>, endOrnament},
+    {"\\mord", none, startOrnament<kOrnamentMordent>, endOrnament},
+    {"\\turn", none, startOrnament<kOrnamentTurn>, endOrnament},
+    {"\\grace", none, startOrnament<kOrnamentGrace>, endOrnament},
+    {"\\trem", none, startTremolo, endTremolo},
+    {"\\fermata", none, startFermata, endFermata},
+    {"\\cue", none, startCue, endCue},
+    {"\\repeatBegin", none, startRepeat, nullptr},
+    {"\\repeatEnd", none, startRepeatEnd, nullptr},
+    {"\\meter", {1, "Missing option for '\\meter<\"n/m\">'\n"}, startMeter, nullptr},
+    {"\\key", {1, "Missing option for '\\key<s>|<i>'\n"}, startKey, nullptr},
+    {"\\oct", {1, "Missing option for '\\oct<i>'\n"}, startOctave, endOctave},
+    {"\\text \\t",
+     {1, "Missing option for '\\text<s>'\n"},
+     startText<MidiMetaEvent::typeLyric>,
+     nullptr},
+    {"\\title",
+     {1, "Missing option for '\\title<s>'\n"},
+     startText<MidiMetaEvent::typeTrackName>,
+     nullptr},
+    {"\\composer",
+     {1, "Missing option for '\\composer<s>'\n"},
+     startText<MidiMetaEvent::typeCopyright>,
+     nullptr},
+    {"\\mark \\label",
+     {1, "Missing option for '\\mark<s>' or '\\label<s>\n"},
+     startText<MidiMetaEvent::typeText>,
+     nullptr},
+    // Layout tags of the notation that have no sound.
+    {"\\beam \\bm \\beamsAuto \\beamsOff \\clef \\stemsAuto \\stemsUp \\stemsDown \\bar "
+     "\\doubleBar \\tactus",
+     none, startLayoutTag, nullptr},
+};
+
+const TagRow kUnknownTag = {"", none, startUnknownTag, nullptr};
+
 } // namespace
 
-TagKind tagKind(const char* name) {
-    static const std::unordered_map<std::string_view, TagKind> byName = [] {
-        std::unordered_map<std::string_view, TagKind> m;
-        for (const TagName& n : kTagNames)
-            m.emplace(n.name, n.kind);
+const TagRow& tagRow(const char* name) {
+    static const std::unordered_map<std::string_view, const TagRow*> byName = [] {
+        std::unordered_map<std::string_view, const TagRow*> m;
+        for (const TagRow& row : kTagTable) {
+            std::string_view names = row.names;
+            while (!names.empty()) {
+                const std::size_t space = names.find(' ');
+                m.emplace(names.substr(0, space), &row);
+                names.remove_prefix(space == std::string_view::npos ? names.size() : space + 1);
+            }
+        }
         return m;
     }();
-    auto found = byName.find(name);
-    return found == byName.end() ? TagKind::Unknown : found->second;
+    auto found = byName.find(name ? name : "");
+    return found == byName.end() ? kUnknownTag : *found->second;
 }
 
 namespace tagargs {
@@ -295,116 +434,38 @@ void fail(MidiTranslator& t, const char* message) {
 
 } // namespace tagwork
 
+void MidiTranslator::beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) {
+    (void)tagId;
+    TagRecord tag;
+    tag.name = MString(name ? name : "");
+    tag.row = &tagRow(name);
+    tag.startNum = timeNum;
+    tag.startDen = timeDen;
+    state_.tagStack.push_back(std::move(tag));
+}
+
 void MidiTranslator::applyTag(int argCount) {
     TranslatorState& s = state();
     if (s.tagStack.empty())
         return;
     advanceTime(s.tagStack.back().startNum, s.tagStack.back().startDen, false);
     TagRecord& tag = s.tagStack.back();
-    TagKind kind = tagKind(tag.name);
-    requireArguments(*this, kind, argCount);
+    const TagRow& row = *tag.row;
+    if (argCount < row.arguments.least)
+        tagwork::fail(*this, row.arguments.missing);
+    if (row.start)
+        row.start(*this, tag, argCount);
+}
 
-    switch (kind) {
-    case TagKind::Intens:
-        tagwork::applyIntensity(*this, argCount);
-        break;
-    case TagKind::Cresc:
-    case TagKind::Dim:
-    case TagKind::CrescBegin:
-    case TagKind::DimBegin:
-    case TagKind::CrescEnd:
-    case TagKind::DimEnd:
-        applyIntensityMark(*this, kind, tag, argCount);
-        break;
-    case TagKind::Instr:
-        tagwork::writeText(*this, MidiMetaEvent::typeInstrumentName, tagargs::text(1));
-        if (argCount == 2 && argumentKind(2) == 's')
-            instrumentProgram(*this, tagargs::text(2));
-        break;
-    case TagKind::Tempo:
-        tagwork::applyTempo(*this, argCount);
-        break;
-    case TagKind::Accel:
-    case TagKind::Rit:
-    case TagKind::AccelBegin:
-    case TagKind::RitBegin:
-    case TagKind::AccelEnd:
-    case TagKind::RitEnd:
-        applyTempoMark(*this, kind, tag, argCount);
-        break;
-    case TagKind::Staff:
-        applyStaff(*this, argCount);
-        break;
-    case TagKind::Alter:
-        applyAlter(*this, tag);
-        break;
-    case TagKind::Tie:
-        s.tieActive = true;
-        break;
-    case TagKind::Stacc:
-        saveFactor(tag, s.durationFactor, s.staccatoFactor);
-        break;
-    case TagKind::Ten:
-        saveFactor(tag, s.durationFactor, s.tenutoFactor);
-        break;
-    case TagKind::Slur:
-        saveFactor(tag, s.durationFactor, s.slurFactor);
-        break;
-    case TagKind::Accent:
-        saveFactor(tag, s.velocityFactor, s.accentFactor);
-        break;
-    case TagKind::Marcato:
-        saveFactor(tag, s.velocityFactor, s.marcatoFactor);
-        break;
-    case TagKind::Trill:
-    case TagKind::Mordent:
-    case TagKind::Turn:
-    case TagKind::Grace:
-        tagwork::ornamentBegin(*this, kind, argCount);
-        break;
-    case TagKind::Trem:
-        s.tremoloActive = true;
-        s.tremoloDivision = argCount == 1 ? tagargs::integer(1) : -1;
-        break;
-    case TagKind::Fermata:
-        s.fermataActive = true;
-        break;
-    case TagKind::Cue:
-        s.cueActive = true;
-        break;
-    case TagKind::RepeatBegin:
-        tagwork::repeatBegin(*this, argCount);
-        break;
-    case TagKind::RepeatEnd:
-        tagwork::repeatEnd(*this, argCount);
-        break;
-    case TagKind::Meter:
-        tagwork::applyMeter(*this);
-        break;
-    case TagKind::Key:
-        tagwork::applyKey(*this);
-        break;
-    case TagKind::Oct:
-        tag.intValue = s.octaveShift;
-        s.octaveShift = tagargs::integer(1);
-        break;
-    case TagKind::Text:
-        tagwork::writeText(*this, MidiMetaEvent::typeLyric, tagargs::text(1));
-        break;
-    case TagKind::Title:
-        tagwork::writeText(*this, MidiMetaEvent::typeTrackName, tagargs::text(1));
-        break;
-    case TagKind::Composer:
-        tagwork::writeText(*this, MidiMetaEvent::typeCopyright, tagargs::text(1));
-        break;
-    case TagKind::Mark:
-        tagwork::writeText(*this, MidiMetaEvent::typeText, tagargs::text(1));
-        break;
-    case TagKind::Unsupported:
-        logTagName(*this, "Unsupported tag: ", tag.name);
-        break;
-    case TagKind::Unknown:
-        logTagName(*this, "WARING unknown tag: ", tag.name);
-        break;
-    }
+void MidiTranslator::endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) {
+    (void)lastNum;
+    (void)lastDen;
+    advanceTime(timeNum, timeDen, false);
+    TranslatorState& s = state();
+    if (s.tagStack.empty())
+        return;
+    const TagRecord& tag = s.tagStack.back();
+    if (tag.row->end)
+        tag.row->end(*this, tag, ScoreTime{timeNum, timeDen});
+    s.tagStack.pop_back();
 }

@@ -294,12 +294,3 @@ void MidiTranslator::releaseHeldNotes(bool queued) {
     }
     s.heldNoteOff.clear();
 }
-
-void MidiTranslator::beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) {
-    (void)tagId;
-    TagRecord tag;
-    tag.name = MString(name ? name : "");
-    tag.startNum = timeNum;
-    tag.startDen = timeDen;
-    state_.tagStack.push_back(std::move(tag));
-}

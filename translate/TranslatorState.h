@@ -20,9 +20,12 @@
 // events after the mark start at index m. No value: no mark.
 using TrackMark = std::optional<std::size_t>;
 
+struct TagRow;
+
 // A tag that has begun and not yet ended.
 struct TagRecord {
-    MString name; // with its backslash, e.g. "\intens"
+    MString name;                // with its backslash, e.g. "\intens"
+    const TagRow* row = nullptr; // the tag table's row of the name
     int32_t startNum = 0;
     int32_t startDen = 1;
     float realValue = 0.0f; // a target intensity or a saved factor
