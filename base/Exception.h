@@ -1,13 +1,17 @@
 // Exception: the one failure type of the streams, the MIDI model and the
-// translator. It carries a numeric identifier and nothing else; the
+// translator. It carries an identifier (base/ErrorId.h) and nothing else; the
 // conversion run is the only place that catches it.
 #pragma once
 
+#include "base/ErrorId.h"
+
 class Exception {
 public:
-    explicit Exception(unsigned long id) : id_(id) {}
-    unsigned long id() const { return id_; }
+    explicit Exception(ErrorId id) : id_(id) {}
+    // The identifier's number, as the programs print it.
+    unsigned long id() const { return static_cast<unsigned long>(id_); }
+    ErrorId errorId() const { return id_; }
 
 private:
-    unsigned long id_;
+    ErrorId id_;
 };

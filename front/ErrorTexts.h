@@ -1,5 +1,5 @@
-// Plain-word explanations of the identifiers that a failed conversion
-// reports, worded for the musician who ran it.
+// The converter's report of a failed conversion: the explanation of its
+// identifier (base/ErrorTexts), worded for the musician who ran it.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "front/MidiDump.h"
 
+#include "base/ErrorTexts.h"
 #include "base/Exception.h"
 #include "io/ByteFileIO.h"
 
@@ -168,37 +169,8 @@ std::string listMidi(const Midi& m) {
 }
 
 std::string describeReadFailure(unsigned long id) {
-    switch (id) {
-    case 1:
-        return "cannot open the file";
-    case 3:
-        return "read error";
-    case 4:
-        return "unexpected end of file";
-    case 10:
-        return "variable-length quantity too large";
-    case 11:
-    case 12:
-    case 13:
-    case 18:
-    case 20:
-    case 22:
-    case 24:
-    case 26:
-    case 28:
-    case 30:
-        return "data byte out of range";
-    case 34:
-        return "not a MIDI file";
-    case 35:
-        return "track chunk expected";
-    case 36:
-        return "undefined status byte";
-    case 47:
-        return "time-code division not supported";
-    default:
-        return "read failure";
-    }
+    const ErrorTexts* texts = errorTexts(id);
+    return texts && texts->brief ? texts->brief : "read failure";
 }
 
 bool readMidiFile(const char* name, Midi& midi, std::FILE* err) {

@@ -16,9 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned long kCannotOpen = 1;
-constexpr unsigned long kIncompleteWrite = 2;
-
 uint32_t randomSeed() {
     try {
         std::random_device device;
@@ -50,7 +47,7 @@ public:
                 break;
             }
         }
-        throw Exception(kCannotOpen);
+        throw Exception(ErrorId::CannotOpen);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -93,7 +90,7 @@ void writeMidiFile(const Midi& midi, const MString& outputName) {
         // may not write and for a directory.
         std::FILE* existing = std::fopen(target.c_str(), "r+b");
         if (existing == nullptr) {
-            throw Exception(kCannotOpen);
+            throw Exception(ErrorId::CannotOpen);
         }
         std::fclose(existing);
         if (!fs::is_regular_file(target, error)) {
@@ -116,7 +113,7 @@ void writeMidiFile(const Midi& midi, const MString& outputName) {
         // as a file shorter than what was written.
         const std::uintmax_t size = fs::file_size(temporary.path(), error);
         if (error || size != static_cast<std::uintmax_t>(written)) {
-            throw Exception(kIncompleteWrite);
+            throw Exception(ErrorId::IncompleteWrite);
         }
     }
     if (replacing) {
@@ -128,7 +125,7 @@ void writeMidiFile(const Midi& midi, const MString& outputName) {
     }
     fs::rename(temporary.path(), target, error);
     if (error) {
-        throw Exception(kCannotOpen);
+        throw Exception(ErrorId::CannotOpen);
     }
     temporary.keep();
 }

@@ -41,7 +41,7 @@ ByteFileIO& ByteFileIO::operator<<(const unsigned char b) {
     // no stream locking, which makes this the cheapest byte write there is.
     std::FILE* file = openFile(true);
     if (putc_unlocked(b, file) == EOF) {
-        throw Exception(2);
+        throw Exception(ErrorId::IncompleteWrite);
     }
     return *this;
 }
@@ -52,7 +52,7 @@ ByteFileIO& ByteFileIO::writeBytes(const unsigned char* bytes, std::size_t count
     }
     std::FILE* file = openFile(true);
     if (std::fwrite(bytes, 1, count, file) < count) {
-        throw Exception(2);
+        throw Exception(ErrorId::IncompleteWrite);
     }
     return *this;
 }
@@ -85,7 +85,7 @@ ByteFileIO& ByteFileIO::operator<<(const MString& s) {
     std::FILE* file = openFile(true);
     const unsigned long n = s.length();
     if (n > 0 && std::fwrite(s.c_str(), 1, n, file) < n) {
-        throw Exception(2);
+        throw Exception(ErrorId::IncompleteWrite);
     }
     return *this << static_cast<unsigned char>(0);
 }
@@ -99,7 +99,7 @@ ByteFileIO& ByteFileIO::operator>>(unsigned char& b) {
     }
     const int got = getc_unlocked(file);
     if (got == EOF) {
-        throw Exception(std::feof(file) ? 4 : 3);
+        throw Exception(std::feof(file) ? ErrorId::UnexpectedEnd : ErrorId::ReadError);
     }
     b = static_cast<unsigned char>(got);
     return *this;
@@ -169,7 +169,7 @@ int ByteFileIO::peek() {
 int ByteFileIO::seek(const int32_t position) {
     std::FILE* file = openFile(false);
     if (std::fseek(file, position, SEEK_SET) != 0) {
-        throw Exception(6);
+        throw Exception(ErrorId::CannotSeek);
     }
     // A byte looked at before the move belongs to the old position.
     lookAhead_ = false;
@@ -181,7 +181,7 @@ int32_t ByteFileIO::tell() {
     std::FILE* file = openFile(false);
     const long position = std::ftell(file);
     if (position < 0 || position > INT32_MAX) {
-        throw Exception(7);
+        throw Exception(ErrorId::CannotTell);
     }
     return static_cast<int32_t>(position);
 }

@@ -17,14 +17,14 @@ bool openHandle(std::FILE*& file, const MString& name, FileIO::OpenMode mode,
                 const char* const (&modes)[6], Close closeOld) {
     if (mode < FileIO::read || mode > FileIO::appendUpdate) {
         if (!file) {
-            throw Exception(1);
+            throw Exception(ErrorId::CannotOpen);
         }
         return false;
     }
     closeOld();
     file = std::fopen(name, modes[mode]);
     if (!file) {
-        throw Exception(1);
+        throw Exception(ErrorId::CannotOpen);
     }
     return true;
 }
@@ -47,7 +47,7 @@ public:
     // when the stream is not open.
     std::FILE* ready(std::FILE* file, bool output) {
         if (!file) {
-            throw Exception(5);
+            throw Exception(ErrorId::NotOpen);
         }
         before(file, output);
         return file;

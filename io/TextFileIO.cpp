@@ -69,7 +69,7 @@ std::FILE* TextFileIO::openFile(bool output) {
 
 TextFileIO& TextFileIO::operator<<(const unsigned char c) {
     if (std::fputc(c, openFile(true)) == EOF) {
-        throw Exception(2);
+        throw Exception(ErrorId::IncompleteWrite);
     }
     return *this;
 }
@@ -97,7 +97,7 @@ TextFileIO& TextFileIO::operator<<(const int32_t v) {
 TextFileIO& TextFileIO::operator<<(const MString& s) {
     std::FILE* file = openFile(true);
     if (s.length() > 0 && std::fputs(s, file) == EOF) {
-        throw Exception(2);
+        throw Exception(ErrorId::IncompleteWrite);
     }
     return *this;
 }
@@ -105,7 +105,7 @@ TextFileIO& TextFileIO::operator<<(const MString& s) {
 TextFileIO& TextFileIO::operator>>(unsigned char& c) {
     const int got = std::fgetc(openFile(false));
     if (got == EOF) {
-        throw Exception(3);
+        throw Exception(ErrorId::ReadError);
     }
     c = static_cast<unsigned char>(got);
     return *this;
@@ -121,7 +121,7 @@ TextFileIO& TextFileIO::operator>>(char& c) {
 TextFileIO& TextFileIO::operator>>(MString& s) {
     char line[kLineBuffer];
     if (!std::fgets(line, kLineBuffer, openFile(false))) {
-        throw Exception(2);
+        throw Exception(ErrorId::IncompleteWrite);
     }
     s = MString(line);
     return *this;
@@ -165,13 +165,13 @@ TextFileIO& TextFileIO::operator>>(int32_t& v) {
 }
 
 int TextFileIO::peek() {
-    throw Exception(3);
+    throw Exception(ErrorId::ReadError);
 }
 
 int TextFileIO::seek(const int32_t) {
-    throw Exception(6);
+    throw Exception(ErrorId::CannotSeek);
 }
 
 int32_t TextFileIO::tell() {
-    throw Exception(7);
+    throw Exception(ErrorId::CannotTell);
 }

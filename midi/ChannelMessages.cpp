@@ -16,18 +16,18 @@ unsigned char statusWithChannel(const MidiChannelMessage& m) {
 
 void MidiChannelMessage::setChannel(const unsigned char c) {
     if (c > 15) {
-        throw Exception(11);
+        throw Exception(ErrorId::Channel);
     }
     channel_ = c;
 }
 
 void MidiKeyMessage::setKey(const unsigned char k) {
-    checkData(k, 12);
+    checkData(k, ErrorId::Key);
     key_ = k;
 }
 
 void MidiKeyMessage::setDynamic(const unsigned char d) {
-    checkData(d, 13);
+    checkData(d, ErrorId::Velocity);
     dynamic_ = d;
 }
 
@@ -56,12 +56,12 @@ MidiControlChange* MidiControlChange::copy() const {
 }
 
 void MidiControlChange::setControl(const unsigned char c) {
-    checkData(c, 18);
+    checkData(c, ErrorId::Controller);
     control_ = c;
 }
 
 void MidiControlChange::setValue(const unsigned char v) {
-    checkData(v, 18);
+    checkData(v, ErrorId::Controller);
     value_ = v;
 }
 
@@ -80,7 +80,7 @@ MidiProgramChange* MidiProgramChange::copy() const {
 }
 
 void MidiProgramChange::setProgram(const unsigned char p) {
-    checkData(p, 20);
+    checkData(p, ErrorId::Program);
     program_ = p;
 }
 
@@ -98,7 +98,7 @@ MidiChannelPressure* MidiChannelPressure::copy() const {
 }
 
 void MidiChannelPressure::setPressure(const unsigned char p) {
-    checkData(p, 22);
+    checkData(p, ErrorId::ChannelPressure);
     pressure_ = p;
 }
 
@@ -116,7 +116,7 @@ MidiPitchBendChange* MidiPitchBendChange::copy() const {
 }
 
 void MidiPitchBendChange::setPitchBend(const uint16_t b) {
-    midibytes::check14(b, 24);
+    midibytes::check14(b, ErrorId::PitchBend);
     pitchBend_ = b;
 }
 

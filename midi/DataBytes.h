@@ -28,14 +28,14 @@ inline uint16_t read14(IO& io) {
 }
 
 // Data bytes of MIDI messages are 7-bit values.
-inline void checkData(unsigned char v, unsigned long id) {
+inline void checkData(unsigned char v, ErrorId id) {
     if (v > 127) {
         throw Exception(id);
     }
 }
 
 // The 14-bit values of two data bytes.
-inline void check14(uint16_t v, unsigned long id) {
+inline void check14(uint16_t v, ErrorId id) {
     if (v > 0x3FFF) {
         throw Exception(id);
     }

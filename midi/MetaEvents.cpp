@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr unsigned long fileOnly = 38;
-
 // How much of a declared length is reserved before the bytes arrive: a
 // length field is not trusted further than this.
 constexpr uint32_t trustedLength = 4096;
@@ -17,20 +15,20 @@ constexpr uint32_t trustedLength = 4096;
 } // namespace
 
 IO& MidiFileMessage::out(IO&) const {
-    throw Exception(fileOnly);
+    throw Exception(ErrorId::MetaOutsideFile);
 }
 IO& MidiFileMessage::in(IO&) {
-    throw Exception(fileOnly);
+    throw Exception(ErrorId::MetaOutsideFile);
 }
 SequencerIO& MidiFileMessage::sequencerOut(SequencerIO&) const {
-    throw Exception(fileOnly);
+    throw Exception(ErrorId::MetaOutsideFile);
 }
 SequencerIO& MidiFileMessage::sequencerIn(SequencerIO&) {
-    throw Exception(fileOnly);
+    throw Exception(ErrorId::MetaOutsideFile);
 }
 
 SequencerIO& MidiMetaEvent::sequencerOut(SequencerIO&) const {
-    throw Exception(45);
+    throw Exception(ErrorId::MetaToSequencer);
 }
 
 FileIO& MidiMetaEvent::fileOut(FileIO& file) const {
@@ -93,7 +91,7 @@ MidiMetaSetTempo::MidiMetaSetTempo() {
 uint32_t MidiMetaSetTempo::tempo() const {
     const std::vector<unsigned char>& b = bytes();
     if (b.size() < 3) {
-        throw Exception(46);
+        throw Exception(ErrorId::ShortTempo);
     }
     return (static_cast<uint32_t>(b[0]) << 16) | (static_cast<uint32_t>(b[1]) << 8) | b[2];
 }

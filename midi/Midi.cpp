@@ -10,9 +10,6 @@ namespace {
 
 const unsigned char headerTag[4] = {'M', 'T', 'h', 'd'};
 constexpr uint32_t headerLength = 6;
-// The identifier of a value too large for the file (that of a delta time out
-// of range).
-constexpr unsigned long tooManyTracks = 10;
 
 // Format 1 to one track: all tracks merged by absolute time at once. At equal
 // times the events of earlier tracks come first and every track keeps its own
@@ -151,7 +148,7 @@ FileIO& operator<<(FileIO& file, const Midi& m) {
     // The header counts the tracks in 16 bits: a file with more could only
     // be written with a wrong count.
     if (m.size() > 0xFFFF) {
-        throw Exception(tooManyTracks);
+        throw Exception(ErrorId::TooLarge);
     }
     for (unsigned char c : headerTag) {
         file << c;
@@ -168,12 +165,12 @@ FileIO& operator>>(FileIO& file, Midi& m) {
     unsigned char tag[4];
     file >> tag[0] >> tag[1] >> tag[2] >> tag[3];
     if (!std::equal(tag, tag + 4, headerTag)) {
-        throw Exception(34);
+        throw Exception(ErrorId::NotMidiFile);
     }
     uint32_t length = 0;
     file >> length;
     if (length != headerLength) {
-        throw Exception(34);
+        throw Exception(ErrorId::NotMidiFile);
     }
     uint16_t format = 0;
     uint16_t tracks = 0;
@@ -181,7 +178,7 @@ FileIO& operator>>(FileIO& file, Midi& m) {
     file >> format >> tracks >> division;
     if (division & 0x8000) {
         // Time-code based divisions are not supported.
-        throw Exception(47);
+        throw Exception(ErrorId::TimeCodeDivision);
     }
     m.setFormat(format);
     m.setDivision(division);

@@ -4,11 +4,9 @@
 
 namespace {
 
-constexpr unsigned long outOfRange = 10;
-
 void check(uint32_t v) {
     if (v > MidiDelay::maximum) {
-        throw Exception(outOfRange);
+        throw Exception(ErrorId::TooLarge);
     }
 }
 

@@ -371,7 +371,7 @@ MidiMessage* MidiTrackChunk::bestimmeMidiMessage(IO& io) {
     default:
         // F4, F5, F9, FD (a running status below 80 cannot arise: only bytes
         // with bit 7 set are taken as status).
-        throw Exception(36);
+        throw Exception(ErrorId::UnknownStatus);
     }
 }
 
@@ -462,7 +462,7 @@ FileIO& operator>>(FileIO& file, MidiTrackChunk& t) {
     file >> tag[1] >> tag[2] >> tag[3];
     for (int i = 0; i < 4; ++i) {
         if (tag[i] != trackTag[i]) {
-            throw Exception(35);
+            throw Exception(ErrorId::NoTrackHeader);
         }
     }
     uint32_t length = 0;

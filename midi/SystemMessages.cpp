@@ -5,18 +5,12 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr unsigned long sequencerOnly = 39;
-
-} // namespace
-
 MidiTimeCode* MidiTimeCode::copy() const {
     return new MidiTimeCode(*this);
 }
 
 void MidiTimeCode::setTimeCode(const unsigned char t) {
-    midibytes::checkData(t, 26);
+    midibytes::checkData(t, ErrorId::TimeCode);
     timeCode_ = t;
 }
 
@@ -34,7 +28,7 @@ MidiSongPositionPointer* MidiSongPositionPointer::copy() const {
 }
 
 void MidiSongPositionPointer::setPosition(const uint16_t p) {
-    midibytes::check14(p, 28);
+    midibytes::check14(p, ErrorId::SongPosition);
     position_ = p;
 }
 
@@ -53,7 +47,7 @@ MidiSongSelect* MidiSongSelect::copy() const {
 }
 
 void MidiSongSelect::setSelect(const unsigned char s) {
-    midibytes::checkData(s, 30);
+    midibytes::checkData(s, ErrorId::SongNumber);
     select_ = s;
 }
 
@@ -67,16 +61,16 @@ IO& MidiSongSelect::in(IO& io) {
 }
 
 IO& MidiSequencerMessage::out(IO&) const {
-    throw Exception(sequencerOnly);
+    throw Exception(ErrorId::ResetInFile);
 }
 IO& MidiSequencerMessage::in(IO&) {
-    throw Exception(sequencerOnly);
+    throw Exception(ErrorId::ResetInFile);
 }
 FileIO& MidiSequencerMessage::fileOut(FileIO&) const {
-    throw Exception(sequencerOnly);
+    throw Exception(ErrorId::ResetInFile);
 }
 FileIO& MidiSequencerMessage::fileIn(FileIO&) {
-    throw Exception(sequencerOnly);
+    throw Exception(ErrorId::ResetInFile);
 }
 
 SequencerIO& MidiSystemReset::sequencerOut(SequencerIO& port) const {
@@ -86,7 +80,7 @@ SequencerIO& MidiSystemReset::sequencerOut(SequencerIO& port) const {
 
 SequencerIO& MidiSystemReset::sequencerIn(SequencerIO& port) {
     if (midibytes::read(port) != 0xFF) {
-        throw Exception(33);
+        throw Exception(ErrorId::NoSystemReset);
     }
     return port;
 }
@@ -111,7 +105,7 @@ IO& MidiSystemExclusive::in(IO& io) {
             break;
         }
         if (collected.size() >= MidiDelay::maximum) {
-            throw Exception(10);
+            throw Exception(ErrorId::TooLarge);
         }
         collected.push_back(b);
     }

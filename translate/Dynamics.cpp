@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr unsigned long kVelocityOutOfRange = 13;
-
 void logUnusableTempo(MidiTranslator& t, const MString& text, const char* reason) {
     t.logText("Tempo '");
     t.logText(text);
@@ -35,7 +33,7 @@ void writeTempo(MidiTranslator& t, uint32_t quartersPerMinute) {
 unsigned char rampVelocity(float v) {
     const float velocity = 127.0f * v;
     if (!(velocity > -1.0f && velocity < 128.0f))
-        throw Exception(kVelocityOutOfRange);
+        throw Exception(ErrorId::Velocity);
     return static_cast<unsigned char>(static_cast<int>(velocity));
 }
 

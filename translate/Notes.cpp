@@ -5,13 +5,6 @@
 
 #include "base/Exception.h"
 
-namespace {
-
-constexpr unsigned long kKeyOutOfRange = 12;
-constexpr unsigned long kVelocityOutOfRange = 13;
-
-} // namespace
-
 void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t durNum,
                              int32_t durDen, int dots, int32_t timeNum, int32_t timeDen) {
     TranslatorState& s = state_;
@@ -24,7 +17,7 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
 
     const int64_t key = 48 + 12 * (int64_t(octave) + s.octaveShift) + noteName + accidentals;
     if (key < 0 || key > 127)
-        throw Exception(kKeyOutOfRange);
+        throw Exception(ErrorId::Key);
 
     // The full written length; each dot adds half of the previous term.
     int64_t term = ticks(durNum, durDen);
@@ -46,7 +39,7 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     const double v = 127.0 * double(s.currentIntensity) * double(s.velocityFactor);
     // Truncated toward zero: only a value of -1 or less is below 0.
     if (v <= -1.0)
-        throw Exception(kVelocityOutOfRange);
+        throw Exception(ErrorId::Velocity);
     const unsigned char velocity = v < 127.0 ? static_cast<unsigned char>(v) : 127;
     on->setDynamic(velocity);
 

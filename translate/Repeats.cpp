@@ -128,7 +128,7 @@ void checkRoom(MidiTranslator& t, std::size_t first, std::size_t last, uint64_t 
     if (tooManyEvents || tooManyBytes) {
         t.logText("Repeat count too large: the repeated section would not fit into a MIDI "
                   "track\n");
-        throw Exception(MidiTranslator::kTrackTooLarge);
+        throw Exception(ErrorId::TooLarge);
     }
 }
 

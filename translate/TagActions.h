@@ -75,7 +75,8 @@ namespace tagwork {
 // Writes a meta event of the given type with text as its content at the
 // clock.
 void writeText(MidiTranslator& t, unsigned char type, const MString& text);
-// Writes the message on the log, then throws Exception 1111.
+// Writes the message on the log, then throws
+// ErrorId::TagArgument.
 [[noreturn]] void fail(MidiTranslator& t, const char* message);
 
 // Dynamics and tempo (Dynamics.cpp).

@@ -28,7 +28,7 @@ void logTagName(MidiTranslator& t, const char* text, const MString& name) {
 void instrumentProgram(MidiTranslator& t, const MString& s) {
     const int32_t program = tagargs::integerFrom(s, s.indexOf(MString("MIDI ")) + 5);
     if (program < 0 || program > 127)
-        throw Exception(20);
+        throw Exception(ErrorId::Program);
     auto change = std::make_unique<MidiProgramChange>();
     change->setChannel(t.state().currentChannel);
     change->setProgram(static_cast<unsigned char>(program));
@@ -43,9 +43,9 @@ void applyStaff(MidiTranslator& t, int argCount) {
     int32_t channel = tagargs::integer(2);
     int32_t program = tagargs::integer(3);
     if (channel < 0 || channel > 15)
-        throw Exception(11);
+        throw Exception(ErrorId::Channel);
     if (program < 0 || program > 127)
-        throw Exception(20);
+        throw Exception(ErrorId::Program);
     t.state().currentChannel = static_cast<uint8_t>(channel);
     auto change = std::make_unique<MidiProgramChange>();
     change->setChannel(static_cast<unsigned char>(channel));
@@ -429,7 +429,7 @@ void writeText(MidiTranslator& t, unsigned char type, const MString& text) {
 
 void fail(MidiTranslator& t, const char* message) {
     t.logText(message);
-    throw Exception(1111);
+    throw Exception(ErrorId::TagArgument);
 }
 
 } // namespace tagwork

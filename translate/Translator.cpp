@@ -148,11 +148,11 @@ void MidiTranslator::appendEvent(std::unique_ptr<MidiMessage> event) {
     const uint64_t bytes = s.trackBytes + size;
     if (s.currentTrack->size() >= kMaxTrackEvents || bytes > kMaxTrackBytes) {
         logText("Track too large for a MIDI file\n");
-        throw Exception(kTrackTooLarge);
+        throw Exception(ErrorId::TooLarge);
     }
     if (s.fileBytes + size > kMaxFileBytes) {
         logText("Score too large for a MIDI file\n");
-        throw Exception(kTrackTooLarge);
+        throw Exception(ErrorId::TooLarge);
     }
     if (s.scoreEvents >= kMaxScoreEvents)
         refuseScoreSize();
@@ -172,7 +172,7 @@ void MidiTranslator::ensureRoom(uint64_t count) {
     const uint64_t held = (s.currentTrack ? s.currentTrack->size() : 0) + s.pendingEvents.size();
     if (count > kMaxTrackEvents || held > kMaxTrackEvents - count) {
         logText("Track too large for a MIDI file\n");
-        throw Exception(kTrackTooLarge);
+        throw Exception(ErrorId::TooLarge);
     }
     const uint64_t inMemory = s.scoreEvents + s.pendingEvents.size();
     if (count > kMaxScoreEvents || inMemory > kMaxScoreEvents - count)
@@ -181,7 +181,7 @@ void MidiTranslator::ensureRoom(uint64_t count) {
 
 void MidiTranslator::refuseScoreSize() {
     logText("Score too large: more than 67108864 events\n");
-    throw Exception(kTrackTooLarge);
+    throw Exception(ErrorId::TooLarge);
 }
 
 std::size_t MidiTranslator::takeMark() const {

@@ -101,9 +101,6 @@ public:
     static constexpr uint64_t kMaxTrackBytes = 0xFFFFFFFFull - 4;
     // File positions are 32-bit signed.
     static constexpr uint64_t kMaxFileBytes = 0x7FFFFFFF;
-    // Exception identifier of a track or score that would not fit into a
-    // MIDI file (the identifier of a delta time out of range).
-    static constexpr unsigned long kTrackTooLarge = 10;
     // Most events a whole conversion may hold in memory (about 5 GB; some
     // 33 million notes), so that no score exhausts the machine's memory.
     static constexpr uint64_t kMaxScoreEvents = uint64_t(1) << 26;

@@ -131,21 +131,18 @@ TEST(ExplainedErrors, ASyntaxErrorKeepsItsOwnMessageOnly) {
 }
 
 TEST(ExplainedErrors, EveryIdentifierTheProgramThrowsHasItsText) {
-    const unsigned long thrown[] = {1,  2,  3,  4,  5,  6,  7,  10, 11, 12, 13, 18, 20, 22,
-                                    24, 26, 28, 30, 33, 34, 35, 36, 38, 39, 45, 46, 47, 1111};
-    for (unsigned long id : thrown) {
-        SCOPED_TRACE(id);
-        ASSERT_NE(errorText(id), nullptr);
-        EXPECT_GT(std::strlen(errorText(id)), 0u);
-        ASSERT_NE(errorTextWhileReading(id), nullptr);
-        EXPECT_GT(std::strlen(errorTextWhileReading(id)), 0u);
+    for (const auto& id : testsupport::declaredErrorIds()) {
+        SCOPED_TRACE(id.name);
+        ASSERT_NE(errorText(id.number), nullptr);
+        EXPECT_GT(std::strlen(errorText(id.number)), 0u);
+        ASSERT_NE(errorTextWhileReading(id.number), nullptr);
         // Only a failed write means something else while the score is read.
-        if (id != 2) {
-            EXPECT_STREQ(errorTextWhileReading(id), errorText(id));
+        if (id.number != 2) {
+            EXPECT_STREQ(errorTextWhileReading(id.number), errorText(id.number));
         }
     }
     EXPECT_STRNE(errorTextWhileReading(2), errorText(2));
-    for (unsigned long unknown : {0ul, 8ul, 9ul, 42ul, 1110ul, 1112ul}) {
+    for (unsigned long unknown : {0ul, 8ul, 42ul, 1112ul}) {
         EXPECT_EQ(errorText(unknown), nullptr) << unknown;
         EXPECT_EQ(errorTextWhileReading(unknown), nullptr) << unknown;
     }

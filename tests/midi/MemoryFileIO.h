@@ -58,7 +58,7 @@ public:
             return *this;
         }
         if (position_ >= bytes_.size()) {
-            throw Exception(4);
+            throw Exception(ErrorId::UnexpectedEnd);
         }
         v = bytes_[position_++];
         return *this;
@@ -95,7 +95,7 @@ public:
         v = static_cast<int32_t>(u);
         return *this;
     }
-    MemoryFileIO& operator>>(MString&) override { throw Exception(3); }
+    MemoryFileIO& operator>>(MString&) override { throw Exception(ErrorId::ReadError); }
 
     int peek() override {
         if (!lookAhead_) {
@@ -106,7 +106,7 @@ public:
     }
     int seek(const int32_t position) override {
         if (position < 0 || static_cast<size_t>(position) > bytes_.size()) {
-            throw Exception(6);
+            throw Exception(ErrorId::CannotSeek);
         }
         position_ = static_cast<size_t>(position);
         lookAhead_ = false;
@@ -143,14 +143,14 @@ public:
     }
     MemorySequencerIO& operator>>(unsigned char& b) override {
         if (next_ >= input_.size()) {
-            throw Exception(4);
+            throw Exception(ErrorId::UnexpectedEnd);
         }
         b = input_[next_++];
         return *this;
     }
     int peek() override {
         if (next_ >= input_.size()) {
-            throw Exception(4);
+            throw Exception(ErrorId::UnexpectedEnd);
         }
         return input_[next_];
     }

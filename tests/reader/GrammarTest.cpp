@@ -176,7 +176,7 @@ public:
     void addNote(int noteName, int octave, int accidentals, int32_t durNum, int32_t durDen,
                  int dots, int32_t timeNum, int32_t timeDen) override {
         if (--failAt_ == 0) {
-            throw Exception(42);
+            throw Exception(ErrorId::Key);
         }
         Recorder::addNote(noteName, octave, accidentals, durNum, durDen, dots, timeNum, timeDen);
     }
@@ -192,7 +192,7 @@ TEST(Grammar, TranslatorExceptionPassesThroughAndNextParseIsClean) {
         parseText(score.data(), score.size(), failing);
         FAIL() << "the exception did not reach the caller";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.id(), 42u);
+        EXPECT_EQ(e.id(), static_cast<unsigned long>(ErrorId::Key));
     }
     // Where the scanner stood as the exception passed: on the "e" whose
     // look-ahead let the parser see the note "d" complete.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -158,6 +159,15 @@ std::string mididumpBinary() {
 }
 std::string sourceDir() {
     return TSN_SOURCE_DIR;
+}
+
+std::vector<DeclaredErrorId> declaredErrorIds() {
+    const std::string header = readFile(sourceDir() + "/base/ErrorId.h");
+    const std::regex enumerator(R"(\n\s+(\w+) = (\d+),)");
+    std::vector<DeclaredErrorId> ids;
+    for (std::sregex_iterator it(header.begin(), header.end(), enumerator), end; it != end; ++it)
+        ids.push_back({(*it)[1].str(), std::stoul((*it)[2].str())});
+    return ids;
 }
 
 } // namespace testsupport

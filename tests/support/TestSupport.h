@@ -56,6 +56,14 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
 // .mid file left in the directory of a successful tsn2midi run.
 void archiveMidi(const std::string& path);
 
+// The error identifiers declared in base/ErrorId.h, read from the source:
+// each enumerator's name and number.
+struct DeclaredErrorId {
+    std::string name;
+    unsigned long number;
+};
+std::vector<DeclaredErrorId> declaredErrorIds();
+
 // The built binaries.
 std::string tsn2midiBinary();
 std::string mididumpBinary();
