@@ -4,6 +4,7 @@
 #   ./build.sh example    build, then convert examples/ode-to-joy.tsn
 #   ./build.sh test       build normally and with sanitizers, run every test
 #   ./build.sh fuzz [s]   build the fuzz targets and run each for s seconds (60)
+#   ./build.sh web        build the browser playground into build-web/site/
 # Missing tools are installed with apt-get when running as root; otherwise the
 # script says what to install.
 set -euo pipefail
@@ -31,6 +32,11 @@ ensure_tools() {
         if ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
             need_packages+=(libclang-rt-14-dev)
         fi
+    fi
+    if [ "${1:-}" = web ]; then
+        need node nodejs
+        need npm npm
+        need chromium chromium
     fi
     if [ "${#need_packages[@]}" -gt 0 ]; then
         if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
@@ -82,8 +88,15 @@ case "$mode" in
             -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
         "$root/fuzz/run.sh" "$root/build-fuzz" "$seconds"
         ;;
+    web)
+        ensure_tools web
+        # The page: the editor and the page's code bundled from the locked
+        # npm packages, the examples and the converter copied beside them.
+        (cd web && npm ci --no-audit --no-fund --loglevel=error)
+        node web/build.mjs "$root/build-web/site" "$root/build-web/wasm" "$root/examples"
+        ;;
     *)
-        echo "usage: $0 [build|example|test|fuzz [seconds]]" >&2
+        echo "usage: $0 [build|example|test|fuzz [seconds]|web]" >&2
         exit 2
         ;;
 esac
