@@ -23,6 +23,12 @@ export class Converter {
     };
   }
 
+  restart() {
+    this.worker.terminate();
+    this.spawn();
+    this.onStatus({ restarted: true });
+  }
+
   receive(msg) {
     if (msg.type === 'ready') {
       this.version = msg.version;
@@ -35,8 +41,13 @@ export class Converter {
       return;
     }
     if (!this.busy || msg.id !== this.busy.id) return;
-    if (msg.type === 'error') this.finish({ error: `the converter stopped: ${msg.message}` });
-    else this.finish({ value: msg });
+    if (msg.type === 'error') {
+      // A module that failed inside may be left in any state: start afresh.
+      this.restart();
+      this.finish({ error: `the converter stopped: ${msg.message}; it was restarted` });
+    } else {
+      this.finish({ value: msg });
+    }
   }
 
   finish({ value, error }) {
@@ -59,9 +70,7 @@ export class Converter {
     this.busy = job;
     job.timer = setTimeout(() => {
       // The worker cannot be interrupted: end it and start another.
-      this.worker.terminate();
-      this.spawn();
-      this.onStatus({ restarted: true });
+      this.restart();
       this.finish({ error: `the conversion took longer than ${this.timeoutMs / 1000} s and was stopped; the converter was restarted` });
     }, this.timeoutMs);
     this.worker.postMessage({ id: job.id, ...job.message }, job.transfer || []);

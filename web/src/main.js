@@ -103,7 +103,7 @@ function setText(text) {
 
 const converter = new Converter({
   onStatus(s) {
-    if (s.ready) setStatus(`converter ${s.version || ''} ready`);
+    if (s.ready && app.conversions === 0) setStatus(`converter ${s.version || ''} ready`);
     if (s.restarted) setStatus('the converter was stopped and restarted', true);
   },
 });
@@ -155,12 +155,14 @@ function applyResult(result, midi, pending) {
   $('roll-box').classList.toggle('stale', !good && Boolean(app.good));
   const notes = (result.notes || []).length;
   setStatus(good
-    ? `${notes} note${notes === 1 ? '' : 's'} · ${result.tracks ? result.tracks.length : 0} tracks · converted in ${Math.round(result.convertMs || 0)} ms`
-    : `the score has ${diagnostics.filter((d) => d.severity === 'error').length || 'an'} error(s); the roll shows the last good conversion`, !good);
+    ? `${plural(notes, 'note')} · ${plural(result.tracks ? result.tracks.length : 0, 'track')} · converted in ${Math.round(result.convertMs || 0)} ms`
+    : `${plural(diagnostics.filter((d) => d.severity === 'error').length || 1, 'error')}: the roll shows the last good conversion`, !good);
   app.conversions++;
   document.body.dataset.conversions = String(app.conversions);
   document.dispatchEvent(new CustomEvent('tsn-converted', { detail: { good, latencyMs: performance.now() - app.lastEdit } }));
 }
+
+const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
 
 function showFailure(message) {
   $('roll-box').classList.toggle('stale', Boolean(app.good));
@@ -224,7 +226,7 @@ function drawRoll() {
   app.good.layout = layout;
   box.innerHTML = layout.svg;
   // The roll keeps its own geometry and is enlarged to fill the pane.
-  layout.zoom = Math.max(1, Math.min(2.5, (box.clientHeight - 24) / layout.height));
+  layout.zoom = Math.max(1, Math.min(1.75, (box.clientHeight - 24) / layout.height));
   const svg = box.querySelector('svg');
   svg.setAttribute('width', Math.round(layout.width * layout.zoom));
   svg.setAttribute('height', Math.round(layout.height * layout.zoom));

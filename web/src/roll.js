@@ -75,6 +75,8 @@ export function layoutRoll(result, maxNotes = Infinity) {
     lowest = 60;
     highest = 71;
   }
+  // The roll reaches to the last event of the file, not only to the last note.
+  endTick = Math.max(endTick, result.lengthTicks || 0);
   if (endTick === 0) endTick = 4 * division;
   let scale = ROLL.pixelsPerQuarter / division;
   if (endTick * scale > ROLL.maxWidth) scale = ROLL.maxWidth / endTick;
@@ -97,7 +99,7 @@ export function layoutRoll(result, maxNotes = Infinity) {
   const height = Math.ceil(top + rollHeight + 8 + trackOrder.length * ROLL.legendLine + 4);
   const out = [];
   out.push(`<svg xmlns="http://www.w3.org/2000/svg" class="roll" width="${width}" height="${height}" `
-    + `viewBox="0 0 ${width} ${height}" font-family="sans-serif" data-scale="${scale}" data-top="${f3(top)}" `
+    + `viewBox="0 0 ${width} ${height}" font-family="sans-serif" data-scale="${Number(scale.toPrecision(9))}" data-top="${f3(top)}" `
     + `data-lowest-key="${lowest}" data-highest-key="${highest}" data-division="${result.division}">`);
   out.push(`<rect width="${width}" height="${height}" fill="#ffffff"/>`);
   if (title) {
@@ -176,7 +178,8 @@ export function layoutRoll(result, maxNotes = Infinity) {
   let y = top + rollHeight + 8;
   for (const track of trackOrder) {
     const count = byTrack.get(track).length;
-    const name = (tracks[track] || {}).name || '';
+    // A track without a name is known by its instrument.
+    const name = (tracks[track] || {}).name || (tracks[track] || {}).instrument || '';
     out.push(`<rect x="${ROLL.left}" y="${f3(y)}" width="10" height="10" fill="${trackColour(track)}"/>`);
     out.push(`<text x="${ROLL.left + 14}" y="${f3(y + 9)}">track ${track}${name ? ': ' + escapeXml(name) : ''} (${count} note${count === 1 ? '' : 's'})</text>`);
     y += ROLL.legendLine;

@@ -1,0 +1,43 @@
+// How long after the last keystroke the roll shows the change, for a score
+// of 500 notes: types one character at a time into the real page and takes
+// the time from the key to the first frame painted with the new roll.
+//   node bench/latency.mjs [site folder]      (after ./build.sh web)
+import { serve, launch, openPage, setScore, settle } from '../test/harness.mjs';
+
+const bars = [];
+for (let i = 0; i < 125; i++) bars.push(`${'cdefgah'[i % 7]}1/8 e g c2`);
+const score = `{ [ \\tempo<"", "1/4=132"> ${bars.slice(0, 63).join(' | ')} ],\n  [ ${bars.slice(63).join(' | ')} ] }\n`;
+
+const { server, url } = await serve(process.argv[2]);
+const browser = await launch();
+try {
+  const page = await openPage(browser, url);
+  await setScore(page, score);
+  const notes = await page.evaluate(() => window.tsnPlayground.result.notes.length);
+  const times = [];
+  for (let i = 0; i < 20; i++) {
+    // Put the cursor after the first note's octave and type a dot, then take it back.
+    await page.evaluate(() => {
+      const v = window.tsnPlayground.view;
+      const at = v.state.doc.toString().indexOf('/8') + 2;
+      v.dispatch({ selection: { anchor: at } });
+      v.focus();
+      window.__measure = new Promise((resolve) => {
+        let start = 0;
+        addEventListener('keydown', () => { start = performance.now(); }, { once: true, capture: true });
+        document.addEventListener('tsn-converted', () => requestAnimationFrame(() => resolve(performance.now() - start)), { once: true });
+      });
+    });
+    await page.keyboard.type(i % 2 ? '.' : '.');
+    times.push(await page.evaluate(() => window.__measure));
+    await settle(page);
+    await page.keyboard.press('Backspace');
+    await settle(page);
+  }
+  times.sort((a, b) => a - b);
+  const median = times[times.length >> 1];
+  console.log(`${notes} notes: keystroke to painted roll median ${median.toFixed(1)} ms, worst ${times[times.length - 1].toFixed(1)} ms (goal 150 ms)`);
+} finally {
+  await browser.done();
+  server.close();
+}

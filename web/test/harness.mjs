@@ -1,0 +1,142 @@
+// What the browser tests share: a static server for the built page on
+// 127.0.0.1, headless Chromium from the system, and a reader for MIDI files
+// that knows nothing of the page.
+import http from 'node:http';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const site = process.env.TSN_SITE || path.join(repo, 'build-web/site');
+export const tsn2midi = process.env.TSN2MIDI || path.join(repo, 'build/tsn2midi');
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png' };
+
+export function serve(root = site) {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    const file = path.join(root, path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, ''));
+    const target = file.endsWith(path.sep) ? path.join(file, 'index.html') : file;
+    fs.readFile(target, (err, data) => {
+      if (err) {
+        res.writeHead(404);
+        res.end();
+        return;
+      }
+      res.writeHead(200, { 'Content-Type': TYPES[path.extname(target)] || 'application/octet-stream' });
+      res.end(data);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, url: `http://127.0.0.1:${server.address().port}/` })));
+}
+
+export async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tsn-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: chromium, args, headless: true, userDataDir: profile });
+  browser.done = async () => {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  };
+  return browser;
+}
+
+// Opens the page and waits until its first conversion is shown.
+export async function openPage(browser, url, { clearStorage = true } = {}) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1400, height: 860 });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.errors = errors;
+  await page.goto(url);
+  if (clearStorage) {
+    await page.evaluate(() => localStorage.clear());
+  }
+  await page.waitForFunction(() => Number(document.body.dataset.conversions || 0) > 0, { timeout: 20000 });
+  return page;
+}
+
+// Replaces the whole text as typing would, and waits for its conversion.
+export async function setScore(page, text) {
+  const before = await page.evaluate(() => Number(document.body.dataset.conversions || 0));
+  await page.evaluate((t) => {
+    const v = window.tsnPlayground.view;
+    v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t }, userEvent: 'input.type' });
+  }, text);
+  await page.waitForFunction((n) => Number(document.body.dataset.conversions) > n, { timeout: 20000 }, before);
+  await settle(page);
+}
+
+// Waits until the conversion of the current text is shown.
+export async function settle(page) {
+  await page.waitForFunction(() => window.tsnPlayground.idle, { timeout: 20000 });
+}
+
+// A Standard MIDI File read for the tests: its division, its track and
+// instrument names, time signatures, the tick of its last event, and every note-on paired with its note-off as
+// [track, channel, key, velocity, startTick, endTick].
+export function readMidi(bytes) {
+  const b = Buffer.from(bytes);
+  if (b.toString('latin1', 0, 4) !== 'MThd') throw new Error('not a MIDI file');
+  const tracks = b.readUInt16BE(10);
+  const file = { division: b.readUInt16BE(12), names: [], instruments: [], timeSignatures: [], notes: [], lengthTicks: 0 };
+  let p = 8 + b.readUInt32BE(4);
+  for (let t = 0; t < tracks; t++) {
+    if (b.toString('latin1', p, p + 4) !== 'MTrk') throw new Error(`track ${t} missing`);
+    const end = p + 8 + b.readUInt32BE(p + 4);
+    p += 8;
+    let tick = 0;
+    let status = 0;
+    const open = new Map();
+    const varint = () => {
+      let v = 0;
+      for (;;) {
+        const c = b[p++];
+        v = v * 128 + (c & 0x7f);
+        if (c < 0x80) return v;
+      }
+    };
+    file.names[t] = '';
+    file.instruments[t] = '';
+    while (p < end) {
+      tick += varint();
+      if (b[p] & 0x80) status = b[p++];
+      if (status === 0xff) {
+        const type = b[p++];
+        const len = varint();
+        if (type === 0x03 && !file.names[t]) file.names[t] = b.toString('utf8', p, p + len);
+        if (type === 0x04 && !file.instruments[t]) file.instruments[t] = b.toString('utf8', p, p + len);
+        if (type === 0x58) file.timeSignatures.push({ tick, num: b[p], den: 2 ** b[p + 1] });
+        p += len;
+        status = 0;
+      } else if (status === 0xf0 || status === 0xf7) {
+        p += varint();
+        status = 0;
+      } else {
+        const kind = status & 0xf0;
+        const channel = status & 0x0f;
+        const d1 = b[p++];
+        const d2 = kind === 0xc0 || kind === 0xd0 ? 0 : b[p++];
+        const id = `${channel}:${d1}`;
+        if (kind === 0x90 && d2 > 0) {
+          if (!open.has(id)) open.set(id, []);
+          open.get(id).push([t, channel, d1, d2, tick]);
+        } else if (kind === 0x80 || kind === 0x90) {
+          const started = open.get(id) && open.get(id).shift();
+          if (started) file.notes.push([...started, tick]);
+        }
+      }
+    }
+    file.lengthTicks = Math.max(file.lengthTicks, tick);
+    p = end;
+  }
+  file.notes.sort((x, y) => x[4] - y[4] || x[0] - y[0] || x[2] - y[2] || x[5] - y[5]);
+  return file;
+}
+
+export const midiNotes = (bytes) => readMidi(bytes).notes;
