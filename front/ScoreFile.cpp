@@ -10,9 +10,13 @@ Midi ScoreFile::toMidi(uint16_t ticksPerQuarterNote, uint16_t defaultTempo, floa
     Midi midi;
     midi.setDivision(ticksPerQuarterNote);
     const int result =
-        na_parse(midi, fileName_, defaultTempo, defaultIntensity, channelUsage, multipleTempi,
-                 logStream, dynamics, defaultFactor, staccatoFactor, tenutoFactor, slurFactor,
-                 fermataFactor, accentFactor, marcatoFactor);
+        text_ ? na_parse(midi, ScoreText{text_->data(), text_->size()}, defaultTempo,
+                         defaultIntensity, channelUsage, multipleTempi, logStream, dynamics,
+                         defaultFactor, staccatoFactor, tenutoFactor, slurFactor, fermataFactor,
+                         accentFactor, marcatoFactor)
+              : na_parse(midi, fileName_, defaultTempo, defaultIntensity, channelUsage,
+                         multipleTempi, logStream, dynamics, defaultFactor, staccatoFactor,
+                         tenutoFactor, slurFactor, fermataFactor, accentFactor, marcatoFactor);
     if (parseResult != nullptr) {
         *parseResult = result;
     }

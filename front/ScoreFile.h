@@ -1,4 +1,5 @@
-// ScoreFile: a notation file that is to become a MIDI file.
+// ScoreFile: a notation file, or a score text held in memory, that is to
+// become a MIDI file.
 #pragma once
 
 #include "base/MString.h"
@@ -8,10 +9,14 @@
 
 #include <cstdint>
 #include <list>
+#include <string>
 
 class ScoreFile {
 public:
     explicit ScoreFile(const MString& fileName) : fileName_(fileName) {}
+    // A score in memory, read exactly as a file's contents would be; text
+    // must outlive the ScoreFile.
+    explicit ScoreFile(const std::string& text) : text_(&text) {}
 
     // Translates the file into a new Midi whose division is
     // ticksPerQuarterNote. The factors come in the translator's order:
@@ -27,4 +32,5 @@ public:
 
 private:
     MString fileName_;
+    const std::string* text_ = nullptr;
 };

@@ -85,14 +85,27 @@ FileNames deriveFileNames(const MString& lastArgument) {
     return names;
 }
 
-int runConversion(const FileNames& names, const ConversionSettings& settings,
-                  std::unique_ptr<TextFileIO> logStream, std::FILE* out) {
-    const ScoreFile score(names.input);
+namespace {
+
+// The reader prints on the run's stream while the score is read, and on
+// standard output again afterwards.
+struct ReaderMessagesTo {
+    explicit ReaderMessagesTo(std::FILE* out) { setMessageStream(out); }
+    ~ReaderMessagesTo() { setMessageStream(stdout); }
+    ReaderMessagesTo(const ReaderMessagesTo&) = delete;
+    ReaderMessagesTo& operator=(const ReaderMessagesTo&) = delete;
+};
+
+} // namespace
+
+int convertScore(const ScoreFile& score, const ConversionSettings& settings,
+                 std::unique_ptr<FileIO> logStream, std::FILE* out, const MidiDelivery& deliver) {
     bool complete = false;
     // Set once the score has been read: a failure after it, while writing,
     // has no place in the score.
     bool translated = false;
     try {
+        const ReaderMessagesTo readerMessages(out);
         int channelUsage[ConversionSettings::channelCount];
         std::copy(std::begin(settings.channelUsage), std::end(settings.channelUsage), channelUsage);
         int parseResult = kInputNotOpened;
@@ -110,7 +123,7 @@ int runConversion(const FileNames& names, const ConversionSettings& settings,
                 std::fprintf(out, "converting to format 0 \n");
                 midi.convertToType0();
             }
-            writeMidiFile(midi, names.output);
+            deliver(midi);
         }
         complete = parseResult == kWholeScoreRead;
     } catch (const Exception& e) {
@@ -122,6 +135,12 @@ int runConversion(const FileNames& names, const ConversionSettings& settings,
     logStream.reset();
     std::fprintf(out, "... done.\n\n");
     return complete ? 0 : 1;
+}
+
+int runConversion(const FileNames& names, const ConversionSettings& settings,
+                  std::unique_ptr<TextFileIO> logStream, std::FILE* out) {
+    return convertScore(ScoreFile(names.input), settings, std::move(logStream), out,
+                        [&names](Midi& midi) { writeMidiFile(midi, names.output); });
 }
 
 int runTsn2midi(const std::vector<MString>& arguments, std::FILE* out) {

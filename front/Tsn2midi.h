@@ -4,9 +4,11 @@
 
 #include "base/MString.h"
 #include "front/ConversionSettings.h"
+#include "front/ScoreFile.h"
 #include "io/TextFileIO.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,12 +28,24 @@ struct FileNames {
 // cut at its last ".tsn" (one at the very start does not count).
 FileNames deriveFileNames(const MString& lastArgument);
 
+// Receives the finished MIDI file: writes it to disk, or keeps it (it may
+// take the tracks). A failure is thrown as Exception and reported like one
+// of the translation.
+using MidiDelivery = std::function<void(Midi&)>;
+
+// The conversion run shared by the program and the embedding API: translates
+// the score (the reader's messages go to out), merges the tracks for format 0
+// and hands the file to deliver unless there was no input, then reports
+// failures of the conversion on out: the identifier, then what failed in
+// plain words and, for a failure while the score was read, where in the
+// score. The log stream is released at the end, before "... done." is
+// printed. Returns the exit status: 0 when the whole score was converted
+// and delivered, 1 otherwise.
+int convertScore(const ScoreFile& score, const ConversionSettings& settings,
+                 std::unique_ptr<FileIO> logStream, std::FILE* out, const MidiDelivery& deliver);
+
 // Translates names.input and writes names.output, printing the progress on
-// out and reporting failures of the conversion there: the identifier, then
-// what failed in plain words and, for a failure while the score was read,
-// where in the score. The log stream is
-// released at the end. Returns the exit status: 0 when the whole score was
-// converted and written, 1 otherwise.
+// out: convertScore with a delivery that writes the file.
 int runConversion(const FileNames& names, const ConversionSettings& settings,
                   std::unique_ptr<TextFileIO> logStream, std::FILE* out);
 

@@ -98,6 +98,16 @@ void reportError(const char* message) {
     readerState().scanner.report(message);
 }
 
+void setMessageStream(std::FILE* out) {
+    readerState().scanner.setMessageStream(out);
+}
+
+void currentPosition(int32_t& line, int32_t& column) {
+    const Scanner& scanner = readerState().scanner;
+    line = scanner.line();
+    column = scanner.column();
+}
+
 bool lastFailurePosition(int32_t& line, int32_t& column) {
     const FailurePosition& failure = readerState().failure;
     if (failure.valid) {

@@ -3,7 +3,9 @@
 
 #include "reader/TranslatorInterface.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Reads and parses one notation file, calling the translator's operations as
 // the grammar reduces its productions. Returns -1 when the file cannot be
@@ -26,9 +28,15 @@ double argumentFloat(int n);
 const char* argumentUnit(int n);   // nullptr: no text
 const char* argumentString(int n); // nullptr: no text
 
-// "\nERROR: %s (line %li, char %li)\n" on standard output with the scanner's
-// current line and column.
+// "\nERROR: %s (line %li, char %li)\n" on the message stream with the
+// scanner's current line and column.
 void reportError(const char* message);
+
+// Where the reader prints its messages: standard output until it is changed.
+void setMessageStream(std::FILE* out);
+
+// The scanner's line and column now, as reportError counts them.
+void currentPosition(int32_t& line, int32_t& column);
 
 // After a parse that an exception ended (from the translator, or a fatal
 // scanner condition): true, with the scanner's line and column at the moment

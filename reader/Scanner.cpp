@@ -125,8 +125,8 @@ void Scanner::loadText(const char* text, std::size_t length) {
 }
 
 void Scanner::report(const char* message) const {
-    std::printf("\nERROR: %s (line %li, char %li)\n", message, static_cast<long>(line_),
-                static_cast<long>(column_));
+    std::fprintf(messages_, "\nERROR: %s (line %li, char %li)\n", message, static_cast<long>(line_),
+                 static_cast<long>(column_));
 }
 
 void Scanner::advance(std::size_t length) {

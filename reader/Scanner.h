@@ -68,9 +68,12 @@ public:
     int32_t line() const { return line_; }
     int32_t column() const { return column_; }
 
-    // "\nERROR: %s (line %li, char %li)\n" on standard output with the
+    // "\nERROR: %s (line %li, char %li)\n" on the message stream with the
     // current counters.
     void report(const char* message) const;
+    // Where report prints: standard output until it is changed; a reset
+    // keeps it.
+    void setMessageStream(std::FILE* out) { messages_ = out; }
 
 private:
     enum class Mode { Outside, Sequence, Comment, LineComment };
@@ -99,4 +102,5 @@ private:
     int commentDepth_ = 0;
     int32_t line_ = 1;
     int32_t column_ = 0;
+    std::FILE* messages_ = stdout;
 };

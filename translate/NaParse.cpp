@@ -17,12 +17,12 @@ struct DetachFromMidi {
     }
 };
 
-} // namespace
-
-int na_parse(Midi& midi, const MString& fileName, uint16_t defaultTempo, float defaultIntensity,
-             int* channelUsage, int multipleTempi, FileIO* logStream, std::list<Dynamic>& dynamics,
-             float defaultFactor, float staccatoFactor, float tenutoFactor, float slurFactor,
-             float fermataFactor, float accentFactor, float marcatoFactor) {
+// Translates what read hands the translator: read is parseFile or parseText.
+template <class Read>
+int translate(Midi& midi, Read read, uint16_t defaultTempo, float defaultIntensity,
+              int* channelUsage, int multipleTempi, FileIO* logStream, std::list<Dynamic>& dynamics,
+              float defaultFactor, float staccatoFactor, float tenutoFactor, float slurFactor,
+              float fermataFactor, float accentFactor, float marcatoFactor) {
     TranslatorState& s = translatorState();
     s.reset();
     DetachFromMidi detach{s};
@@ -50,11 +50,35 @@ int na_parse(Midi& midi, const MString& fileName, uint16_t defaultTempo, float d
     midi.setFormat(1);
 
     MidiTranslator translator;
-    const int result = parseFile(fileName.c_str(), translator);
+    const int result = read(translator);
     // The reader stopped inside a sequence (syntax error, stack overflow):
     // the notes sounding there are ended, so the partial file has no
     // hanging notes.
     if (result == 1 || result == 2)
         translator.closeOpenSequence();
     return result;
+}
+
+} // namespace
+
+int na_parse(Midi& midi, const MString& fileName, uint16_t defaultTempo, float defaultIntensity,
+             int* channelUsage, int multipleTempi, FileIO* logStream, std::list<Dynamic>& dynamics,
+             float defaultFactor, float staccatoFactor, float tenutoFactor, float slurFactor,
+             float fermataFactor, float accentFactor, float marcatoFactor) {
+    return translate(
+        midi, [&fileName](MidiTranslator& t) { return parseFile(fileName.c_str(), t); },
+        defaultTempo, defaultIntensity, channelUsage, multipleTempi, logStream, dynamics,
+        defaultFactor, staccatoFactor, tenutoFactor, slurFactor, fermataFactor, accentFactor,
+        marcatoFactor);
+}
+
+int na_parse(Midi& midi, const ScoreText& text, uint16_t defaultTempo, float defaultIntensity,
+             int* channelUsage, int multipleTempi, FileIO* logStream, std::list<Dynamic>& dynamics,
+             float defaultFactor, float staccatoFactor, float tenutoFactor, float slurFactor,
+             float fermataFactor, float accentFactor, float marcatoFactor) {
+    return translate(
+        midi, [&text](MidiTranslator& t) { return parseText(text.data, text.length, t); },
+        defaultTempo, defaultIntensity, channelUsage, multipleTempi, logStream, dynamics,
+        defaultFactor, staccatoFactor, tenutoFactor, slurFactor, fermataFactor, accentFactor,
+        marcatoFactor);
 }

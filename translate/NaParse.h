@@ -6,6 +6,7 @@
 #include "midi/Midi.h"
 #include "translate/Dynamic.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 
@@ -15,6 +16,18 @@
 // parser stack overflow. Failures of the translation are thrown as Exception.
 // The translator's process-wide state is reset at the start of every call.
 int na_parse(Midi& midi, const MString& fileName, uint16_t defaultTempo, float defaultIntensity,
+             int* channelUsage, int multipleTempi, FileIO* logStream, std::list<Dynamic>& dynamics,
+             float defaultFactor, float staccatoFactor, float tenutoFactor, float slurFactor,
+             float fermataFactor, float accentFactor, float marcatoFactor);
+
+// A score held in memory, read exactly as a file's contents would be.
+struct ScoreText {
+    const char* data;
+    std::size_t length;
+};
+
+// The same on a score in memory; the result is never -1.
+int na_parse(Midi& midi, const ScoreText& text, uint16_t defaultTempo, float defaultIntensity,
              int* channelUsage, int multipleTempi, FileIO* logStream, std::list<Dynamic>& dynamics,
              float defaultFactor, float staccatoFactor, float tenutoFactor, float slurFactor,
              float fermataFactor, float accentFactor, float marcatoFactor);

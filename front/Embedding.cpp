@@ -1,0 +1,280 @@
+#include "front/Embedding.h"
+
+#include "base/Exception.h"
+#include "base/Fatal.h"
+#include "front/MemoryStream.h"
+#include "front/Options.h"
+#include "front/ScoreFile.h"
+#include "front/Tsn2midi.h"
+#include "io/MemoryFileIO.h"
+#include "reader/Reader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Where a line of the log began in the score.
+struct LogLine {
+    size_t offset; // in the log text
+    int32_t line;
+    int32_t column;
+};
+
+// The log stream in memory: text as a text file receives it. Each line
+// notes where the reader stood in the score when it began, which is just
+// after the text the message is about.
+class MemoryLog : public FileIO {
+public:
+    MemoryLog(std::string& text, std::vector<LogLine>& lines) : text_(text), lines_(lines) {}
+
+    MemoryLog& open(const MString&, const OpenMode) override { return *this; }
+    MemoryLog& close() override { return *this; }
+
+    MemoryLog& operator<<(const unsigned char c) override {
+        if (text_.empty() || text_.back() == '\n') {
+            LogLine line{text_.size(), 0, 0};
+            currentPosition(line.line, line.column);
+            lines_.push_back(line);
+        }
+        text_ += static_cast<char>(c);
+        return *this;
+    }
+    MemoryLog& operator<<(const char c) override { return *this << static_cast<unsigned char>(c); }
+    MemoryLog& operator<<(const uint16_t v) override { return *this << MString(v); }
+    MemoryLog& operator<<(const int16_t v) override { return *this << MString(v); }
+    MemoryLog& operator<<(const uint32_t v) override {
+        return *this << MString(static_cast<unsigned long>(v));
+    }
+    MemoryLog& operator<<(const int32_t v) override {
+        return *this << MString(static_cast<long>(v));
+    }
+    MemoryLog& operator<<(const MString& s) override {
+        for (const char* p = s.c_str(); *p != '\0'; ++p) {
+            *this << *p;
+        }
+        return *this;
+    }
+
+    // The log is only written.
+    MemoryLog& operator>>(unsigned char&) override { throw Exception(ErrorId::ReadError); }
+    MemoryLog& operator>>(char&) override { throw Exception(ErrorId::ReadError); }
+    MemoryLog& operator>>(uint16_t&) override { throw Exception(ErrorId::ReadError); }
+    MemoryLog& operator>>(int16_t&) override { throw Exception(ErrorId::ReadError); }
+    MemoryLog& operator>>(uint32_t&) override { throw Exception(ErrorId::ReadError); }
+    MemoryLog& operator>>(int32_t&) override { throw Exception(ErrorId::ReadError); }
+    MemoryLog& operator>>(MString&) override { throw Exception(ErrorId::ReadError); }
+    int peek() override { throw Exception(ErrorId::ReadError); }
+    int seek(const int32_t) override { throw Exception(ErrorId::CannotSeek); }
+    int32_t tell() override { throw Exception(ErrorId::CannotTell); }
+
+private:
+    std::string& text_;
+    std::vector<LogLine>& lines_;
+};
+
+// The lines of a text, without their line ends.
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool isIndented(const std::string& line) {
+    return !line.empty() && (line[0] == ' ' || line[0] == '\t');
+}
+
+std::string withoutIndentation(const std::string& line) {
+    const size_t first = line.find_first_not_of(" \t");
+    return first == std::string::npos ? std::string() : line.substr(first);
+}
+
+void addHintLine(Diagnostic& diagnostic, const std::string& line) {
+    if (!diagnostic.hint.empty()) {
+        diagnostic.hint += '\n';
+    }
+    diagnostic.hint += withoutIndentation(line);
+}
+
+bool startsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// " at line L, char C" or "(line L, char C)" at the end of text: the place,
+// and text without it.
+bool cutPlace(std::string& text, const char* opening, const char* closing, Diagnostic& d) {
+    const size_t at = text.rfind(opening);
+    if (at == std::string::npos) {
+        return false;
+    }
+    long line = 0;
+    long column = 0;
+    char rest[4] = {};
+    const std::string format = std::string(opening) + "%ld, char %ld%3s";
+    const int got = std::sscanf(text.c_str() + at, format.c_str(), &line, &column, rest);
+    if (got < 2 || std::strcmp(rest, closing) != 0) {
+        return false;
+    }
+    d.line = static_cast<int32_t>(line);
+    d.column = static_cast<int32_t>(column);
+    text.erase(at);
+    return true;
+}
+
+// The diagnostics of the printed text: the reader's "ERROR: ... (line L,
+// char C)" messages, the failure after "Error while processing" and the
+// option messages, each with the indented lines after it as its hint.
+void addPrintedDiagnostics(const std::string& printed, std::vector<Diagnostic>& diagnostics) {
+    Diagnostic* last = nullptr;
+    bool failureFollows = false;
+    for (const std::string& line : splitLines(printed)) {
+        if (failureFollows && isIndented(line)) {
+            failureFollows = false;
+            Diagnostic d;
+            d.message = withoutIndentation(line);
+            cutPlace(d.message, " at line ", "", d);
+            diagnostics.push_back(d);
+            last = &diagnostics.back();
+            continue;
+        }
+        failureFollows = false;
+        if (startsWith(line, "ERROR: ")) {
+            Diagnostic d;
+            d.message = line.substr(7);
+            cutPlace(d.message, " (line ", ")", d);
+            diagnostics.push_back(d);
+            last = &diagnostics.back();
+        } else if (startsWith(line, "Error while processing")) {
+            failureFollows = true;
+            last = nullptr;
+        } else if (startsWith(line, "unknown option: ") || startsWith(line, "ignored option")) {
+            Diagnostic d;
+            d.severity = Diagnostic::Severity::warning;
+            d.message = line;
+            diagnostics.push_back(d);
+            last = &diagnostics.back();
+        } else if (last != nullptr && isIndented(line)) {
+            addHintLine(*last, line);
+        } else {
+            last = nullptr;
+        }
+    }
+}
+
+// Every line of the log is a warning at the place the reader had reached,
+// indented lines the hint of the one before.
+void addLogDiagnostics(const std::string& log, const std::vector<LogLine>& places,
+                       std::vector<Diagnostic>& diagnostics) {
+    Diagnostic* last = nullptr;
+    size_t place = 0;
+    size_t offset = 0;
+    for (const std::string& line : splitLines(log)) {
+        while (place + 1 < places.size() && places[place + 1].offset <= offset) {
+            ++place;
+        }
+        if (last != nullptr && isIndented(line)) {
+            addHintLine(*last, line);
+        } else if (!line.empty()) {
+            Diagnostic d;
+            d.severity = Diagnostic::Severity::warning;
+            d.message = line;
+            if (place < places.size()) {
+                d.line = places[place].line;
+                d.column = places[place].column;
+            }
+            diagnostics.push_back(d);
+            last = &diagnostics.back();
+        }
+        offset += line.size() + 1;
+    }
+}
+
+bool namesFile(const std::string& option) {
+    return option.size() >= 2 && option[0] != '%' &&
+           (option[1] == 'l' || option[1] == 'L' || option[1] == 'c' || option[1] == 'C');
+}
+
+} // namespace
+
+const char* severityName(Diagnostic::Severity severity) {
+    switch (severity) {
+    case Diagnostic::Severity::warning:
+        return "warning";
+    case Diagnostic::Severity::info:
+        return "info";
+    case Diagnostic::Severity::error:
+        break;
+    }
+    return "error";
+}
+
+EmbeddedConversion convertText(const std::string& score, const std::vector<std::string>& options,
+                               const std::string& name) {
+    EmbeddedConversion result;
+    std::vector<LogLine> logPlaces;
+    std::string fatalMessage;
+    {
+        MemoryStream printed;
+        std::FILE* out = printed.file();
+        try {
+            ConversionSettings settings;
+            OptionInterpreter interpreter(settings, out);
+            for (const std::string& option : options) {
+                if (namesFile(option)) {
+                    std::fprintf(out, "ignored option (it names a file): %s\n", option.c_str());
+                } else {
+                    interpreter.addCommandLineOption(MString(option.c_str()));
+                }
+            }
+            interpreter.interpretAll();
+            checkSettings(settings);
+            const FileNames names = deriveFileNames(MString(name.c_str()));
+            std::fprintf(out, "converting '%s' to '%s' ... \n", names.input.c_str(),
+                         names.output.c_str());
+            result.status = convertScore(ScoreFile(score), settings,
+                                         std::make_unique<MemoryLog>(result.log, logPlaces), out,
+                                         [&result](Midi& midi) {
+                                             MemoryFileIO file;
+                                             file << midi;
+                                             result.midiBytes = file.takeBytes();
+                                             result.midi = std::move(midi);
+                                         });
+        } catch (const FatalError& e) {
+            fatalMessage = e.message();
+        } catch (const std::bad_alloc&) {
+            fatalMessage = kOutOfMemory;
+        }
+        result.printed = printed.text();
+    }
+    if (!fatalMessage.empty()) {
+        result.status = 1;
+        result.midiBytes.clear();
+        result.midi = Midi();
+        result.log += fatalMessage + "\n";
+    }
+    addPrintedDiagnostics(result.printed, result.diagnostics);
+    addLogDiagnostics(result.log, logPlaces, result.diagnostics);
+    if (!fatalMessage.empty()) {
+        // The log's last line is the fatal message: an error, not a warning.
+        result.diagnostics.back().severity = Diagnostic::Severity::error;
+    }
+    // In the order of the score; at the same place the printed message
+    // comes first.
+    std::stable_sort(result.diagnostics.begin(), result.diagnostics.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) {
+                         return a.line != b.line ? a.line < b.line : a.column < b.column;
+                     });
+    return result;
+}

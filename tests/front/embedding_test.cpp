@@ -1,0 +1,138 @@
+// The embedding API against the real program: the same score and options
+// must give the same MIDI bytes, exit status, log and printed text, and the
+// messages must come back as diagnostics at their place in the score.
+#include "front/Embedding.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using testsupport::TempDir;
+
+namespace {
+
+struct Case {
+    std::string name;
+    std::string score;
+    std::vector<std::string> options;
+};
+
+std::vector<Case> cases() {
+    std::vector<Case> all;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(testsupport::sourceDir() + "/examples")) {
+        if (entry.path().extension() == ".tsn") {
+            const std::string name = entry.path().stem().string();
+            const std::string score = testsupport::readFile(entry.path().string());
+            all.push_back({name, score, {}});
+            all.push_back({name, score, {"-0", "-sq72", "-st480", "-sdff,0.9", "-ss0.3"}});
+        }
+    }
+    // Broken scores: messages of the reader, of the translator's log and a
+    // failed conversion, which still leaves the part translated so far.
+    all.push_back({"broken", "[ c d\n e x7 ! ]\n[ c \\foo d ]\n[ c ", {"-sct,9"}});
+    all.push_back({"failing", "[ c d\n  \\staff c ]\n", {"-sx"}});
+    return all;
+}
+
+TEST(Embedding, GivesWhatTheProgramGivesForTheSameScore) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name + " with " + std::to_string(c.options.size()) + " options");
+        TempDir dir;
+        testsupport::writeFile(dir.file(c.name + ".tsn"), c.score);
+        std::vector<std::string> args = c.options;
+        args.push_back(c.name);
+        const testsupport::RunResult program =
+            testsupport::run(testsupport::tsn2midiBinary(), args, dir.path());
+        const EmbeddedConversion embedded = convertText(c.score, c.options, c.name);
+
+        EXPECT_EQ(embedded.status, program.status);
+        EXPECT_EQ(embedded.log, program.err);
+        // The program's output begins with its banner and the line about the
+        // configuration file, which the embedding has no reason to print.
+        ASSERT_GE(program.out.size(), embedded.printed.size());
+        EXPECT_EQ(program.out.substr(program.out.size() - embedded.printed.size()),
+                  embedded.printed);
+        EXPECT_NE(embedded.printed.find("converting '" + c.name + ".tsn'"), std::string::npos);
+        EXPECT_EQ(embedded.midiBytes, testsupport::readBytes(dir.file(c.name + ".mid")));
+        EXPECT_EQ(embedded.midi.size() > 0, !embedded.midiBytes.empty());
+    }
+}
+
+struct Expected {
+    int32_t line;
+    int32_t column;
+    Diagnostic::Severity severity;
+    std::string message;
+    std::string hint;
+};
+
+TEST(Embedding, ReportsEveryMessageAtItsPlace) {
+    using S = Diagnostic::Severity;
+    const struct {
+        std::string score;
+        std::vector<Expected> expected;
+    } table[] = {
+        {"[ c d\n e x7 ! ]\n",
+         {{2, 6, S::error, "Unknown notename, replaced by rest.", ""},
+          {2, 7, S::error, "Unknown character", ""}}},
+        {"[ c \\foo d ]\n[ c ",
+         {{1, 10, S::warning, "WARING unknown tag: \\foo", ""},
+          {2, 2, S::error, "parse error", ""}}},
+        {"[ c d\n  \\staff c ]\n",
+         {{2, 11, S::error,
+           "a tag lacks an argument it needs or has one out of range (see the message above)", ""},
+          {2, 11, S::warning, "Missing option for '\\staff<id[,channel,port]>'", ""}}},
+        {"[ c d e ]\n", {}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.score);
+        const EmbeddedConversion result = convertText(row.score, {});
+        ASSERT_EQ(result.diagnostics.size(), row.expected.size());
+        for (size_t i = 0; i < row.expected.size(); ++i) {
+            const Diagnostic& got = result.diagnostics[i];
+            const Expected& want = row.expected[i];
+            EXPECT_EQ(got.line, want.line) << i;
+            EXPECT_EQ(got.column, want.column) << i;
+            EXPECT_EQ(got.severity, want.severity) << i;
+            EXPECT_EQ(got.message, want.message) << i;
+            EXPECT_EQ(got.hint, want.hint) << i;
+        }
+    }
+}
+
+TEST(Embedding, TouchesNoFileAndEndsFatalFailuresWithTheirMessage) {
+    TempDir dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    // A configuration file in the working directory is not read, and
+    // options that name files are refused.
+    testsupport::writeFile(dir.file("tsn2midi.cfg"), "-st0\n");
+    const EmbeddedConversion ignored =
+        convertText("[ c ]", {"-lrun.log", "-cother.cfg", "-sq90"}, "song");
+    const EmbeddedConversion fatal = convertText("[ c ]", {"-st0"});
+    std::filesystem::current_path(before);
+
+    EXPECT_EQ(ignored.status, 0);
+    EXPECT_FALSE(ignored.midiBytes.empty());
+    ASSERT_EQ(ignored.diagnostics.size(), 2u);
+    EXPECT_EQ(ignored.diagnostics[0].message, "ignored option (it names a file): -lrun.log");
+    EXPECT_EQ(ignored.diagnostics[1].severity, Diagnostic::Severity::warning);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        files.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"tsn2midi.cfg"});
+
+    EXPECT_EQ(fatal.status, 1);
+    EXPECT_TRUE(fatal.midiBytes.empty());
+    ASSERT_EQ(fatal.diagnostics.size(), 1u);
+    EXPECT_EQ(fatal.diagnostics[0].severity, Diagnostic::Severity::error);
+    EXPECT_EQ(fatal.log, "invalid ticks per quarter note (-st): 0; a MIDI file needs a value "
+                         "from 1 to 32767\n");
+}
+
+} // namespace
