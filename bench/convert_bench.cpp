@@ -12,8 +12,8 @@
 #include "base/MString.h"
 #include "io/ByteFileIO.h"
 #include "midi/Midi.h"
-#include "translate/Dynamic.h"
 #include "translate/NaParse.h"
+#include "translate/TranslationSettings.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,7 +21,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <list>
 #include <string>
 
 namespace {
@@ -81,15 +80,12 @@ Outcome convert(const std::string& dir, const std::string& name, const std::stri
         std::fwrite(score.data(), 1, score.size(), f);
         std::fclose(f);
     }
-    int channels[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1};
-    std::list<Dynamic> dynamics;
     Outcome outcome;
     const auto start = std::chrono::steady_clock::now();
     try {
         Midi midi;
         midi.setDivision(division);
-        outcome.result = na_parse(midi, MString(tsn.c_str()), 100, 0.8f, channels, 0, nullptr,
-                                  dynamics, 0.8f, 0.5f, 0.95f, 1.0f, 2.0f, 1.1f, 1.2f);
+        outcome.result = na_parse(midi, MString(tsn.c_str()), TranslationSettings(), nullptr);
         for (const auto& track : midi)
             outcome.events += track->size();
         MotorolaFileIO file(MString(mid.c_str()), FileIO::write);

@@ -5,10 +5,9 @@
 #include "base/MString.h"
 #include "io/FileIO.h"
 #include "midi/Midi.h"
-#include "translate/Dynamic.h"
+#include "translate/TranslationSettings.h"
 
 #include <cstdint>
-#include <list>
 #include <string>
 
 class ScoreFile {
@@ -19,16 +18,11 @@ public:
     explicit ScoreFile(const std::string& text) : text_(&text) {}
 
     // Translates the file into a new Midi whose division is
-    // ticksPerQuarterNote. The factors come in the translator's order:
-    // default, staccato, tenuto, slur, fermata, accent, marcato. When
-    // parseResult is given it receives the reader's result: -1 the file could
-    // not be opened, 0 the whole score was read, 1 a syntax error, 2 a parser
-    // stack overflow. Failures of the translation are thrown as Exception.
-    Midi toMidi(uint16_t ticksPerQuarterNote, uint16_t defaultTempo, float defaultIntensity,
-                int* channelUsage, int multipleTempi, FileIO* logStream,
-                std::list<Dynamic> dynamics, float defaultFactor, float staccatoFactor,
-                float tenutoFactor, float slurFactor, float fermataFactor, float accentFactor,
-                float marcatoFactor, int* parseResult = nullptr) const;
+    // ticksPerQuarterNote, with the log stream given. When parseResult is given it receives the
+    // reader's result: -1 the file could not be opened, 0 the whole score was read, 1 a syntax
+    // error, 2 a parser stack overflow. Failures of the translation are thrown as Exception.
+    Midi toMidi(uint16_t ticksPerQuarterNote, const TranslationSettings& settings,
+                FileIO* logStream, int* parseResult = nullptr) const;
 
 private:
     MString fileName_;

@@ -106,15 +106,9 @@ int convertScore(const ScoreFile& score, const ConversionSettings& settings,
     bool translated = false;
     try {
         const ReaderMessagesTo readerMessages(out);
-        int channelUsage[ConversionSettings::channelCount];
-        std::copy(std::begin(settings.channelUsage), std::end(settings.channelUsage), channelUsage);
         int parseResult = kInputNotOpened;
-        Midi midi = score.toMidi(settings.ticksPerQuarterNote, settings.defaultTempo,
-                                 settings.defaultIntensity, channelUsage, settings.multipleTempi,
-                                 logStream.get(), settings.dynamics, settings.defaultFactor,
-                                 settings.staccatoFactor, settings.tenutoFactor,
-                                 settings.slurFactor, settings.fermataFactor, settings.accentFactor,
-                                 settings.marcatoFactor, &parseResult);
+        Midi midi =
+            score.toMidi(settings.ticksPerQuarterNote, settings, logStream.get(), &parseResult);
         translated = true;
         // Without an input there is nothing to write. After a syntax error
         // the part translated so far is still worth keeping.

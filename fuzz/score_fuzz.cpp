@@ -15,6 +15,7 @@
 #include "io/TextFileIO.h"
 #include "midi/Midi.h"
 #include "support/FuzzSupport.h"
+#include "translate/TranslationSettings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,20 +28,17 @@ namespace {
 constexpr std::size_t kMemoryBudget = 64u << 20;
 constexpr std::size_t kAllocationBudget = 500000;
 
-struct Factors {
-    float normal, staccato, tenuto, slur, fermata, accent, marcato;
-};
-
-// The default set, sets above 1, small ones and extreme ones.
-const Factors kFactors[] = {
-    {0.8f, 0.5f, 0.95f, 1.0f, 2.0f, 1.1f, 1.2f},
+// The default set ({}), sets above 1, small ones and extreme ones, in the
+// order default, staccato, tenuto, slur, fermata, accent, marcato.
+const ArticulationFactors kFactors[] = {
+    {},
     {1.5f, 1.25f, 3.0f, 2.0f, 8.0f, 2.0f, 3.0f},
     {0.0f, 0.01f, 0.0f, 0.001f, 1.0f, 0.0f, 0.5f},
     {1e6f, 1e9f, 65536.0f, 1e30f, 1e6f, 1e30f, 200.0f},
     {0.8f, 0.5f, 0.95f, 1.0f, 0.5f, -1.0f, 1.2f},
     {0.8f, 0.5f, 0.95f, 1.0f, 1e-6f, 1.1f, 1.2f},
-    {2.0f, 0.5f, 0.95f, 1.0f, 2.0f, 1.1f, 1.2f},
-    {0.8f, 0.5f, 0.95f, 1.0f, 2.0f, 1.1f, 1.2f},
+    {2.0f},
+    {},
 };
 
 const uint16_t kDivisions[] = {2880, 480, 1, 65535, 32767, 7, 96, 3};
@@ -133,12 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const bool formatZero = a & 1;
     const int multipleTempi = (a >> 1) & 1;
     const int dynamicsChoice = ((a >> 2) & 3) % 3;
-    const Factors& f = kFactors[(a >> 4) & 7];
     const uint16_t division = kDivisions[b & 7];
-    const uint16_t tempo = kTempi[(b >> 3) & 3];
-    const float intensity = kIntensities[(b >> 5) & 3];
-    int channels[16];
-    channelTable(((a >> 7) & 1) | ((b >> 6) & 2), channels);
+    TranslationSettings settings;
+    static_cast<ArticulationFactors&>(settings) = kFactors[(a >> 4) & 7];
+    settings.defaultTempo = kTempi[(b >> 3) & 3];
+    settings.defaultIntensity = kIntensities[(b >> 5) & 3];
+    settings.multipleTempi = multipleTempi;
+    settings.dynamics = dynamicsList(dynamicsChoice);
+    channelTable(((a >> 7) & 1) | ((b >> 6) & 2), settings.channelUsage);
 
     static const std::string input = fuzzsupport::scratchFile("score.tsn");
     static const std::string output = fuzzsupport::scratchFile("score.mid");
@@ -151,10 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         fuzzsupport::MemoryBudget budget(kMemoryBudget, kAllocationBudget);
         try {
             int result = -9;
-            Midi midi = ScoreFile(MString(input.c_str()))
-                            .toMidi(division, tempo, intensity, channels, multipleTempi, &log,
-                                    dynamicsList(dynamicsChoice), f.normal, f.staccato, f.tenuto,
-                                    f.slur, f.fermata, f.accent, f.marcato, &result);
+            Midi midi = ScoreFile(MString(input.c_str())).toMidi(division, settings, &log, &result);
             if (result < 0 || result > 2)
                 bug("the reader gives a result other than 0, 1 or 2 for a file that exists");
             if (formatZero)

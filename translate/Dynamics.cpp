@@ -96,7 +96,7 @@ void applyIntensity(MidiTranslator& t, int argCount) {
         return;
     }
     // A name may stand in the list more than once: the last entry counts.
-    for (const Dynamic& d : s.dynamics)
+    for (const Dynamic& d : s.settings.dynamics)
         if (std::strcmp(d.name, name) == 0)
             s.currentIntensity = d.intensity;
 }
@@ -109,7 +109,7 @@ void applyTempo(MidiTranslator& t, int argCount) {
     uint16_t tempo = 0;
     if (!tagargs::tempoFromText(t, tagargs::text(2), tempo))
         return;
-    if (s.multipleTempi) {
+    if (s.settings.multipleTempi) {
         // The sequence keeps a tempo of its own by the length of its ticks;
         // the tempo track's one tempo stays.
         s.sequenceTempo = tempo;

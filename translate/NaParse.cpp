@@ -19,34 +19,17 @@ struct DetachFromMidi {
 
 // Translates what read hands the translator: read is parseFile or parseText.
 template <class Read>
-int translate(Midi& midi, Read read, uint16_t defaultTempo, float defaultIntensity,
-              int* channelUsage, int multipleTempi, FileIO* logStream, std::list<Dynamic>& dynamics,
-              float defaultFactor, float staccatoFactor, float tenutoFactor, float slurFactor,
-              float fermataFactor, float accentFactor, float marcatoFactor) {
+int translate(Midi& midi, Read read, const TranslationSettings& settings, FileIO* logStream) {
     TranslatorState& s = translatorState();
     s.reset();
     DetachFromMidi detach{s};
 
     s.midi = &midi;
-    s.scoreTempo = defaultTempo;
-    s.currentIntensity = defaultIntensity;
-    s.multipleTempi = multipleTempi;
     s.logStream = logStream;
-    s.defaultFactor = defaultFactor;
-    s.staccatoFactor = staccatoFactor;
-    s.tenutoFactor = tenutoFactor;
-    s.slurFactor = slurFactor;
-    s.fermataFactor = fermataFactor;
-    s.accentFactor = accentFactor;
-    s.marcatoFactor = marcatoFactor;
-    s.dynamics = dynamics;
-    if (channelUsage)
-        std::memcpy(s.channelUsage, channelUsage, sizeof s.channelUsage);
-    else
-        for (int& used : s.channelUsage)
-            used = 1;
-    s.sequenceTempo = s.scoreTempo;
-    s.durationFactor = s.defaultFactor;
+    s.settings = settings;
+    s.scoreTempo = settings.defaultTempo;
+    s.currentIntensity = settings.defaultIntensity;
+    s.resetSequence();
     midi.setFormat(1);
 
     MidiTranslator translator;
@@ -65,20 +48,36 @@ int na_parse(Midi& midi, const MString& fileName, uint16_t defaultTempo, float d
              int* channelUsage, int multipleTempi, FileIO* logStream, std::list<Dynamic>& dynamics,
              float defaultFactor, float staccatoFactor, float tenutoFactor, float slurFactor,
              float fermataFactor, float accentFactor, float marcatoFactor) {
-    return translate(
-        midi, [&fileName](MidiTranslator& t) { return parseFile(fileName.c_str(), t); },
-        defaultTempo, defaultIntensity, channelUsage, multipleTempi, logStream, dynamics,
-        defaultFactor, staccatoFactor, tenutoFactor, slurFactor, fermataFactor, accentFactor,
-        marcatoFactor);
+    TranslationSettings settings;
+    settings.defaultTempo = defaultTempo;
+    settings.defaultIntensity = defaultIntensity;
+    if (channelUsage)
+        std::memcpy(settings.channelUsage, channelUsage, sizeof settings.channelUsage);
+    else
+        for (int& used : settings.channelUsage)
+            used = 1;
+    settings.multipleTempi = multipleTempi;
+    settings.dynamics = dynamics;
+    settings.defaultFactor = defaultFactor;
+    settings.staccatoFactor = staccatoFactor;
+    settings.tenutoFactor = tenutoFactor;
+    settings.slurFactor = slurFactor;
+    settings.fermataFactor = fermataFactor;
+    settings.accentFactor = accentFactor;
+    settings.marcatoFactor = marcatoFactor;
+    return na_parse(midi, fileName, settings, logStream);
 }
 
-int na_parse(Midi& midi, const ScoreText& text, uint16_t defaultTempo, float defaultIntensity,
-             int* channelUsage, int multipleTempi, FileIO* logStream, std::list<Dynamic>& dynamics,
-             float defaultFactor, float staccatoFactor, float tenutoFactor, float slurFactor,
-             float fermataFactor, float accentFactor, float marcatoFactor) {
+int na_parse(Midi& midi, const MString& fileName, const TranslationSettings& settings,
+             FileIO* logStream) {
     return translate(
-        midi, [&text](MidiTranslator& t) { return parseText(text.data, text.length, t); },
-        defaultTempo, defaultIntensity, channelUsage, multipleTempi, logStream, dynamics,
-        defaultFactor, staccatoFactor, tenutoFactor, slurFactor, fermataFactor, accentFactor,
-        marcatoFactor);
+        midi, [&fileName](MidiTranslator& t) { return parseFile(fileName.c_str(), t); }, settings,
+        logStream);
+}
+
+int na_parse(Midi& midi, const ScoreText& text, const TranslationSettings& settings,
+             FileIO* logStream) {
+    return translate(
+        midi, [&text](MidiTranslator& t) { return parseText(text.data, text.length, t); }, settings,
+        logStream);
 }

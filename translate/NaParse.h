@@ -5,6 +5,7 @@
 #include "io/FileIO.h"
 #include "midi/Midi.h"
 #include "translate/Dynamic.h"
+#include "translate/TranslationSettings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 // file could not be opened, 0 the whole score was read, 1 a syntax error, 2 a
 // parser stack overflow. Failures of the translation are thrown as Exception.
 // The translator's process-wide state is reset at the start of every call.
+// A null channelUsage enables every channel.
 int na_parse(Midi& midi, const MString& fileName, uint16_t defaultTempo, float defaultIntensity,
              int* channelUsage, int multipleTempi, FileIO* logStream, std::list<Dynamic>& dynamics,
              float defaultFactor, float staccatoFactor, float tenutoFactor, float slurFactor,
@@ -26,8 +28,9 @@ struct ScoreText {
     std::size_t length;
 };
 
+// The same with the settings in one record (its channel table is copied).
+int na_parse(Midi& midi, const MString& fileName, const TranslationSettings& settings,
+             FileIO* logStream);
 // The same on a score in memory; the result is never -1.
-int na_parse(Midi& midi, const ScoreText& text, uint16_t defaultTempo, float defaultIntensity,
-             int* channelUsage, int multipleTempi, FileIO* logStream, std::list<Dynamic>& dynamics,
-             float defaultFactor, float staccatoFactor, float tenutoFactor, float slurFactor,
-             float fermataFactor, float accentFactor, float marcatoFactor);
+int na_parse(Midi& midi, const ScoreText& text, const TranslationSettings& settings,
+             FileIO* logStream);

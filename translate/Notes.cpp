@@ -45,7 +45,8 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
 
     if (s.fermataActive) {
         // A factor below 1.0 would shorten the note: it adds nothing.
-        const uint32_t extra = truncateTicks(double(length) * (double(s.fermataFactor) - 1.0));
+        const uint32_t extra =
+            truncateTicks(double(length) * (double(s.settings.fermataFactor) - 1.0));
         // The music after a held note waits for the hold. The wait begins
         // once the clock leaves the note's start, so that every member of
         // a held chord starts with the first one and what follows the chord

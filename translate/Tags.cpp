@@ -192,15 +192,15 @@ void endTie(MidiTranslator& t, const TagRecord&, ScoreTime) {
 // Articulations put a factor in force for their range, the saved one back at
 // its end.
 void startStaccato(MidiTranslator& t, TagRecord& tag, int) {
-    saveFactor(tag, t.state().durationFactor, t.state().staccatoFactor);
+    saveFactor(tag, t.state().durationFactor, t.state().settings.staccatoFactor);
 }
 
 void startTenuto(MidiTranslator& t, TagRecord& tag, int) {
-    saveFactor(tag, t.state().durationFactor, t.state().tenutoFactor);
+    saveFactor(tag, t.state().durationFactor, t.state().settings.tenutoFactor);
 }
 
 void startSlur(MidiTranslator& t, TagRecord& tag, int) {
-    saveFactor(tag, t.state().durationFactor, t.state().slurFactor);
+    saveFactor(tag, t.state().durationFactor, t.state().settings.slurFactor);
 }
 
 void endDurationFactor(MidiTranslator& t, const TagRecord& tag, ScoreTime) {
@@ -208,11 +208,11 @@ void endDurationFactor(MidiTranslator& t, const TagRecord& tag, ScoreTime) {
 }
 
 void startAccent(MidiTranslator& t, TagRecord& tag, int) {
-    saveFactor(tag, t.state().velocityFactor, t.state().accentFactor);
+    saveFactor(tag, t.state().velocityFactor, t.state().settings.accentFactor);
 }
 
 void startMarcato(MidiTranslator& t, TagRecord& tag, int) {
-    saveFactor(tag, t.state().velocityFactor, t.state().marcatoFactor);
+    saveFactor(tag, t.state().velocityFactor, t.state().settings.marcatoFactor);
 }
 
 void endVelocityFactor(MidiTranslator& t, const TagRecord& tag, ScoreTime) {

@@ -46,7 +46,7 @@ MidiTranslator::MidiTranslator() : state_(translatorState()) {}
 uint32_t MidiTranslator::ticksPerQuarter() const {
     const uint32_t division = state_.midi ? state_.midi->division() : 480;
     // A tempo of 0 cannot scale anything: the division stands.
-    if (!state_.multipleTempi || state_.sequenceTempo == 0 || state_.scoreTempo == 0)
+    if (!state_.settings.multipleTempi || state_.sequenceTempo == 0 || state_.scoreTempo == 0)
         return division;
     // At most 65535 x 65535, so 32 bits always hold it.
     return static_cast<uint32_t>(uint64_t(division) * state_.scoreTempo / state_.sequenceTempo);
@@ -245,7 +245,7 @@ void MidiTranslator::beginSequence() {
     unsigned channel = s.currentChannel;
     for (int tried = 0; tried < 16; ++tried) {
         channel = channel >= 15 ? 0 : channel + 1;
-        if (s.channelUsage[channel] != 0) {
+        if (s.settings.channelUsage[channel] != 0) {
             s.currentChannel = static_cast<uint8_t>(channel);
             break;
         }

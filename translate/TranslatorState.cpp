@@ -7,21 +7,10 @@ TranslatorState::~TranslatorState() = default;
 
 void TranslatorState::reset() {
     midi = nullptr;
-    scoreTempo = 100;
-    currentIntensity = 0.8f;
-    for (int& used : channelUsage)
-        used = 1;
-    multipleTempi = 0;
     logStream = nullptr;
-    dynamics.clear();
-    defaultFactor = 0.8f;
-    staccatoFactor = 0.5f;
-    tenutoFactor = 0.95f;
-    slurFactor = 1.0f;
-    fermataFactor = 2.0f;
-    accentFactor = 1.1f;
-    marcatoFactor = 1.2f;
-
+    settings = TranslationSettings();
+    scoreTempo = settings.defaultTempo;
+    currentIntensity = settings.defaultIntensity;
     currentChannel = 15;
     tagStack.clear();
     ornamentPattern.clear();
@@ -30,7 +19,6 @@ void TranslatorState::reset() {
     pendingEvents.clear();
     resetSequence();
     sequenceOpen = false;
-    trackBytes = 0;
     // The file header, and the tempo track: chunk header, 49 events of at
     // most 10 bytes and the end of the track.
     fileBytes = 14 + 8 + 49 * 10 + 4;
@@ -38,32 +26,9 @@ void TranslatorState::reset() {
 }
 
 void TranslatorState::resetSequence() {
-    clockTime = ScoreTime();
-    elapsedTicks = 0;
-    clockRunning = true;
+    static_cast<SequenceState&>(*this) = SequenceState();
     sequenceTempo = scoreTempo;
-    durationFactor = defaultFactor;
-    velocityFactor = 1.0f;
-    octaveShift = 0;
-    pitchBendValue = 8192;
-    tieActive = false;
-    heldNoteOff.clear();
-    fermataActive = false;
-    fermataHold = 0;
-    cueActive = false;
-    tremoloActive = false;
-    tremoloDivision = -1;
-    ornamentCollect = kOrnamentNone;
-    ornamentArg = -1;
-    ornamentPending = kOrnamentNone;
-    pendingOrnamentArg = -1;
-    crescMark.reset();
-    accelMark.reset();
-    repeatStart.reset();
-    repeatEnd.reset();
-    repeatCount = 0;
-    repeatsDone = 0;
-    trackBytes = 0;
+    durationFactor = settings.defaultFactor;
 }
 
 TranslatorState& translatorState() {

@@ -7,6 +7,7 @@
 #include "midi/Midi.h"
 #include "translate/Dynamic.h"
 #include "translate/PendingEvents.h"
+#include "translate/TranslationSettings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,48 +48,15 @@ enum : uint8_t {
     kOrnamentGrace = 4,
 };
 
-struct TranslatorState {
-    TranslatorState();
-    ~TranslatorState();
-    TranslatorState(const TranslatorState&) = delete;
-    TranslatorState& operator=(const TranslatorState&) = delete;
-
-    // Back to the state before any conversion: no settings, no tracks,
-    // empty stacks and queues (held events are deleted).
-    void reset();
-    // The per-sequence values of a new sequence (currentTrack is set by the
-    // caller).
-    void resetSequence();
-
-    // Settings taken over by na_parse.
-    Midi* midi = nullptr;
-    uint16_t scoreTempo = 100;     // quarter notes per minute
-    float currentIntensity = 0.8f; // 0.0 .. 1.0, carried over between sequences
-    int channelUsage[16] = {};     // non-zero: the channel may be given to a sequence
-    int multipleTempi = 0;
-    FileIO* logStream = nullptr;
-    std::list<Dynamic> dynamics;
-    float defaultFactor = 0.8f;
-    float staccatoFactor = 0.5f;
-    float tenutoFactor = 0.95f;
-    float slurFactor = 1.0f;
-    float fermataFactor = 2.0f;
-    float accentFactor = 1.1f;
-    float marcatoFactor = 1.2f;
-
-    // Score-wide.
-    uint8_t currentChannel = 15;
-    std::vector<TagRecord> tagStack; // newest at the back
-    MidiTrackChunk ornamentPattern;  // notes collected inside an ornament range
-
-    // Per-sequence (resetSequence).
-    MidiTrackChunk* currentTrack = nullptr; // owned by midi
-    PendingEvents pendingEvents;
+// The values of the sequence being translated, at their start values.
+struct SequenceState {
     ScoreTime clockTime; // the score time last given to advanceTime
     uint32_t elapsedTicks = 0;
     bool clockRunning = true;
-    uint16_t sequenceTempo = 100;
-    float durationFactor = 0.8f;
+    // The score's tempo and the default factor when the sequence begins
+    // (resetSequence).
+    uint16_t sequenceTempo = 0;
+    float durationFactor = 0.0f;
     float velocityFactor = 1.0f;
     int32_t octaveShift = 0;
     int32_t pitchBendValue = 8192;
@@ -126,12 +94,43 @@ struct TranslatorState {
     TrackMark repeatEnd;
     int32_t repeatCount = 0;
     int32_t repeatsDone = 0;
-
-    // Bookkeeping of the current track: whether a sequence is open (begun
-    // and not yet ended), and an upper bound of the bytes its events take in
-    // a file (the event count is the track's size).
-    bool sequenceOpen = false;
+    // An upper bound of the bytes the current track's events take in a file
+    // (the event count is the track's size).
     uint64_t trackBytes = 0;
+};
+
+struct TranslatorState : SequenceState {
+    TranslatorState();
+    ~TranslatorState();
+    TranslatorState(const TranslatorState&) = delete;
+    TranslatorState& operator=(const TranslatorState&) = delete;
+
+    // Back to the state before any conversion: default settings, no tracks,
+    // empty stacks and queues (held events are deleted).
+    void reset();
+    // The per-sequence values of a new sequence (currentTrack is set by the
+    // caller).
+    void resetSequence();
+
+    // Taken over by na_parse.
+    Midi* midi = nullptr;
+    FileIO* logStream = nullptr;
+    TranslationSettings settings;
+
+    // Score-wide.
+    // From the settings (reset, na_parse): quarter notes per minute, and the
+    // intensity 0.0 .. 1.0, carried over between sequences.
+    uint16_t scoreTempo = 0;
+    float currentIntensity = 0.0f;
+    uint8_t currentChannel = 15;
+    std::vector<TagRecord> tagStack; // newest at the back
+    MidiTrackChunk ornamentPattern;  // notes collected inside an ornament range
+
+    // The current track and its events still to come.
+    MidiTrackChunk* currentTrack = nullptr; // owned by midi
+    PendingEvents pendingEvents;
+    // Whether a sequence is open (begun and not yet ended).
+    bool sequenceOpen = false;
     // An upper bound of the bytes of the whole file written so far: its
     // header, the chunks of the finished tracks and the current one. File
     // positions are 32-bit signed, so a file stays below 2^31 bytes.

@@ -43,14 +43,8 @@ struct Conversion {
     std::string failure;
 };
 
-struct Settings {
+struct Settings : TranslationSettings {
     uint16_t division = 480;
-    uint16_t tempo = 100;
-    float intensity = 0.8f;
-    int multipleTempi = 0;
-    std::list<Dynamic> dynamics;
-    float factors[7] = {0.8f, 0.5f, 0.95f, 1.0f, 2.0f, 1.1f, 1.2f};
-    int channels[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1};
 };
 
 Conversion convert(const TempDir& dir, const std::string& score, Settings settings = Settings()) {
@@ -62,11 +56,7 @@ Conversion convert(const TempDir& dir, const std::string& score, Settings settin
     testing::internal::CaptureStdout();
     try {
         TextFileIO log(MString(logName.c_str()), FileIO::write);
-        const float* f = settings.factors;
-        Midi midi = ScoreFile(MString(input.c_str()))
-                        .toMidi(settings.division, settings.tempo, settings.intensity,
-                                settings.channels, settings.multipleTempi, &log, settings.dynamics,
-                                f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
+        Midi midi = ScoreFile(MString(input.c_str())).toMidi(settings.division, settings, &log);
         log.close();
         MotorolaFileIO file(MString(output.c_str()), FileIO::write);
         file << midi;
@@ -124,17 +114,17 @@ TEST(Reentrancy, AConversionAfterAFailedOneGivesTheSameResult) {
 
     Settings other;
     other.division = 7;
-    other.tempo = 3;
-    other.intensity = 0.2f;
+    other.defaultTempo = 3;
+    other.defaultIntensity = 0.2f;
     other.multipleTempi = 1;
     Dynamic f;
     f.name = MString("f");
     f.intensity = 0.1f;
     other.dynamics.push_back(f);
-    for (int& c : other.channels) {
+    for (int& c : other.channelUsage) {
         c = 0;
     }
-    other.channels[5] = 1;
+    other.channelUsage[5] = 1;
 
     for (const Hostile& b : hostileScores()) {
         SCOPED_TRACE(b.what);

@@ -46,8 +46,6 @@ Harness::Harness(uint16_t division) : state(translatorState()) {
     midi.setDivision(division);
     midi.setFormat(1);
     state.midi = &midi;
-    state.channelUsage[10] = 0;
-    state.logStream = nullptr;
 }
 
 Harness::~Harness() {
@@ -80,13 +78,7 @@ void convert(const std::string& score, Conversion& out, const Settings& settings
     const std::string name = dir.file("score.tsn");
     testsupport::writeFile(name, score);
     out.midi.setDivision(settings.division);
-    std::list<Dynamic> dynamics;
-    int channels[16];
-    std::copy(std::begin(settings.channels), std::end(settings.channels), channels);
-    const float* f = settings.factors;
-    out.result = na_parse(out.midi, MString(name.c_str()), settings.tempo, settings.intensity,
-                          channels, settings.multipleTempi, settings.log, dynamics, f[0], f[1],
-                          f[2], f[3], f[4], f[5], f[6]);
+    out.result = na_parse(out.midi, MString(name.c_str()), settings, settings.log);
 }
 
 bool notesBalanced(const MidiTrackChunk& track) {

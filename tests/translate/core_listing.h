@@ -3,6 +3,7 @@
 #pragma once
 
 #include "midi/Midi.h"
+#include "translate/TranslationSettings.h"
 #include "translate/Translator.h"
 
 #include <string>
@@ -17,9 +18,8 @@ std::vector<std::string> listing(const MidiTrackChunk& track);
 // The lines of the note-ons and note-offs only.
 std::vector<std::string> notes(const MidiTrackChunk& track);
 
-// A Midi and a translator with the default settings (division 480, tempo
-// 100, intensity 0.8, every channel but channel 10 enabled, the articulation
-// factors 0.8, 0.5, 0.95, 1.0, 2.0, 1.1, 1.2), ready for beginScore.
+// A Midi and a translator with the default settings and a division of 480,
+// ready for beginScore.
 struct Harness {
     explicit Harness(uint16_t division = 480);
     ~Harness();
@@ -43,14 +43,9 @@ namespace coretest {
 
 // Settings handed to na_parse by convert(); the defaults of the program,
 // with a division of 480 and no log stream.
-struct Settings {
+struct Settings : TranslationSettings {
     uint16_t division = 480;
-    uint16_t tempo = 100;
-    float intensity = 0.8f;
-    int channels[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1};
-    int multipleTempi = 0;
     FileIO* log = nullptr;
-    float factors[7] = {0.8f, 0.5f, 0.95f, 1.0f, 2.0f, 1.1f, 1.2f};
 };
 
 struct Conversion {

@@ -37,7 +37,7 @@ TEST(CoreNaParse, MelodyBecomesATempoTrackAndOneTrackPerSequence) {
 TEST(CoreNaParse, LongNotesOverlapTheNextOnes) {
     Conversion c;
     Settings s;
-    s.factors[0] = 1.5f;
+    s.defaultFactor = 1.5f;
     convert("[ c/4 d/4 ]", c, s);
     EXPECT_EQ(listing(c.midi[1]),
               (Lines{"0 on 0 60 101", "480 on 0 62 101", "720 off 0 60 101", "0 off 0 62 101"}));
@@ -65,9 +65,9 @@ TEST(CoreNaParse, SixteenSequencesShareTheEnabledChannels) {
     EXPECT_EQ(listing(c.midi[16])[0], "0 on 0 60 101");
 
     Settings only3;
-    for (int& used : only3.channels)
+    for (int& used : only3.channelUsage)
         used = 0;
-    only3.channels[3] = 1;
+    only3.channelUsage[3] = 1;
     Conversion d;
     convert("{[c], [d], [e]}", d, only3);
     ASSERT_EQ(d.midi.size(), 4u);
@@ -86,10 +86,12 @@ TEST(CoreNaParse, MissingFileGivesNoTracks) {
     testsupport::TempDir dir;
     Conversion c;
     c.midi.setDivision(480);
-    std::list<Dynamic> dynamics;
+    TranslationSettings d;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(na_parse(c.midi, MString(dir.file("missing/score.tsn").c_str()), 100, 0.8f, nullptr,
-                       0, nullptr, dynamics, 0.8f, 0.5f, 0.95f, 1.0f, 2.0f, 1.1f, 1.2f),
+    EXPECT_EQ(na_parse(c.midi, MString(dir.file("missing/score.tsn").c_str()), d.defaultTempo,
+                       d.defaultIntensity, nullptr, d.multipleTempi, nullptr, d.dynamics,
+                       d.defaultFactor, d.staccatoFactor, d.tenutoFactor, d.slurFactor,
+                       d.fermataFactor, d.accentFactor, d.marcatoFactor),
               -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\nERROR: Could not open file (line 1, char 0)\n");
@@ -132,7 +134,7 @@ TEST(CoreNaParse, SoundingNotesAreEndedAfterASyntaxError) {
 
 TEST(CoreNaParse, SecondConversionStartsAfresh) {
     Settings s;
-    s.intensity = 0.5f;
+    s.defaultIntensity = 0.5f;
     Conversion first;
     convert("{ [c], [d] }", first, s);
     // The first conversion leaves the intensity 0.5 and the channel cursor
@@ -242,7 +244,7 @@ TEST(CoreNaParse, OrnamentsInsideTiesAndTremolosKeepEveryNoteEnded) {
 
 TEST(CoreNaParse, TiedTremoloNotesSoundingLongerThanWrittenEndWithTheTie) {
     Settings s;
-    s.factors[0] = 1.5f;
+    s.defaultFactor = 1.5f;
     for (const char* score : {"[ \\tie( \\trem( c/4 ) ) d ]", "[ \\tie( \\trem( c/4 ) c/4 ) d ]"}) {
         Conversion c;
         convert(score, c, s);

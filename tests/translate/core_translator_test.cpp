@@ -56,7 +56,7 @@ TEST(CoreTranslator, TwoQuartersEndEachBeforeTheNextStarts) {
 
 TEST(CoreTranslator, PendingNoteOffKeepsItsDeltaWhenANoteOnIsWrittenFirst) {
     Harness h;
-    h.state.defaultFactor = 1.5f;
+    h.state.settings.defaultFactor = 1.5f;
     h.start();
     h.note(0, 1, 4, 0, 1);
     h.note(2, 1, 4, 1, 4);
@@ -129,10 +129,10 @@ TEST(CoreTranslator, SequencesTakeTheEnabledChannelsInTurn) {
 TEST(CoreTranslator, OneEnabledChannelServesEverySequenceAndNoneKeepsThePrevious) {
     for (int only : {3, -1}) {
         Harness h;
-        for (int& used : h.state.channelUsage)
+        for (int& used : h.state.settings.channelUsage)
             used = 0;
         if (only >= 0)
-            h.state.channelUsage[only] = 1;
+            h.state.settings.channelUsage[only] = 1;
         h.translator.beginScore();
         for (int n = 0; n < 3; ++n) {
             h.translator.beginSequence();
@@ -316,7 +316,7 @@ TEST(CoreTranslator, HeldChordStartsTogetherAndWhatFollowsWaitsForItsLongestMemb
 
 TEST(CoreTranslator, FermataFactorBelowOneAddsNothing) {
     Harness h;
-    h.state.fermataFactor = 0.5f;
+    h.state.settings.fermataFactor = 0.5f;
     h.start();
     h.state.fermataActive = true;
     h.note(0, 1, 4, 0, 1);
@@ -326,7 +326,7 @@ TEST(CoreTranslator, FermataFactorBelowOneAddsNothing) {
 
 TEST(CoreTranslator, MultipleTempiScaleTheQuarterBeyondSixteenBits) {
     Harness h(2880);
-    h.state.multipleTempi = 1;
+    h.state.settings.multipleTempi = 1;
     h.state.scoreTempo = 100;
     h.start();
     h.state.sequenceTempo = 4; // 2880 x 100 / 4
@@ -343,7 +343,7 @@ TEST(CoreTranslator, MultipleTempiScaleTheQuarterBeyondSixteenBits) {
     h.state.scoreTempo = 0;
     EXPECT_EQ(h.translator.ticksPerQuarter(), 2880u);
     h.state.scoreTempo = 100;
-    h.state.multipleTempi = 0;
+    h.state.settings.multipleTempi = 0;
     EXPECT_EQ(h.translator.ticksPerQuarter(), 2880u);
 }
 

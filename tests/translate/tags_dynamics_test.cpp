@@ -67,7 +67,7 @@ TEST(TagDynamics, CrescendoAndDiminuendoRewriteTheVelocitiesOfTheirStretch) {
 
 TEST(TagDynamics, CrescendoBeforeAnyEventOnlySetsTheIntensity) {
     tagtest::Settings soft;
-    soft.intensity = 0.5f;
+    soft.defaultIntensity = 0.5f;
     EXPECT_EQ(convert("[ \\cresc<0, 1.0>( c d ) e ]", soft).notes(),
               (Lines{"0 on 0 60 63", "384 off 0 60 63", "96 on 0 62 63", "384 off 0 62 63",
                      "96 on 0 64 127", "384 off 0 64 127"}));
@@ -191,7 +191,7 @@ TEST(TagDynamics, AccelerandoAndRitardandoRewriteTheDeltaTimesOfTheirStretch) {
 
 TEST(TagDynamics, AccelerandoFromATempoOfZeroOnlyWritesItsTarget) {
     tagtest::Settings still;
-    still.tempo = 0;
+    still.defaultTempo = 0;
     tagtest::Result r = convert("[ \\mark<\"m\"> \\accel<0, \"1/4=200\">( c d ) ]", still);
     EXPECT_EQ(r.failure, 0u);
     EXPECT_EQ(r.track(), (Lines{"0 meta 1 m", "0 on 0 60 101", "384 off 0 60 101", "96 on 0 62 101",

@@ -37,18 +37,10 @@ Result convert(const std::string& score, const Settings& settings) {
 
     Result result;
     result.midi.setDivision(settings.division);
-    int channels[16];
-    for (int& used : channels)
-        used = 1;
-    channels[10] = 0;
-    std::list<Dynamic> dynamics = settings.dynamics;
     {
         TextFileIO log(MString(logName.c_str()), FileIO::write);
         try {
-            result.parsed =
-                na_parse(result.midi, MString(input.c_str()), settings.tempo, settings.intensity,
-                         channels, settings.multipleTempi, &log, dynamics, settings.defaultFactor,
-                         0.5f, 0.95f, 1.0f, 2.0f, 1.1f, 1.2f);
+            result.parsed = na_parse(result.midi, MString(input.c_str()), settings, &log);
         } catch (const Exception& e) {
             result.failure = e.id();
         }

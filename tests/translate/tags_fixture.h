@@ -5,6 +5,7 @@
 
 #include "midi/Midi.h"
 #include "translate/Dynamic.h"
+#include "translate/TranslationSettings.h"
 
 #include <cstdint>
 #include <list>
@@ -15,13 +16,9 @@ namespace tagtest {
 
 using Lines = std::vector<std::string>;
 
-struct Settings {
+// The defaults of the program, with a division of 480.
+struct Settings : TranslationSettings {
     uint16_t division = 480;
-    uint16_t tempo = 100;
-    float intensity = 0.8f;
-    int multipleTempi = 0;
-    std::list<Dynamic> dynamics;
-    float defaultFactor = 0.8f;
 };
 
 struct Result {
