@@ -12,6 +12,19 @@ namespace {
 // length field is not trusted further than this.
 constexpr uint32_t trustedLength = 4096;
 
+// Three bytes, most significant first.
+uint32_t tempoOf(const std::vector<unsigned char>& b) {
+    return (static_cast<uint32_t>(b[0]) << 16) | (static_cast<uint32_t>(b[1]) << 8) | b[2];
+}
+
+std::unique_ptr<MidiMetaEvent> metaEvent(unsigned char type, const unsigned char* data,
+                                         uint32_t length) {
+    auto e = std::make_unique<MidiMetaEvent>();
+    e->setType(type);
+    e->setContent(data, MidiDelay(length));
+    return e;
+}
+
 } // namespace
 
 IO& MidiFileMessage::out(IO&) const {
@@ -93,7 +106,7 @@ uint32_t MidiMetaSetTempo::tempo() const {
     if (b.size() < 3) {
         throw Exception(ErrorId::ShortTempo);
     }
-    return (static_cast<uint32_t>(b[0]) << 16) | (static_cast<uint32_t>(b[1]) << 8) | b[2];
+    return tempoOf(b);
 }
 
 void MidiMetaSetTempo::setTempo(const uint32_t t) {
@@ -101,6 +114,46 @@ void MidiMetaSetTempo::setTempo(const uint32_t t) {
                                 static_cast<unsigned char>((t >> 8) & 0xFF),
                                 static_cast<unsigned char>(t & 0xFF)};
     mutableBytes().assign(b, b + 3);
+}
+
+std::optional<Tempo> Tempo::from(const MidiMetaEvent& m) {
+    if (m.type() != MidiMetaEvent::typeSetTempo || m.bytes().size() != 3) {
+        return std::nullopt;
+    }
+    return Tempo{tempoOf(m.bytes())};
+}
+
+std::unique_ptr<MidiMetaSetTempo> Tempo::event() const {
+    auto e = std::make_unique<MidiMetaSetTempo>();
+    e->setTempo(microsecondsPerQuarter);
+    return e;
+}
+
+std::optional<TimeSignature> TimeSignature::from(const MidiMetaEvent& m) {
+    const std::vector<unsigned char>& b = m.bytes();
+    if (m.type() != MidiMetaEvent::typeTimeSignature || b.size() != 4) {
+        return std::nullopt;
+    }
+    return TimeSignature{b[0], b[1], b[2], b[3]};
+}
+
+std::unique_ptr<MidiMetaEvent> TimeSignature::event() const {
+    const unsigned char b[4] = {numerator, denominatorPower, clocksPerClick,
+                                thirtySecondsPerQuarter};
+    return metaEvent(MidiMetaEvent::typeTimeSignature, b, 4);
+}
+
+std::optional<KeySignature> KeySignature::from(const MidiMetaEvent& m) {
+    const std::vector<unsigned char>& b = m.bytes();
+    if (m.type() != MidiMetaEvent::typeKeySignature || b.size() != 2) {
+        return std::nullopt;
+    }
+    return KeySignature{b[0] < 128 ? b[0] : b[0] - 256, b[1]};
+}
+
+std::unique_ptr<MidiMetaEvent> KeySignature::event() const {
+    const unsigned char b[2] = {static_cast<unsigned char>(sharps & 0xFF), mode};
+    return metaEvent(MidiMetaEvent::typeKeySignature, b, 2);
 }
 
 MidiMetaEndOfTrack::MidiMetaEndOfTrack() {

@@ -7,6 +7,8 @@
 #include "midi/Message.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 // A message that exists only in files: its plain and sequencer operations
@@ -86,6 +88,45 @@ class MidiMetaEndOfTrack : public MidiMetaEvent {
 public:
     MidiMetaEndOfTrack();
     MidiMetaEndOfTrack* copy() const override { return new MidiMetaEndOfTrack(*this); }
+};
+
+// Typed views of the meta events that carry values. from() reads an event of
+// its type whose content has the size the file format gives it, and gives
+// nothing for any other event; the values themselves are not checked (a
+// checker wants to see them as they are). event() makes the event of the
+// values, with a delay of 0.
+
+// The tempo: microseconds per quarter note, three bytes, most significant
+// first.
+struct Tempo {
+    uint32_t microsecondsPerQuarter = 500000;
+
+    static std::optional<Tempo> from(const MidiMetaEvent& m);
+    // Keeps the lowest 24 bits.
+    std::unique_ptr<MidiMetaSetTempo> event() const;
+};
+
+// The time signature: numerator, the denominator as a power of two, MIDI
+// clocks per metronome click and notated 32nd notes per quarter note.
+struct TimeSignature {
+    unsigned char numerator = 4;
+    unsigned char denominatorPower = 2;
+    unsigned char clocksPerClick = 24;
+    unsigned char thirtySecondsPerQuarter = 8;
+
+    static std::optional<TimeSignature> from(const MidiMetaEvent& m);
+    std::unique_ptr<MidiMetaEvent> event() const;
+};
+
+// The key signature: sharps (above 0) or flats (below 0), stored as one
+// signed byte, and the mode (0 major, 1 minor).
+struct KeySignature {
+    int sharps = 0;
+    unsigned char mode = 0;
+
+    static std::optional<KeySignature> from(const MidiMetaEvent& m);
+    // Keeps the lowest 8 bits of sharps.
+    std::unique_ptr<MidiMetaEvent> event() const;
 };
 
 // Called right after an FF status byte: looks at the type byte without

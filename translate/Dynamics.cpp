@@ -24,9 +24,7 @@ void logUnusableTempo(MidiTranslator& t, const MString& text, const char* reason
 }
 
 void writeTempo(MidiTranslator& t, uint32_t quartersPerMinute) {
-    auto tempo = std::make_unique<MidiMetaSetTempo>();
-    tempo->setTempo(MidiTranslator::microsecondsPerQuarter(quartersPerMinute));
-    t.writeNow(std::move(tempo));
+    t.writeNow(Tempo{MidiTranslator::microsecondsPerQuarter(quartersPerMinute)}.event());
 }
 
 // The velocity 127 x v of a ramp, which must be a MIDI velocity.

@@ -6,10 +6,10 @@
 #include "base/Exception.h"
 #include "midi/ChannelMessages.h"
 #include "midi/MetaEvents.h"
+#include "midi/NotePairing.h"
 
-#include <map>
+#include <algorithm>
 #include <memory>
-#include <utility>
 
 namespace {
 
@@ -32,51 +32,37 @@ struct SoundingNote {
     uint32_t pending = 0; // of them, ended later by a note-off still to be written
 };
 
-bool isNoteOn(const MidiMessage& m) {
-    return m.status() == 0x90 && static_cast<const MidiNoteOn&>(m).dynamic() > 0;
-}
-
-bool isNoteEnd(const MidiMessage& m) {
-    return m.status() == 0x80 || (m.status() == 0x90 && !isNoteOn(m));
-}
-
 std::vector<SoundingNote> soundingAtSectionEnd(const TranslatorState& s, std::size_t first,
                                                std::size_t last) {
-    std::map<std::pair<unsigned char, unsigned char>, SoundingNote> notes;
     const MidiTrackChunk& track = *s.currentTrack;
-    for (std::size_t i = first; i < last; ++i) {
-        const MidiMessage& m = track[i];
-        if (isNoteOn(m)) {
-            const auto& on = static_cast<const MidiKeyMessage&>(m);
-            SoundingNote& note = notes[{on.channel(), on.key()}];
-            note.channel = on.channel();
-            note.key = on.key();
-            note.velocity = on.dynamic();
-            ++note.count;
-        } else if (isNoteEnd(m)) {
-            const auto& off = static_cast<const MidiKeyMessage&>(m);
-            auto it = notes.find({off.channel(), off.key()});
-            if (it != notes.end() && it->second.count > 0)
-                --it->second.count;
-        }
-    }
+    NotePairing pairing;
+    for (std::size_t i = first; i < last; ++i)
+        pairing.add(track[i]);
+    // One entry per channel and key, in that order; the notes of a key come
+    // oldest first, so the last one gives the velocity of the latest stroke.
+    std::vector<SoundingNote> notes;
+    pairing.forEachSounding([&notes](const PairedNote& n) {
+        if (notes.empty() || notes.back().channel != n.channel || notes.back().key != n.key)
+            notes.push_back(SoundingNote{n.channel, n.key, n.velocity, 0, 0});
+        notes.back().velocity = n.velocity;
+        ++notes.back().count;
+    });
     auto countLater = [&notes](const MidiMessage& m) {
         if (m.status() != 0x80)
             return;
         const auto& off = static_cast<const MidiKeyMessage&>(m);
-        auto it = notes.find({off.channel(), off.key()});
-        if (it != notes.end() && it->second.pending < it->second.count)
-            ++it->second.pending;
+        const auto it = std::lower_bound(
+            notes.begin(), notes.end(), off, [](const SoundingNote& n, const MidiKeyMessage& k) {
+                return n.channel != k.channel() ? n.channel < k.channel() : n.key < k.key();
+            });
+        if (it != notes.end() && it->channel == off.channel() && it->key == off.key() &&
+            it->pending < it->count)
+            ++it->pending;
     };
     s.pendingEvents.forEach(countLater);
     for (const auto& held : s.heldNoteOff)
         countLater(*held.off);
-    std::vector<SoundingNote> result;
-    for (const auto& entry : notes) {
-        if (entry.second.count > 0)
-            result.push_back(entry.second);
-    }
-    return result;
+    return notes;
 }
 
 enum class Pass {

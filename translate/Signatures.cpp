@@ -10,13 +10,6 @@
 
 namespace {
 
-void writeData(MidiTranslator& t, unsigned char type, const unsigned char* data, uint32_t length) {
-    auto event = std::make_unique<MidiMetaEvent>();
-    event->setType(type);
-    event->setContent(data, MidiDelay(length));
-    t.writeNow(std::move(event));
-}
-
 struct KeyName {
     const char* name;
     signed char count; // sharps above 0, flats below
@@ -80,9 +73,9 @@ void applyMeter(MidiTranslator& t) {
             t.logText(" is written\n");
         }
     }
-    // Clocks per metronome click, 32nd notes per quarter note.
-    const unsigned char data[4] = {static_cast<unsigned char>(n), power, 24, 8};
-    writeData(t, MidiMetaEvent::typeTimeSignature, data, 4);
+    // A click every quarter note (24 MIDI clocks), 8 32nd notes to the
+    // quarter note.
+    t.writeNow(TimeSignature{static_cast<unsigned char>(n), power, 24, 8}.event());
 }
 
 void applyKey(MidiTranslator& t) {
@@ -112,8 +105,7 @@ void applyKey(MidiTranslator& t) {
             t.logText("': C major is written\n");
         }
     }
-    const unsigned char data[2] = {static_cast<unsigned char>(count), minor};
-    writeData(t, MidiMetaEvent::typeKeySignature, data, 2);
+    t.writeNow(KeySignature{count, minor}.event());
 }
 
 } // namespace tagwork

@@ -201,9 +201,7 @@ void MidiTranslator::beginScore() {
     auto tempoTrack = std::make_unique<MidiTrackChunk>();
     tempoTrack->reserve(1 + 16 * 3);
 
-    auto tempo = std::make_unique<MidiMetaSetTempo>();
-    tempo->setTempo(microsecondsPerQuarter(s.scoreTempo));
-    tempoTrack->push_back(std::move(tempo));
+    tempoTrack->push_back(Tempo{microsecondsPerQuarter(s.scoreTempo)}.event());
 
     // Every channel: registered parameter 0 (pitch bend range) selected and
     // the pitch wheel centred.

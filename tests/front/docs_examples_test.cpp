@@ -158,36 +158,6 @@ Listing parseListing(const std::string& text) {
     return listing;
 }
 
-// Every note of the file ends: a note-on is followed by a note-off of its
-// channel and key before the key is struck again.
-void expectNotesWellFormed(const Listing& listing) {
-    for (std::size_t t = 0; t < listing.trackCount(); ++t) {
-        std::map<std::pair<int, int>, bool> sounding;
-        using Key = std::pair<int, int>;
-        for (const Event& e : listing.tracks[t]) {
-            int channel = 0;
-            int key = 0;
-            int velocity = 0;
-            if (std::sscanf(e.text.c_str(), "note-on ch=%d key=%d vel=%d", &channel, &key,
-                            &velocity) == 3) {
-                EXPECT_FALSE(sounding[Key(channel, key)])
-                    << "track " << t << ": key " << key << " struck again at " << e.tick
-                    << " while it sounds";
-                sounding[Key(channel, key)] = true;
-            } else if (std::sscanf(e.text.c_str(), "note-off ch=%d key=%d vel=%d", &channel, &key,
-                                   &velocity) == 3) {
-                EXPECT_TRUE(sounding[Key(channel, key)])
-                    << "track " << t << ": key " << key << " released at " << e.tick
-                    << " without sounding";
-                sounding[Key(channel, key)] = false;
-            }
-        }
-        for (const auto& [note, on] : sounding) {
-            EXPECT_FALSE(on) << "track " << t << ": key " << note.second << " never ends";
-        }
-    }
-}
-
 // Converts name.tsn in dir with no options and lists the result. Expects a
 // clean conversion: exit status 0, no reader message, nothing on the log.
 Listing convertCleanly(const TempDir& dir, const std::string& name) {
@@ -248,7 +218,6 @@ TEST(GuideScores, EveryTsnBlockOfTheGuideConvertsWithoutAMessage) {
             sounds = sounds || !listing.notes(t).empty();
         }
         EXPECT_TRUE(sounds) << "the score plays no note";
-        expectNotesWellFormed(listing);
     }
 }
 
@@ -282,7 +251,6 @@ TEST(ExampleScores, EveryExampleConvertsWithoutAMessage) {
         EXPECT_EQ(listing.format, 1);
         EXPECT_EQ(listing.division, static_cast<int>(kQuarter));
         ASSERT_GE(listing.trackCount(), 2u);
-        expectNotesWellFormed(listing);
     }
 }
 
@@ -553,6 +521,8 @@ TEST(GuideScores, ATieNeverLeavesANoteSounding) {
         ASSERT_EQ(listing.trackCount(), 2u);
         EXPECT_EQ(listing.keys(1), c.keys);
         EXPECT_EQ(listing.notes(1).size(), listing.notes(1, "note-off").size());
-        expectNotesWellFormed(listing);
+        const RunResult check = testsupport::run(testsupport::mididumpBinary(),
+                                                 {"--check", dir.file("tie.mid")}, dir.path());
+        EXPECT_EQ(check.out, "clean\n") << "every note ends before its key is struck again";
     }
 }

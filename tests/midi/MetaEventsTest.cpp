@@ -173,3 +173,56 @@ TEST(MetaEvents, RecognisedThroughTheStatusAndTheType) {
 }
 
 } // namespace
+
+// The typed views read exactly the bytes of their events and write them back.
+TEST(MetaEventViews, DecodeAndEncodeTheValueBytes) {
+    struct Case {
+        unsigned char type;
+        Bytes content;
+    };
+    const Case cases[] = {
+        {0x51, {0x07, 0xA1, 0x20}}, {0x51, {0x00, 0x00, 0x00}}, {0x58, {6, 3, 24, 8}},
+        {0x58, {0, 40, 1, 2}},      {0x59, {0xFE, 1}}, // 2 flats, minor
+        {0x59, {0x80, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        MidiMetaEvent m;
+        m.setType(c.type);
+        m.setContent(c.content.data(), MidiDelay(uint32_t(c.content.size())));
+        std::unique_ptr<MidiMetaEvent> again;
+        if (const auto t = Tempo::from(m)) {
+            again = t->event();
+        } else if (const auto t = TimeSignature::from(m)) {
+            again = t->event();
+        } else if (const auto k = KeySignature::from(m)) {
+            again = k->event();
+        }
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(fileBytes(*again), fileBytes(m));
+    }
+    MidiMetaEvent key;
+    key.setType(0x59);
+    const unsigned char twoFlatsMinor[] = {0xFE, 1};
+    key.setContent(twoFlatsMinor, MidiDelay(2));
+    EXPECT_EQ(KeySignature::from(key)->sharps, -2);
+    EXPECT_EQ(Tempo{500000}.event()->tempo(), 500000u);
+    EXPECT_EQ(fileBytes(*TimeSignature{3, 2}.event()), (Bytes{0xFF, 0x58, 0x04, 3, 2, 24, 8}));
+}
+
+TEST(MetaEventViews, OtherTypesAndSizesGiveNothing) {
+    const struct {
+        unsigned char type;
+        Bytes content;
+    } cases[] = {
+        {0x51, {0x07, 0xA1}}, {0x51, {1, 2, 3, 4}}, {0x58, {4, 2, 24}},
+        {0x59, {0}},          {0x01, {1, 2, 3}},    {0x7F, {4, 2, 24, 8}},
+    };
+    for (const auto& c : cases) {
+        MidiMetaEvent m;
+        m.setType(c.type);
+        m.setContent(c.content.data(), MidiDelay(uint32_t(c.content.size())));
+        EXPECT_FALSE(Tempo::from(m) || TimeSignature::from(m) || KeySignature::from(m))
+            << int(c.type) << " with " << c.content.size() << " bytes";
+    }
+}

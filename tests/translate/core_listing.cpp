@@ -65,11 +65,9 @@ void Harness::note(int name, int32_t durNum, int32_t durDen, int32_t timeNum, in
 
 } // namespace coretest
 
+#include "midi/NotePairing.h"
 #include "support/TestSupport.h"
 #include "translate/NaParse.h"
-
-#include <map>
-#include <utility>
 
 namespace coretest {
 
@@ -82,18 +80,11 @@ void convert(const std::string& score, Conversion& out, const Settings& settings
 }
 
 bool notesBalanced(const MidiTrackChunk& track) {
-    std::map<std::pair<int, int>, int> sounding;
-    for (const auto& event : track) {
-        if (auto* on = dynamic_cast<const MidiNoteOn*>(event.get()))
-            ++sounding[{on->channel(), on->key()}];
-        else if (auto* off = dynamic_cast<const MidiNoteOff*>(event.get()))
-            if (--sounding[{off->channel(), off->key()}] < 0)
-                return false;
-    }
-    for (const auto& entry : sounding)
-        if (entry.second != 0)
+    NotePairing pairing;
+    for (const auto& event : track)
+        if (pairing.add(*event).step == NotePairing::Step::strayOff)
             return false;
-    return true;
+    return pairing.soundingCount() == 0;
 }
 
 } // namespace coretest

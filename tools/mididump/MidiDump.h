@@ -8,9 +8,6 @@
 #include <cstdio>
 #include <string>
 
-// printf into a string, of any length.
-std::string formatText(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
 // One event without its times, e.g. "note-on ch=0 key=60 vel=101".
 std::string describeEvent(const MidiMessage& m);
 // The whole listing: the header line, then each track with its events.

@@ -1,8 +1,8 @@
 // The mididump program, run as a binary on files written by the MIDI classes
 // and on broken files.
-#include "front/MidiDump.h"
+#include "tools/mididump/MidiDump.h"
 
-#include "front/MidiBuilder.h"
+#include "support/MidiBuilder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

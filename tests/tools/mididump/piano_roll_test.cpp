@@ -1,6 +1,6 @@
 // mididump --svg, run as a binary: where the notes, keys and bars of small
 // files land in the piano roll, and the failures.
-#include "front/MidiBuilder.h"
+#include "support/MidiBuilder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

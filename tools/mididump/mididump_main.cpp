@@ -1,6 +1,6 @@
 // mididump: a readable listing of a Standard MIDI File, a check of what is
 // wrong in it, or a piano roll of its notes.
-#include "front/MidiDump.h"
+#include "tools/mididump/MidiDump.h"
 
 #include <cstdio>
 

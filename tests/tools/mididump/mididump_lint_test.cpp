@@ -1,6 +1,6 @@
 // mididump --check, run as a binary on small files with one fault each, on a
 // file of another writer and on the example scores.
-#include "front/MidiBuilder.h"
+#include "support/MidiBuilder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

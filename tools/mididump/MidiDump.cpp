@@ -1,39 +1,19 @@
-#include "front/MidiDump.h"
+#include "tools/mididump/MidiDump.h"
 
 #include "base/ErrorTexts.h"
 #include "base/Exception.h"
+#include "base/Format.h"
 #include "io/ByteFileIO.h"
-
-#include "front/MidiLint.h"
-#include "front/PianoRoll.h"
+#include "midi/MetaText.h"
+#include "tools/mididump/MidiLint.h"
+#include "tools/mididump/PianoRoll.h"
 
 #include <cerrno>
 #include <cinttypes>
-#include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <system_error>
-
-std::string formatText(const char* fmt, ...) {
-    char buffer[256];
-    va_list args;
-    va_start(args, fmt);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(buffer, sizeof buffer, fmt, args);
-    va_end(args);
-    std::string result;
-    if (n >= 0 && static_cast<size_t>(n) < sizeof buffer) {
-        result.assign(buffer, static_cast<size_t>(n));
-    } else if (n >= 0) {
-        result.resize(static_cast<size_t>(n) + 1);
-        std::vsnprintf(&result[0], result.size(), fmt, again);
-        result.resize(static_cast<size_t>(n));
-    }
-    va_end(again);
-    return result;
-}
 
 namespace {
 
@@ -49,42 +29,25 @@ std::string hexBytes(const std::vector<unsigned char>& bytes) {
     return s + "]";
 }
 
-// A text in double quotes: printable characters as they are, the quote and
-// the backslash escaped, everything else as \xNN.
-std::string quoted(const std::vector<unsigned char>& bytes) {
-    std::string s = "\"";
-    for (unsigned char c : bytes) {
-        if (c == '"' || c == '\\') {
-            s += '\\';
-            s += static_cast<char>(c);
-        } else if (c >= 0x20 && c <= 0x7E) {
-            s += static_cast<char>(c);
-        } else {
-            s += formatText("\\x%02X", c);
-        }
-    }
-    return s + "\"";
-}
-
 std::string describeMeta(const MidiMetaEvent& m) {
     const std::vector<unsigned char>& b = m.bytes();
     const unsigned char type = m.type();
     if (type >= 0x01 && type <= 0x07) {
-        return formatText("meta type=0x%02X text ", type) + quoted(b);
+        return formatText("meta type=0x%02X text ", type) + quotedText(b);
     }
     if (type == MidiMetaEvent::typeEndOfTrack && b.empty()) {
         return "end-of-track";
     }
-    if (type == MidiMetaEvent::typeSetTempo && b.size() == 3) {
-        return formatText("tempo %" PRIu32, static_cast<uint32_t>(b[0] << 16 | b[1] << 8 | b[2]));
+    if (const auto tempo = Tempo::from(m)) {
+        return formatText("tempo %" PRIu32, tempo->microsecondsPerQuarter);
     }
-    if (type == MidiMetaEvent::typeTimeSignature && b.size() == 4 && b[1] <= 31) {
-        return formatText("time-signature %u/%" PRIu32 " %u %u", b[0], uint32_t{1} << b[1], b[2],
-                          b[3]);
+    if (const auto time = TimeSignature::from(m); time && time->denominatorPower <= 31) {
+        return formatText("time-signature %u/%" PRIu32 " %u %u", time->numerator,
+                          uint32_t{1} << time->denominatorPower, time->clocksPerClick,
+                          time->thirtySecondsPerQuarter);
     }
-    if (type == MidiMetaEvent::typeKeySignature && b.size() == 2 && b[1] <= 1) {
-        const int sharps = b[0] < 128 ? b[0] : b[0] - 256;
-        return formatText("key-signature %d %s", sharps, b[1] == 0 ? "major" : "minor");
+    if (const auto key = KeySignature::from(m); key && key->mode <= 1) {
+        return formatText("key-signature %d %s", key->sharps, key->mode == 0 ? "major" : "minor");
     }
     return formatText("meta type=0x%02X ", type) + hexBytes(b);
 }

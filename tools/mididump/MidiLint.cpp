@@ -1,7 +1,8 @@
-#include "front/MidiLint.h"
+#include "tools/mididump/MidiLint.h"
 
-#include "front/MidiDump.h"
-#include "front/TrackNotes.h"
+#include "base/Format.h"
+#include "midi/NotePairing.h"
+#include "tools/mididump/MidiDump.h"
 
 #include <algorithm>
 
@@ -29,14 +30,19 @@ public:
         while (closing > 0 && isMidiMetaEvent(track_[closing - 1], MidiMetaEvent::typeEndOfTrack)) {
             --closing;
         }
-        uint64_t now = 0;
+        NotePairing notes(number_);
         for (size_t i = 0; i < track_.size(); ++i) {
-            now += track_[i].delay().value();
+            const NotePairing::Result r = notes.add(track_[i]);
             if (const MidiMetaEvent* meta = asMidiMetaEvent(track_[i])) {
-                checkMeta(*meta, now, i, i >= closing);
+                checkMeta(*meta, notes.tick(), i, i >= closing);
             }
+            checkNote(r, notes.tick(), i);
         }
-        checkNotes();
+        notes.forEachSounding([this](const PairedNote& n) {
+            add(LintProblem::error, n.onTick, n.onEvent,
+                formatText("note-on ch=%u key=%u has no note-off", n.channel, n.key));
+        });
+        const uint64_t now = notes.tick();
         const size_t ends = track_.endOfTracksDropped() + (track_.size() - closing);
         if (ends == 0) {
             add(LintProblem::error, now, track_.size(),
@@ -47,7 +53,16 @@ public:
         }
         std::stable_sort(out_.begin() + static_cast<std::ptrdiff_t>(first), out_.end(),
                          [](const LintProblem& a, const LintProblem& b) {
-                             return a.tick != b.tick ? a.tick < b.tick : a.event < b.event;
+                             // A note-on that never ends and strikes a
+                             // sounding key again: the error first.
+                             if (a.tick != b.tick) {
+                                 return a.tick < b.tick;
+                             }
+                             if (a.event != b.event) {
+                                 return a.event < b.event;
+                             }
+                             return a.severity == LintProblem::error &&
+                                    b.severity == LintProblem::warning;
                          });
     }
 
@@ -89,35 +104,38 @@ private:
             }
             break;
         case MidiMetaEvent::typeSetTempo:
-            if (hasSize(m, 3, "tempo", tick, event) && b[0] == 0 && b[1] == 0 && b[2] == 0) {
+            if (hasSize(m, 3, "tempo", tick, event) &&
+                Tempo::from(m)->microsecondsPerQuarter == 0) {
                 add(LintProblem::error, tick, event,
                     "tempo 0 (microseconds per quarter note must be above 0)");
             }
             break;
         case MidiMetaEvent::typeTimeSignature:
             if (hasSize(m, 4, "time signature", tick, event)) {
-                if (b[0] == 0) {
+                const TimeSignature time = *TimeSignature::from(m);
+                if (time.numerator == 0) {
                     add(LintProblem::error, tick, event, "time signature with numerator 0");
                 }
-                if (b[1] > maxDenominatorPower) {
+                if (time.denominatorPower > maxDenominatorPower) {
                     add(LintProblem::error, tick, event,
-                        formatText("time signature with denominator 2^%u (1 to %u expected)", b[1],
-                                   1u << maxDenominatorPower));
+                        formatText("time signature with denominator 2^%u (1 to %u expected)",
+                                   time.denominatorPower, 1u << maxDenominatorPower));
                 }
             }
             break;
         case MidiMetaEvent::typeKeySignature:
             if (hasSize(m, 2, "key signature", tick, event)) {
-                const int sharps = b[0] < 128 ? b[0] : b[0] - 256;
-                if (sharps < -7 || sharps > 7) {
+                const KeySignature key = *KeySignature::from(m);
+                if (key.sharps < -7 || key.sharps > 7) {
                     add(LintProblem::error, tick, event,
                         formatText("key signature with %d %s (7 at most)",
-                                   sharps < 0 ? -sharps : sharps, sharps < 0 ? "flats" : "sharps"));
+                                   key.sharps < 0 ? -key.sharps : key.sharps,
+                                   key.sharps < 0 ? "flats" : "sharps"));
                 }
-                if (b[1] > 1) {
+                if (key.mode > 1) {
                     add(LintProblem::error, tick, event,
                         formatText("key signature with mode %u (0 major or 1 minor expected)",
-                                   b[1]));
+                                   key.mode));
                 }
             }
             break;
@@ -126,22 +144,14 @@ private:
         }
     }
 
-    void checkNotes() {
-        const TrackNotes notes = pairNotes(track_);
-        for (const SoundingNote& n : notes.notes) {
-            if (!n.ended) {
-                add(LintProblem::error, n.start, n.event,
-                    formatText("note-on ch=%u key=%u has no note-off", n.channel, n.key));
-            }
-        }
-        for (const TrackNotes::Restrike& r : notes.restrikes) {
-            add(LintProblem::warning, r.tick, r.event,
+    void checkNote(const NotePairing::Result& r, uint64_t tick, size_t event) {
+        if (r.step == NotePairing::Step::restrike) {
+            add(LintProblem::warning, tick, event,
                 formatText("note-on ch=%u key=%u struck again while it sounds (since tick %llu)",
-                           r.channel, r.key, static_cast<unsigned long long>(r.since)));
-        }
-        for (const TrackNotes::StrayOff& s : notes.strayOffs) {
-            add(LintProblem::warning, s.tick, s.event,
-                describeEvent(track_[s.event]) + " ends no sounding note");
+                           r.note.channel, r.note.key, static_cast<unsigned long long>(r.since)));
+        } else if (r.step == NotePairing::Step::strayOff) {
+            add(LintProblem::warning, tick, event,
+                describeEvent(track_[event]) + " ends no sounding note");
         }
     }
 

@@ -1,7 +1,8 @@
-#include "front/PianoRoll.h"
+#include "tools/mididump/PianoRoll.h"
 
-#include "front/MidiDump.h"
-#include "front/TrackNotes.h"
+#include "base/Format.h"
+#include "midi/MetaText.h"
+#include "midi/NotePairing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,53 +35,10 @@ std::string keyName(int key) {
     return formatText("%s%d", noteNames[key % 12], key / 12 - 1);
 }
 
-// The length of the well-formed UTF-8 sequence at b[i], or 0.
-size_t utf8Length(const std::vector<unsigned char>& b, size_t i, size_t end) {
-    const unsigned char c = b[i];
-    size_t n = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (c < 0x80) {
-        return 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        lo = c == 0xE0 ? 0xA0 : 0x80;
-        hi = c == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        lo = c == 0xF0 ? 0x90 : 0x80;
-        hi = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (i + n > end || b[i + 1] < lo || b[i + 1] > hi) {
-        return 0;
-    }
-    for (size_t k = 2; k < n; ++k) {
-        if (b[i + k] < 0x80 || b[i + k] > 0xBF) {
-            return 0;
-        }
-    }
-    return n;
-}
-
-// A text of a meta event as XML character data. Texts in MIDI files carry no
-// encoding: UTF-8 is kept when the whole text is UTF-8, otherwise every byte
-// is taken as Latin-1. The text ends at a zero byte; control characters,
-// which XML does not allow, become spaces.
+// A text of a meta event as XML character data (see readableText).
 std::string xmlText(const std::vector<unsigned char>& b) {
-    const size_t end = std::find(b.begin(), b.end(), 0) - b.begin();
-    bool utf8 = true;
-    for (size_t i = 0; i < end && utf8;) {
-        const size_t n = utf8Length(b, i, end);
-        utf8 = n > 0;
-        i += n;
-    }
     std::string s;
-    for (size_t i = 0; i < end; ++i) {
-        const unsigned char c = b[i];
+    for (const char c : readableText(b)) {
         switch (c) {
         case '&':
             s += "&amp;";
@@ -95,16 +53,7 @@ std::string xmlText(const std::vector<unsigned char>& b) {
             s += "&quot;";
             break;
         default:
-            if (c < 0x20 || c == 0x7F) {
-                s += ' ';
-            } else if (c < 0x80 || utf8) {
-                s += static_cast<char>(c);
-            } else if (c < 0xA0) {
-                s += ' '; // C1 controls
-            } else {
-                s += static_cast<char>(0xC0 | c >> 6);
-                s += static_cast<char>(0x80 | (c & 0x3F));
-            }
+            s += c;
         }
     }
     return s;
@@ -173,12 +122,10 @@ std::vector<Meter> meters(const Midi& m) {
         uint64_t now = 0;
         for (const auto& e : *t) {
             now += e->delay().value();
-            if (!isMidiMetaEvent(*e, MidiMetaEvent::typeTimeSignature)) {
-                continue;
-            }
-            const std::vector<unsigned char>& b = asMidiMetaEvent(*e)->bytes();
-            if (b.size() == 4 && b[0] > 0 && b[1] <= 31) {
-                result.push_back({now, b[0], b[1]});
+            const MidiMetaEvent* meta = asMidiMetaEvent(*e);
+            const auto time = meta ? TimeSignature::from(*meta) : std::nullopt;
+            if (time && time->numerator > 0 && time->denominatorPower <= 31) {
+                result.push_back({now, time->numerator, time->denominatorPower});
             }
         }
     }
@@ -192,9 +139,13 @@ public:
     explicit Roll(const Midi& m) : midi_(m) {
         division_ = m.division() == 0 ? fallbackDivision : m.division();
         for (const auto& t : m) {
-            notes_.push_back(pairNotes(*t));
-            endTick_ = std::max(endTick_, notes_.back().endTick);
-            for (const SoundingNote& n : notes_.back().notes) {
+            notes_.push_back(trackNotes(*t, notes_.size()));
+            uint64_t end = 0;
+            for (const auto& e : *t) {
+                end += e->delay().value();
+            }
+            endTick_ = std::max(endTick_, end);
+            for (const PairedNote& n : notes_.back()) {
                 lowest_ = std::min(lowest_, static_cast<int>(n.key));
                 highest_ = std::max(highest_, static_cast<int>(n.key));
                 ++noteCount_;
@@ -226,8 +177,8 @@ public:
 
     std::string svg() {
         size_t legendLines = 0;
-        for (const TrackNotes& t : notes_) {
-            legendLines += t.notes.empty() ? 0 : 1;
+        for (const std::vector<PairedNote>& t : notes_) {
+            legendLines += t.empty() ? 0 : 1;
         }
         const double width = std::ceil(pianoRollLeft + rollWidth_ + rightMargin);
         const double height =
@@ -253,7 +204,7 @@ public:
                            "fill=\"none\" stroke=\"#808080\" stroke-width=\"1\"/>\n",
                            pianoRollLeft, top_, rollWidth_, rollHeight_);
         for (size_t t = 0; t < notes_.size(); ++t) {
-            trackNotes(t);
+            drawTrack(t);
         }
         if (noteCount_ == 0) {
             out_ += formatText("<text x=\"%.3f\" y=\"%.3f\" font-size=\"12\" fill=\"#808080\" "
@@ -338,30 +289,31 @@ private:
         out_ += "</g>\n";
     }
 
-    void trackNotes(size_t track) {
-        const TrackNotes& t = notes_[track];
-        if (t.notes.empty()) {
+    void drawTrack(size_t track) {
+        const std::vector<PairedNote>& t = notes_[track];
+        if (t.empty()) {
             return;
         }
         const std::string colour = trackColour(track);
         out_ += formatText("<g class=\"track\" data-track=\"%zu\" fill=\"%s\" stroke=\"%s\" "
                            "stroke-width=\"0.5\">\n",
                            track, colour.c_str(), colour.c_str());
-        for (const SoundingNote& n : t.notes) {
-            const double width = std::max(static_cast<double>(n.end - n.start) * scale_, 1.0);
+        for (const PairedNote& n : t) {
+            const double width = std::max(static_cast<double>(n.offTick - n.onTick) * scale_, 1.0);
             const double opacity = 0.15 + 0.85 * n.velocity / 127.0;
             out_ += formatText(
                 "<rect x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" "
                 "fill-opacity=\"%.3f\" data-track=\"%zu\" data-channel=\"%u\" data-key=\"%u\" "
                 "data-velocity=\"%u\" data-start=\"%llu\" data-end=\"%llu\"%s>"
                 "<title>%s ch %u vel %u, ticks %llu-%llu%s</title></rect>\n",
-                tickX(static_cast<double>(n.start)), rowY(n.key), width, pianoRollRowHeight,
+                tickX(static_cast<double>(n.onTick)), rowY(n.key), width, pianoRollRowHeight,
                 opacity, track, n.channel, n.key, n.velocity,
-                static_cast<unsigned long long>(n.start), static_cast<unsigned long long>(n.end),
+                static_cast<unsigned long long>(n.onTick),
+                static_cast<unsigned long long>(n.offTick),
                 n.ended ? "" : " data-unended=\"true\" stroke-dasharray=\"2 1\"",
                 keyName(n.key).c_str(), n.channel, n.velocity,
-                static_cast<unsigned long long>(n.start), static_cast<unsigned long long>(n.end),
-                n.ended ? "" : ", no note-off");
+                static_cast<unsigned long long>(n.onTick),
+                static_cast<unsigned long long>(n.offTick), n.ended ? "" : ", no note-off");
         }
         out_ += "</g>\n";
     }
@@ -371,7 +323,7 @@ private:
         out_ += "<g class=\"legend\" font-size=\"10\">\n";
         double y = top_ + rollHeight_ + 8;
         for (size_t track = 0; track < notes_.size(); ++track) {
-            const size_t count = notes_[track].notes.size();
+            const size_t count = notes_[track].size();
             if (count == 0) {
                 continue;
             }
@@ -393,7 +345,7 @@ private:
     }
 
     const Midi& midi_;
-    std::vector<TrackNotes> notes_;
+    std::vector<std::vector<PairedNote>> notes_;
     uint16_t division_ = fallbackDivision;
     uint64_t endTick_ = 0;
     int lowest_ = 127;

@@ -1,0 +1,97 @@
+#include "midi/NotePairing.h"
+
+#include "midi/ChannelMessages.h"
+
+#include <new>
+
+NotePairing::NotePairing(size_t track) : track_(track) {
+    heads_.fill(none);
+    tails_.fill(none);
+}
+
+PairedNote NotePairing::sounding(size_t slot, const Held& h) const {
+    PairedNote n;
+    n.onTick = h.onTick;
+    n.offTick = tick_;
+    n.onEvent = h.onEvent;
+    n.number = h.number;
+    n.offEvent = events_;
+    n.track = track_;
+    n.channel = static_cast<unsigned char>(slot / 128);
+    n.key = static_cast<unsigned char>(slot % 128);
+    n.velocity = h.velocity;
+    return n;
+}
+
+NotePairing::Result NotePairing::add(const MidiMessage& m) {
+    Result result;
+    tick_ += m.delay().value();
+    const size_t event = events_++;
+    const unsigned char status = m.status();
+    if (status != 0x80 && status != 0x90) {
+        return result;
+    }
+    const auto* note = dynamic_cast<const MidiKeyMessage*>(&m);
+    if (note == nullptr) {
+        return result;
+    }
+    const size_t slot = note->channel() * 128u + note->key();
+    if (status == 0x90 && note->dynamic() > 0) {
+        uint32_t entry = free_;
+        if (entry != none) {
+            free_ = pool_[entry].next;
+        } else {
+            if (pool_.size() >= none) {
+                throw std::bad_alloc();
+            }
+            entry = static_cast<uint32_t>(pool_.size());
+            pool_.emplace_back();
+        }
+        pool_[entry] = Held{tick_, event, begun_++, none, note->dynamic()};
+        if (heads_[slot] == none) {
+            result.step = Step::noteOn;
+            heads_[slot] = entry;
+        } else {
+            result.step = Step::restrike;
+            result.since = pool_[heads_[slot]].onTick;
+            pool_[tails_[slot]].next = entry;
+        }
+        tails_[slot] = entry;
+        ++live_;
+        result.note = sounding(slot, pool_[entry]);
+        result.note.offTick = tick_;
+        return result;
+    }
+    const uint32_t oldest = heads_[slot];
+    if (oldest == none) {
+        result.step = Step::strayOff;
+        return result;
+    }
+    result.step = Step::noteOff;
+    result.note = sounding(slot, pool_[oldest]);
+    result.note.offEvent = event;
+    result.note.ended = true;
+    heads_[slot] = pool_[oldest].next;
+    if (heads_[slot] == none) {
+        tails_[slot] = none;
+    }
+    pool_[oldest].next = free_;
+    free_ = oldest;
+    --live_;
+    return result;
+}
+
+std::vector<PairedNote> trackNotes(const MidiTrackChunk& track, size_t trackNumber) {
+    std::vector<PairedNote> notes;
+    NotePairing pairing(trackNumber);
+    for (const auto& e : track) {
+        const NotePairing::Result r = pairing.add(*e);
+        if (r.step == NotePairing::Step::noteOn || r.step == NotePairing::Step::restrike) {
+            notes.push_back(r.note);
+        } else if (r.step == NotePairing::Step::noteOff) {
+            notes[r.note.number] = r.note;
+        }
+    }
+    pairing.forEachSounding([&notes](const PairedNote& n) { notes[n.number] = n; });
+    return notes;
+}
