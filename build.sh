@@ -26,6 +26,7 @@ ensure_tools() {
     need make make
     need bison bison
     need flex flex
+    need python3 python3
     need /usr/include/gtest/gtest.h libgtest-dev
     if [ "${1:-}" = fuzz ]; then
         need clang clang

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks every MIDI file that the tests and the examples wrote with a reader
-# that is not ours (mido), and with our own lint (mididump --check) when it
-# exists. Fails when any file is rejected.
+# that is not ours (mido), and with our own lint (mididump --check). Fails
+# when any file is rejected, and when the check cannot run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 archive=${1:-build/midi-archive}
@@ -31,15 +31,13 @@ if [ "$count" -eq 0 ]; then
     exit 1
 fi
 "$py" scripts/check_midi.py "$archive"
-if build/mididump --help 2>&1 | grep -q -- --check; then
-    failed=0
-    for f in "$archive"/*.mid; do
-        if ! build/mididump --check "$f" >/dev/null; then
-            echo "mididump --check rejects $f" >&2
-            build/mididump --check "$f" >&2 || true
-            failed=1
-        fi
-    done
-    [ "$failed" = 0 ] || exit 1
-    echo "mididump --check: $count files clean"
-fi
+failed=0
+for f in "$archive"/*.mid; do
+    if ! build/mididump --check "$f" >/dev/null; then
+        echo "mididump --check rejects $f" >&2
+        build/mididump --check "$f" >&2 || true
+        failed=1
+    fi
+done
+[ "$failed" = 0 ] || exit 1
+echo "mididump --check: $count files clean"
