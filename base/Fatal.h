@@ -1,8 +1,10 @@
 // Fatal conditions: failures after which the program cannot go on (the
-// scanner's buffer overflow and read failure, exhausted memory, an unusable
-// configuration). Library code throws FatalError; the program entry turns it
-// into its message on standard error and exit status 1. Tests and fuzz
-// targets catch it and carry on with the next conversion.
+// scanner's buffer overflow, its read failure and a scanner buffer that cannot
+// be allocated, a log file that cannot be opened, an unusable configuration).
+// Library code throws FatalError; the program entry turns it into its message
+// on standard error and exit status 1. Running out of memory elsewhere is a std::bad_alloc,
+// which the program entries catch on their own. Tests and fuzz targets catch
+// both and carry on with the next conversion.
 #pragma once
 
 #include <exception>
