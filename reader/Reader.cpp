@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 uint32_t TokenTexts::store(const char* text, std::size_t length) {
     uint32_t slot;
@@ -115,6 +116,14 @@ bool lastFailurePosition(int32_t& line, int32_t& column) {
         column = failure.column;
     }
     return failure.valid;
+}
+
+std::vector<TagArgument> currentArguments() {
+    return readerState().score.arguments();
+}
+
+void replaceArguments(std::vector<TagArgument> arguments) {
+    readerState().score.setArguments(std::move(arguments));
 }
 
 char argumentKind(int n) {

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
+
+struct TagArgument;
 
 // Reads and parses one notation file, calling the translator's operations as
 // the grammar reduces its productions. Returns -1 when the file cannot be
@@ -27,6 +30,11 @@ int32_t argumentInt(int n);
 double argumentFloat(int n);
 const char* argumentUnit(int n);   // nullptr: no text
 const char* argumentString(int n); // nullptr: no text
+// A copy of the arguments of the tag being applied, and the way to put a
+// copy in their place: music that is played again applies its tags with the
+// arguments they were written with.
+std::vector<TagArgument> currentArguments();
+void replaceArguments(std::vector<TagArgument> arguments);
 
 // "\nERROR: %s (line %li, char %li)\n" on the message stream with the
 // scanner's current line and column.

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One collected tag argument.
@@ -54,6 +55,8 @@ public:
     // number outside 1..count.
     const TagArgument* argument(int n) const;
     int argumentCount() const { return static_cast<int>(arguments_.size()); }
+    const std::vector<TagArgument>& arguments() const { return arguments_; }
+    void setArguments(std::vector<TagArgument> arguments) { arguments_ = std::move(arguments); }
 
 private:
     void addCurrentNote();

@@ -1,6 +1,7 @@
 #include "translate/NaParse.h"
 
 #include "reader/Reader.h"
+#include "translate/ScoreExpander.h"
 #include "translate/Translator.h"
 
 #include <cstring>
@@ -33,7 +34,10 @@ int translate(Midi& midi, Read read, const TranslationSettings& settings, FileIO
     midi.setFormat(1);
 
     MidiTranslator translator;
-    const int result = read(translator);
+    // The notation's extensions are expanded on the way from the reader to
+    // the translator.
+    ScoreExpander expander(translator);
+    const int result = read(expander);
     // The reader stopped inside a sequence (syntax error, stack overflow):
     // the notes sounding there are ended, so the partial file has no
     // hanging notes.
@@ -71,13 +75,13 @@ int na_parse(Midi& midi, const MString& fileName, uint16_t defaultTempo, float d
 int na_parse(Midi& midi, const MString& fileName, const TranslationSettings& settings,
              FileIO* logStream) {
     return translate(
-        midi, [&fileName](MidiTranslator& t) { return parseFile(fileName.c_str(), t); }, settings,
+        midi, [&fileName](TranslatorInterface& t) { return parseFile(fileName.c_str(), t); }, settings,
         logStream);
 }
 
 int na_parse(Midi& midi, const ScoreText& text, const TranslationSettings& settings,
              FileIO* logStream) {
     return translate(
-        midi, [&text](MidiTranslator& t) { return parseText(text.data, text.length, t); }, settings,
+        midi, [&text](TranslatorInterface& t) { return parseText(text.data, text.length, t); }, settings,
         logStream);
 }

@@ -1,0 +1,597 @@
+#include "translate/ScoreExpander.h"
+
+#include "base/Exception.h"
+#include "reader/Reader.h"
+#include "translate/TagActions.h"
+#include "translate/Translator.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+using Wide = FractionWide;
+
+// a + b, or false when the reduced sum does not fit a score time.
+bool add(Fraction& a, Fraction b) {
+    return addFraction(a.num, a.den, b.num, b.den);
+}
+
+Fraction minus(Fraction a) {
+    return Fraction{a.num == INT32_MIN ? INT32_MAX : -a.num, a.den};
+}
+
+// a x num / den, reduced, or false when it does not fit.
+bool scale(Fraction a, int64_t num, int64_t den, Fraction& out) {
+    Wide n = Wide(a.num) * num;
+    Wide d = Wide(a.den) * den;
+    reduceFraction(n, d);
+    if (n > INT32_MAX || n < INT32_MIN || d > INT32_MAX || d <= 0)
+        return false;
+    out = Fraction{static_cast<int32_t>(n), static_cast<int32_t>(d)};
+    return true;
+}
+
+// Whether (t - offset) is a whole multiple of period (all positive
+// denominators).
+bool onGrid(Fraction t, Fraction offset, Fraction period) {
+    // (t - offset) / period = (tn od - on td) pd / (td od pn)
+    const Wide num = (Wide(t.num) * offset.den - Wide(offset.num) * t.den) * period.den;
+    const Wide den = Wide(t.den) * offset.den * period.num;
+    return den != 0 && num % den == 0;
+}
+
+// "n/m" as a fraction of a whole note; false unless both are positive.
+bool lengthFromText(const MString& text, Fraction& out) {
+    const unsigned long slash = text.indexOf(MString("/"));
+    if (slash >= text.length())
+        return false;
+    const int32_t n = tagargs::integerFrom(text, 0);
+    const int32_t m = tagargs::integerFrom(text, slash + 1);
+    if (n <= 0 || m <= 0)
+        return false;
+    Wide num = n, den = m;
+    reduceFraction(num, den);
+    out = Fraction{static_cast<int32_t>(num), static_cast<int32_t>(den)};
+    return true;
+}
+
+ScoreExpander::Action noteAction(int noteName, int octave, int accidentals, int32_t durNum,
+                                 int32_t durDen, int dots, int32_t timeNum, int32_t timeDen) {
+    ScoreExpander::Action a;
+    a.kind = ScoreExpander::Action::Kind::Note;
+    const int32_t v[8] = {noteName, octave, accidentals, durNum, durDen, dots, timeNum, timeDen};
+    std::copy(v, v + 8, a.v);
+    return a;
+}
+
+// The most events one recorded action can write; a repeat inside music that
+// is played again is checked by the translator when it is written out.
+constexpr uint64_t kEventsPerAction = 3;
+constexpr uint64_t kCostLimit = uint64_t(1) << 62;
+
+uint64_t saturatingAdd(uint64_t a, uint64_t b) {
+    return a > kCostLimit - std::min(b, kCostLimit) ? kCostLimit : a + b;
+}
+
+} // namespace
+
+ScoreExpander::ScoreExpander(MidiTranslator& translator) : translator_(translator) {}
+
+// ---------------------------------------------------------------------------
+// The reader's actions: recorded while music may be played again, then
+// handled.
+
+void ScoreExpander::beginScore() {
+    translator_.beginScore();
+}
+
+void ScoreExpander::endScore() {
+    translator_.endScore();
+}
+
+void ScoreExpander::beginSequence() {
+    // Transposition, swing and the shift of the clock belong to one sequence;
+    // motifs are kept for the sequences after it.
+    live_ = Context{};
+    open_.clear();
+    defining_.clear();
+    repeat_ = Repeat{};
+    transpose_ = 0;
+    swingLength_ = Fraction{0, 1};
+    swingSteps_ = kSwingSteps / 2;
+    ornamentDepth_ = 0;
+    translator_.beginSequence();
+}
+
+void ScoreExpander::endSequence() {
+    translator_.endSequence();
+}
+
+void ScoreExpander::addNote(int noteName, int octave, int accidentals, int32_t durNum,
+                            int32_t durDen, int dots, int32_t timeNum, int32_t timeDen) {
+    const Action a =
+        noteAction(noteName, octave, accidentals, durNum, durDen, dots, timeNum, timeDen);
+    if (recording())
+        record(a);
+    handle(a, live_);
+}
+
+void ScoreExpander::beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) {
+    Action a;
+    a.kind = Action::Kind::TagBegin;
+    a.v[0] = tagId;
+    a.v[1] = timeNum;
+    a.v[2] = timeDen;
+    a.name = name ? name : "";
+    if (recording())
+        record(a);
+    handle(a, live_);
+}
+
+void ScoreExpander::applyTag(int argCount) {
+    Action a;
+    a.kind = Action::Kind::TagApply;
+    a.v[0] = argCount;
+    if (recording()) {
+        a.arguments = currentArguments();
+        record(a);
+    }
+    handle(a, live_);
+}
+
+void ScoreExpander::endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) {
+    Action a;
+    a.kind = Action::Kind::TagEnd;
+    a.v[0] = timeNum;
+    a.v[1] = timeDen;
+    a.v[2] = lastNum;
+    a.v[3] = lastDen;
+    if (recording())
+        record(a);
+    handle(a, live_);
+}
+
+bool ScoreExpander::recording() const {
+    return !defining_.empty() || repeat_.open;
+}
+
+void ScoreExpander::record(const Action& a) {
+    recorded_.push_back(a);
+}
+
+void ScoreExpander::handle(const Action& a, Context& c) {
+    switch (a.kind) {
+    case Action::Kind::Note:
+        handleNote(a, c);
+        break;
+    case Action::Kind::TagBegin:
+        handleBegin(a, c);
+        break;
+    case Action::Kind::TagApply:
+        handleApply(a, c);
+        break;
+    case Action::Kind::TagEnd:
+        handleEnd(a, c);
+        break;
+    }
+}
+
+bool ScoreExpander::muted() const {
+    return std::any_of(open_.begin(), open_.end(), [](const OpenTag& t) { return t.muting; });
+}
+
+Fraction ScoreExpander::shifted(int32_t num, int32_t den, const Context& c) const {
+    Fraction t{num, den};
+    if (den == 0 || (c.shift.num == 0))
+        return t;
+    if (!add(t, c.shift))
+        const_cast<ScoreExpander*>(this)->fail(
+            "Score time out of range: the music played again here ends too late\n");
+    return t;
+}
+
+// ---------------------------------------------------------------------------
+// Notes: transposed, and swung where a swing is in force.
+
+void ScoreExpander::handleNote(const Action& a, Context& c) {
+    if (muted())
+        return;
+    int32_t durNum = a.v[3], durDen = a.v[4];
+    Fraction at = shifted(a.v[6], a.v[7], c);
+
+    int dotsPassed = a.v[5];
+    if (swingLength_.num != 0 && ornamentDepth_ == 0 && durDen != 0 && at.den != 0)
+        swing(at, durNum, durDen, dotsPassed);
+
+    // Accidentals add semitones: the transposition is some more of them.
+    const int64_t accidentals = int64_t(a.v[2]) + transpose_;
+    const int shiftedAccidentals =
+        static_cast<int>(std::clamp<int64_t>(accidentals, INT_MIN, INT_MAX));
+    translator_.addNote(a.v[0], a.v[1], shiftedAccidentals, durNum, durDen, dotsPassed, at.num,
+                        at.den);
+}
+
+// Swing moves the second half of each pair of swing lengths (the off-beat
+// eighths, for "1/8") to r of the pair. A note that starts and ends on the
+// grid of the swing length follows: a pair of eighths becomes long-short, a
+// syncopated quarter starts and ends late, a chord moves as one. Notes off
+// that grid (sixteenths in an eighth swing) keep their times.
+void ScoreExpander::swing(Fraction& at, int32_t& durNum, int32_t& durDen, int& dots) {
+    const Length written = noteLength(durNum, durDen, dots);
+    Fraction end = at;
+    Fraction pair, delay;
+    if (written.den == 0 || !addFraction(end.num, end.den, written.num, written.den) ||
+        !scale(swingLength_, 2, 1, pair) ||
+        !scale(pair, swingSteps_ - kSwingSteps / 2, kSwingSteps, delay))
+        return;
+    const Fraction grid{0, 1};
+    if (!onGrid(at, grid, swingLength_) || !onGrid(end, grid, swingLength_))
+        return;
+    Fraction start = at;
+    if (onGrid(start, swingLength_, pair) && !add(start, delay))
+        return;
+    if (onGrid(end, swingLength_, pair) && !add(end, delay))
+        return;
+    Fraction length = end;
+    if (!add(length, minus(start)) || length.num <= 0)
+        return;
+    at = start;
+    durNum = length.num;
+    durDen = length.den;
+    dots = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Tags
+
+void ScoreExpander::handleBegin(const Action& a, Context& c) {
+    OpenTag tag;
+    tag.start = Fraction{a.v[1], a.v[2]};
+    const std::string& name = a.name;
+    if (name == "\\transpose")
+        tag.own = Own::Transpose;
+    else if (name == "\\swing")
+        tag.own = Own::Swing;
+    else if (name == "\\motif")
+        tag.own = Own::Motif;
+    else if (name == "\\play")
+        tag.own = Own::Play;
+    else if (name == "\\pass")
+        tag.own = Own::Pass;
+    tag.forwarded = tag.own == Own::None && !muted();
+    tag.recordFrom = recorded_.empty() ? 0 : recorded_.size() - 1;
+    if (tag.forwarded) {
+        tag.ornament =
+            name == "\\trill" || name == "\\mord" || name == "\\turn" || name == "\\grace";
+        if (tag.ornament)
+            ++ornamentDepth_;
+        tag.repeatBegin = name == "\\repeatBegin";
+        tag.repeatEnd = name == "\\repeatEnd";
+        const Fraction at = shifted(a.v[1], a.v[2], c);
+        translator_.beginTag(name.c_str(), a.v[0], at.num, at.den);
+    }
+    open_.push_back(std::move(tag));
+}
+
+void ScoreExpander::handleApply(const Action& a, Context& c) {
+    if (open_.empty() || muted())
+        return;
+    OpenTag& tag = open_.back();
+    const int argCount = a.v[0];
+    // Music played again applies its tags with the arguments they were
+    // written with.
+    std::vector<TagArgument> liveArguments;
+    if (c.replay) {
+        liveArguments = currentArguments();
+        replaceArguments(a.arguments);
+    }
+    if (tag.own != Own::None) {
+        startOwn(tag, argCount, c);
+    } else if (tag.repeatEnd && !c.replay && repeat_.open && repeat_.hasEndings) {
+        // A repeat with endings is played again from its actions (below, at
+        // the end of this tag); the translator only marks the section's end.
+        repeat_.passes = argCount == 1 ? tagargs::integer(1) : repeat_.passes;
+        markSectionEnd();
+        tag.playsEndings = true;
+    } else {
+        if (tag.repeatBegin && !c.replay) {
+            repeat_ = Repeat{};
+            repeat_.passes = argCount == 1 ? tagargs::integer(1) : 2;
+        }
+        translator_.applyTag(argCount);
+    }
+    if (c.replay)
+        replaceArguments(liveArguments);
+}
+
+void ScoreExpander::handleEnd(const Action& a, Context& c) {
+    if (open_.empty())
+        return;
+    OpenTag tag = std::move(open_.back());
+    open_.pop_back();
+    const Fraction end{a.v[0], a.v[1]};
+    if (tag.own != Own::None) {
+        if (!muted())
+            endOwn(tag, end, c);
+        return;
+    }
+    if (!tag.forwarded)
+        return;
+    if (tag.ornament)
+        --ornamentDepth_;
+    const Fraction at = shifted(a.v[0], a.v[1], c);
+    const Fraction last = a.v[3] != 0 ? shifted(a.v[2], a.v[3], c) : Fraction{a.v[2], a.v[3]};
+    translator_.endTag(at.num, at.den, last.num, last.den);
+    if (c.replay)
+        return;
+    if (tag.repeatBegin) {
+        // The section starts after "\repeatBegin"; its actions are kept in
+        // case endings turn up in it.
+        repeat_.open = true;
+        repeat_.first = recorded_.size();
+        repeat_.start = end;
+        c.pass = 1;
+    } else if (tag.repeatEnd && repeat_.open) {
+        const Repeat section = repeat_;
+        repeat_ = Repeat{};
+        c.pass = 0;
+        if (tag.playsEndings)
+            replayRepeat(section, tag.recordFrom, end, c);
+    }
+}
+
+// "\repeatEnd<1>" for the translator: the section's end mark, and nothing
+// written out again.
+void ScoreExpander::markSectionEnd() {
+    std::vector<TagArgument> once(1);
+    once[0].kind = 'i';
+    once[0].intValue = 1;
+    std::vector<TagArgument> written = currentArguments();
+    replaceArguments(std::move(once));
+    translator_.applyTag(1);
+    replaceArguments(std::move(written));
+}
+
+// ---------------------------------------------------------------------------
+// The expander's own tags
+
+void ScoreExpander::startOwn(OpenTag& tag, int argCount, Context& c) {
+    switch (tag.own) {
+    case Own::Transpose: {
+        if (argCount < 1)
+            fail("Missing option for '\\transpose<i>'\n");
+        const int32_t n = tagargs::integer(1);
+        if (argumentKind(1) != 'i' || n < -kMaxTranspose || n > kMaxTranspose)
+            fail("Wrong range of option for '\\transpose<i>': a whole number of semitones from "
+                 "-48 to 48\n");
+        tag.savedTranspose = transpose_;
+        transpose_ = n;
+        break;
+    }
+    case Own::Swing: {
+        if (argCount < 2)
+            fail("Missing option for '\\swing<\"n/m\",r>'\n");
+        Fraction length;
+        const double r = tagargs::number(2);
+        if (argumentKind(1) != 's' || !lengthFromText(tagargs::text(1), length) ||
+            argumentKind(2) == 's' || !(r >= 0.5 && r <= 0.8))
+            fail("Wrong range of option for '\\swing<\"n/m\",r>': a note value such as \"1/8\" "
+                 "and a ratio from 0.5 to 0.8\n");
+        tag.savedSwingLength = swingLength_;
+        tag.savedSwingSteps = swingSteps_;
+        swingSteps_ = std::llround(r * kSwingSteps);
+        swingLength_ = swingSteps_ == kSwingSteps / 2 ? Fraction{0, 1} : length;
+        break;
+    }
+    case Own::Motif: {
+        if (argCount < 1 || argumentKind(1) != 's' || tagargs::text(1).length() == 0)
+            fail("Missing option for '\\motif<s>': the motif's name\n");
+        tag.motifName = tagargs::text(1).c_str();
+        // The range plays once as written; its actions are kept under the
+        // name when it ends (again when it is played again: the same
+        // actions).
+        if (!c.replay) {
+            tag.recordFrom = recorded_.size();
+            defining_.push_back(open_.size() - 1);
+        }
+        break;
+    }
+    case Own::Play: {
+        if (argCount < 1 || argumentKind(1) != 's')
+            fail("Missing option for '\\play<s>': the name of a motif\n");
+        play(tagargs::text(1).c_str(), tag.start, c);
+        break;
+    }
+    case Own::Pass: {
+        if (argCount < 1)
+            fail("Missing option for '\\pass<n[,n...]>'\n");
+        bool plays = false;
+        for (int n = 1; n <= argCount; ++n) {
+            if (argumentKind(n) != 'i' || tagargs::integer(n) < 1)
+                fail("Wrong range of option for '\\pass<n[,n...]>': pass numbers from 1 on\n");
+            plays = plays || tagargs::integer(n) == c.pass;
+        }
+        if (c.pass == 0) {
+            warn("\\pass outside a repeat: its range is played once\n");
+            break;
+        }
+        if (!c.replay && repeat_.open)
+            repeat_.hasEndings = true;
+        tag.muting = !plays;
+        break;
+    }
+    case Own::None:
+        break;
+    }
+}
+
+void ScoreExpander::endOwn(OpenTag& tag, Fraction end, Context& c) {
+    // Without a range, or with an empty one, transposition and swing last
+    // to the end of the sequence; a range gets the previous value back.
+    const bool hasRange = !(tag.start.num == end.num && tag.start.den == end.den);
+    switch (tag.own) {
+    case Own::Transpose:
+        if (hasRange)
+            transpose_ = tag.savedTranspose;
+        break;
+    case Own::Swing:
+        if (hasRange) {
+            swingLength_ = tag.savedSwingLength;
+            swingSteps_ = tag.savedSwingSteps;
+        }
+        break;
+    case Own::Motif:
+        if (!c.replay) {
+            defining_.pop_back();
+            Motif m;
+            m.first = tag.recordFrom;
+            m.last = recorded_.size() - 1; // the range's end, recorded just now
+            m.start = tag.start;
+            m.end = end;
+            m.cost = costOf(m.first, m.last);
+            motifs_[tag.motifName] = m;
+            // Nothing records any more: what was kept for this motif alone
+            // stays for the motif.
+        }
+        break;
+    case Own::Pass:
+        if (tag.muting) {
+            // The ending is not played on this pass: the music after it
+            // moves up by its length.
+            Fraction skipped = tag.start;
+            if (!add(skipped, minus(end)) || !add(c.shift, skipped))
+                fail("Score time out of range: an ending that is left out is too long\n");
+        }
+        break;
+    case Own::Play:
+    case Own::None:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Playing music again
+
+uint64_t ScoreExpander::costOf(std::size_t first, std::size_t last) const {
+    uint64_t cost = 0;
+    for (std::size_t i = first; i < last && i < recorded_.size(); ++i) {
+        const Action& a = recorded_[i];
+        if (a.kind == Action::Kind::Note || a.kind == Action::Kind::TagApply)
+            cost = saturatingAdd(cost, kEventsPerAction);
+        if (a.kind == Action::Kind::TagBegin && a.name == "\\play" && i + 1 < recorded_.size()) {
+            const Action& apply = recorded_[i + 1];
+            if (apply.kind == Action::Kind::TagApply && !apply.arguments.empty()) {
+                auto m = motifs_.find(apply.arguments[0].text);
+                if (m != motifs_.end())
+                    cost = saturatingAdd(cost, m->second.cost);
+            }
+        }
+    }
+    return cost;
+}
+
+void ScoreExpander::checkRoom(uint64_t cost, const char* what) {
+    const TranslatorState& s = translator_.state();
+    const uint64_t held = s.scoreEvents + s.pendingEvents.size();
+    if (held > MidiTranslator::kMaxScoreEvents || cost > MidiTranslator::kMaxScoreEvents - held ||
+        saturatingAdd(replayedEvents_, cost) > MidiTranslator::kMaxScoreEvents) {
+        translator_.logText(what);
+        throw Exception(ErrorId::TooLarge);
+    }
+    replayedEvents_ = saturatingAdd(replayedEvents_, cost);
+}
+
+void ScoreExpander::play(const std::string& name, Fraction at, Context& c) {
+    auto found = motifs_.find(name);
+    if (found == motifs_.end()) {
+        bool defining = false;
+        for (std::size_t i : defining_)
+            defining = defining || open_[i].motifName == name;
+        if (defining)
+            fail("A motif cannot play itself: \\play<\"" + name + "\"> inside \\motif<\"" + name +
+                 "\">\n");
+        warn("Unknown motif '" + name + "': \\play plays nothing (define it first with \\motif<\"" +
+             name + "\">( ... ))\n");
+        return;
+    }
+    if (std::find(playing_.begin(), playing_.end(), name) != playing_.end())
+        fail("A motif cannot play itself: '" + name + "' is played again inside itself\n");
+    const Motif m = found->second;
+    checkRoom(m.cost, "Motif too large: playing it here would not fit into a MIDI track\n");
+    playing_.push_back(name);
+    const Fraction extra = replay(m.first, m.last, m.start, m.end, at, c.pass, c);
+    playing_.pop_back();
+    // What follows the \play starts after the motif.
+    Fraction length = m.end;
+    if (!add(length, minus(m.start)) || !add(length, extra) || !add(c.shift, length))
+        fail("Score time out of range: the music after a motif starts too late\n");
+}
+
+void ScoreExpander::replayRepeat(const Repeat& section, std::size_t endAction, Fraction end,
+                                 Context& c) {
+    const uint64_t passCost = costOf(section.first, endAction);
+    const int32_t passes = section.passes;
+    if (passes > 1)
+        checkRoom(passCost > kCostLimit / uint64_t(passes) ? kCostLimit : passCost * (passes - 1),
+                  "Repeat count too large: the repeated section would not fit into a MIDI "
+                  "track\n");
+    for (int32_t pass = 2; pass <= passes; ++pass) {
+        const Fraction extra = replay(section.first, endAction, section.start, end, end, pass, c);
+        Fraction length = end;
+        if (!add(length, minus(section.start)) || !add(length, extra) || !add(c.shift, length))
+            fail("Score time out of range: a repeat with endings ends too late\n");
+        // Each pass ends with the section's end mark, as a written-out
+        // repeat does.
+        const Fraction at = shifted(end.num, end.den, c);
+        translator_.beginTag("\\repeatEnd", 0, at.num, at.den);
+        markSectionEnd();
+        translator_.endTag(at.num, at.den, at.num, at.den);
+    }
+}
+
+Fraction ScoreExpander::replay(std::size_t first, std::size_t last, Fraction from, Fraction to,
+                               Fraction at, int32_t pass, Context& c) {
+    Context inner;
+    inner.replay = true;
+    inner.pass = pass;
+    // A recorded time t now sounds at t - from + at, shifted as the caller
+    // is.
+    inner.shift = shifted(at.num, at.den, c);
+    if (!add(inner.shift, minus(from)))
+        fail("Score time out of range: the music played again here ends too late\n");
+    const Fraction startShift = inner.shift;
+    const std::size_t base = open_.size();
+    for (std::size_t i = first; i < last; ++i) {
+        const Action& a = recorded_[i];
+        // A range that began before the music played again ends there too:
+        // its end is left out here.
+        if (a.kind == Action::Kind::TagEnd && open_.size() <= base)
+            continue;
+        handle(a, inner);
+    }
+    // Ranges still open where the music played again ends are closed there.
+    while (open_.size() > base) {
+        Action close;
+        close.kind = Action::Kind::TagEnd;
+        close.v[0] = to.num;
+        close.v[1] = to.den;
+        close.v[2] = to.num;
+        close.v[3] = to.den;
+        handle(close, inner);
+    }
+    Fraction extra = inner.shift;
+    if (!add(extra, minus(startShift)))
+        fail("Score time out of range: the music played again here ends too late\n");
+    return extra;
+}
+
+void ScoreExpander::fail(const std::string& message) {
+    tagwork::fail(translator_, message.c_str());
+}
+
+void ScoreExpander::warn(const std::string& message) {
+    translator_.logText(message.c_str());
+}

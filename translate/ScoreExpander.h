@@ -1,0 +1,148 @@
+// ScoreExpander: the notation's extensions that change which music the
+// reader's actions stand for, before the translator turns them into events.
+//
+//   \transpose<n>            n semitones added to every key
+//   \swing<"1/8", r>         pairs of eighths played long-short
+//   \motif<"name">( ... )    music kept under a name ...
+//   \play<"name">            ... and played again here
+//   \pass<1,3>( ... )        music played only on these passes of a repeat
+//
+// It sits between the reader and the MidiTranslator and passes every other
+// action on unchanged, so a score without these tags is translated exactly
+// as without it. Music that is played again (a motif, the later passes of a
+// repeat with endings) is replayed as the reader's actions: the notes are
+// translated anew with the tempo, loudness, transposition and articulation
+// in force where they sound. The reader's clock knows nothing of replayed or
+// skipped music; the expander moves the times it passes on by the length of
+// what it inserted or left out.
+//
+// The expander lives for one conversion: its state is made fresh with it.
+#pragma once
+
+#include "reader/Fraction.h"
+#include "reader/ScoreReader.h"
+#include "reader/TranslatorInterface.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class MidiTranslator;
+
+class ScoreExpander : public TranslatorInterface {
+public:
+    explicit ScoreExpander(MidiTranslator& translator);
+
+    void beginScore() override;
+    void endScore() override;
+    void beginSequence() override;
+    void endSequence() override;
+    void addNote(int noteName, int octave, int accidentals, int32_t durNum, int32_t durDen,
+                 int dots, int32_t timeNum, int32_t timeDen) override;
+    void beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) override;
+    void applyTag(int argCount) override;
+    void endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) override;
+
+    // Most semitones \transpose may shift by, either way.
+    static constexpr int32_t kMaxTranspose = 48;
+    // Swing ratios are used in steps of 1/kSwingSteps of the pair's time.
+    static constexpr int64_t kSwingSteps = 120;
+
+    // One action of the reader, as recorded for playing it again. Times are
+    // the reader's own.
+    struct Action {
+        enum class Kind : uint8_t { Note, TagBegin, TagApply, TagEnd };
+        Kind kind = Kind::Note;
+        int32_t v[8] = {};                  // the action's numbers in the order of its call
+        std::string name;                   // TagBegin: the tag's name
+        std::vector<TagArgument> arguments; // TagApply
+    };
+
+private:
+    // What the expander does with a tag.
+    enum class Own : uint8_t { None, Transpose, Swing, Motif, Play, Pass };
+
+    // A tag that has begun and not yet ended.
+    struct OpenTag {
+        Own own = Own::None;
+        Fraction start; // the reader's time of its start
+        int32_t savedTranspose = 0;
+        Fraction savedSwingLength;
+        int64_t savedSwingSteps = 0;
+        bool forwarded = false;   // a tag of the translator, passed on to it
+        bool muting = false;      // a \pass range of a pass it is not played on
+        bool ornament = false;    // an ornament range: its notes take no time
+        bool repeatBegin = false; // "\repeatBegin" and "\repeatEnd"
+        bool repeatEnd = false;
+        bool playsEndings = false;  // a "\repeatEnd" whose section has endings
+        std::size_t recordFrom = 0; // \motif: the first action of its range
+        std::string motifName;
+    };
+
+    // Where the actions being handled come from and how their times move.
+    struct Context {
+        Fraction shift;      // added to the reader's times
+        int32_t pass = 0;    // the repeat's pass (1 = the written one), 0 outside repeats
+        bool replay = false; // the actions are played again from a recording
+    };
+
+    struct Motif {
+        std::size_t first = 0, last = 0; // its actions in recorded_
+        Fraction start, end;             // the reader's times of its range
+        uint64_t cost = 0;               // events it may write, with the motifs it plays
+    };
+
+    // A repeat whose section is being recorded in case it has endings.
+    struct Repeat {
+        bool open = false;
+        bool hasEndings = false;
+        int32_t passes = 2;    // how many times the section is played in all
+        std::size_t first = 0; // the section's first action in recorded_
+        Fraction start;        // the reader's time where the section starts
+    };
+
+    void handle(const Action& a, Context& c);
+    void handleNote(const Action& a, Context& c);
+    void handleBegin(const Action& a, Context& c);
+    void handleApply(const Action& a, Context& c);
+    void handleEnd(const Action& a, Context& c);
+    void record(const Action& a);
+    bool recording() const;
+
+    void startOwn(OpenTag& tag, int argCount, Context& c);
+    void endOwn(OpenTag& tag, Fraction end, Context& c);
+    void play(const std::string& name, Fraction at, Context& c);
+    // Plays the later passes of a repeat with endings, whose section's
+    // actions end before recorded_[endAction], at the reader's time end.
+    void replayRepeat(const Repeat& section, std::size_t endAction, Fraction end, Context& c);
+    // Replays recorded_[first, last), music recorded from the reader's time
+    // from to to, so that it starts at the reader's time at (shifted by c);
+    // returns how much longer than recorded it came out (endings left out,
+    // motifs played inside it).
+    Fraction replay(std::size_t first, std::size_t last, Fraction from, Fraction to, Fraction at,
+                    int32_t pass, Context& c);
+    void markSectionEnd();
+    void swing(Fraction& at, int32_t& durNum, int32_t& durDen, int& dots);
+    uint64_t costOf(std::size_t first, std::size_t last) const;
+    void checkRoom(uint64_t cost, const char* what);
+
+    Fraction shifted(int32_t num, int32_t den, const Context& c) const;
+    bool muted() const;
+    [[noreturn]] void fail(const std::string& message);
+    void warn(const std::string& message);
+
+    MidiTranslator& translator_;
+    Context live_;
+    std::vector<OpenTag> open_;
+    std::vector<Action> recorded_;
+    std::map<std::string, Motif> motifs_;
+    std::vector<std::string> playing_;  // motifs being played, innermost last
+    std::vector<std::size_t> defining_; // open_ indexes of the \motif ranges being recorded
+    Repeat repeat_;
+    int32_t transpose_ = 0;
+    Fraction swingLength_{0, 1}; // 0: no swing
+    int64_t swingSteps_ = kSwingSteps / 2;
+    int ornamentDepth_ = 0;
+    uint64_t replayedEvents_ = 0;
+};
