@@ -149,6 +149,10 @@ private:
             add(LintProblem::warning, tick, event,
                 formatText("note-on ch=%u key=%u struck again while it sounds (since tick %llu)",
                            r.note.channel, r.note.key, static_cast<unsigned long long>(r.since)));
+        } else if (r.step == NotePairing::Step::noteOff && r.note.offTick == r.note.onTick) {
+            add(LintProblem::warning, tick, event,
+                formatText("note-on ch=%u key=%u ends at the tick it starts (a note of no length)",
+                           r.note.channel, r.note.key));
         } else if (r.step == NotePairing::Step::strayOff) {
             add(LintProblem::warning, tick, event,
                 describeEvent(track_[event]) + " ends no sounding note");

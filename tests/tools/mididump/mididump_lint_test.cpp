@@ -82,6 +82,20 @@ TEST(MididumpCheck, ReportsEachFaultWithTrackAndTick) {
          "track 0, tick 100: warning: note-on ch=0 key=60 struck again while it sounds (since "
          "tick 0)\n"
          "1 error, 1 warning\n"},
+        {"notes of no length",
+         [](const std::string& p) {
+             // Ended by a note-off and by velocity 0 at their own tick; the
+             // last one lasts a tick.
+             writeTracks(p, 1, 480,
+                         {track({on(0, 0, 60), off(0, 0, 60), on(100, 3, 62), on(0, 3, 62, 0),
+                                 on(10, 0, 64), off(1, 0, 64)})});
+         },
+         0,
+         "track 0, tick 0: warning: note-on ch=0 key=60 ends at the tick it starts (a note of no "
+         "length)\n"
+         "track 0, tick 100: warning: note-on ch=3 key=62 ends at the tick it starts (a note of no "
+         "length)\n"
+         "0 errors, 2 warnings\n"},
         {"format 0 with two tracks",
          [](const std::string& p) {
              writeTracks(p, 0, 480, {track({}), track({})});
