@@ -1,0 +1,127 @@
+// The midi2tsn program end to end: what it writes for small files, and how
+// it ends on files that are no music.
+#include "support/MidiBuilder.h"
+#include "support/TestSupport.h"
+#include "tools/midi2tsn/Midi2tsn.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace miditest;
+using testsupport::RunResult;
+using testsupport::TempDir;
+
+namespace {
+
+RunResult midi2tsn(const TempDir& dir, const std::vector<std::string>& args) {
+    return testsupport::run(MIDI2TSN_BIN, args, dir.path(), {20, 2ull << 30});
+}
+
+// The score midi2tsn writes for the tracks at 480 ticks a quarter.
+std::string scoreOf(std::initializer_list<MidiTrackChunk*> tracks, uint16_t format = 1) {
+    Midi m;
+    m.setFormat(format);
+    m.setDivision(480);
+    for (MidiTrackChunk* t : tracks)
+        m.push_back(t);
+    Midi2tsnResult r = midiToTsn(m, Midi2tsnOptions());
+    EXPECT_TRUE(r.ok) << r.error;
+    return r.tsn;
+}
+
+} // namespace
+
+TEST(Midi2tsnProgram, AloneItPrintsItsHelp) {
+    TempDir dir;
+    const RunResult r = midi2tsn(dir, {});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("usage: midi2tsn"), std::string::npos);
+}
+
+TEST(Midi2tsnProgram, WritesSongTsnAndKeepsAnExistingScore) {
+    TempDir dir;
+    writeTracks(dir.file("song.mid"), 1, 480, {track({on(0, 0, 60), off(384, 0, 60)})});
+    RunResult r = midi2tsn(dir, {"song"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testsupport::readFile(dir.file("song.tsn")),
+              "[ \\tempo<\"\", \"1/4=120\"> \\intens<\"\", 0.79> c1 ]\n");
+    testsupport::writeFile(dir.file("song.tsn"), "my score");
+    r = midi2tsn(dir, {"song.mid"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("-f overwrites it"), std::string::npos);
+    EXPECT_EQ(testsupport::readFile(dir.file("song.tsn")), "my score");
+    EXPECT_EQ(midi2tsn(dir, {"-f", "song.mid"}).status, 0);
+}
+
+TEST(Midi2tsnScore, ChordsVoicesArticulationsAndRests) {
+    // A C major chord of quarters; under a held half-note bass, two
+    // staccato quarters; then a note sounding a fifth of a quarter: a sixteenth
+    // (0.8 of it) and a rest.
+    const std::string tsn = scoreOf(
+        {track({on(0, 0, 60, 101), on(0, 0, 64, 101), on(0, 0, 67, 101), off(384, 0, 60),
+                off(0, 0, 64), off(0, 0, 67), on(96, 0, 72, 101), on(0, 0, 48, 101),
+                off(240, 0, 72), on(240, 0, 74, 101), off(240, 0, 74), off(48, 0, 48),
+                on(192, 0, 76, 101), off(96, 0, 76), on(384, 0, 77, 101), off(384, 0, 77)})});
+    EXPECT_NE(tsn.find("{c1, e, g}"), std::string::npos) << tsn;
+    EXPECT_NE(tsn.find("\\stacc( c2 d )"), std::string::npos) << tsn;
+    EXPECT_NE(tsn.find("e/16 _/8. |"), std::string::npos) << tsn;
+    // The bass sounds while the melody moves: a voice of its own on the
+    // same channel.
+    EXPECT_NE(tsn.find("\\staff<"), std::string::npos) << tsn;
+    EXPECT_NE(tsn.find("c0/2"), std::string::npos) << tsn;
+}
+
+TEST(Midi2tsnScore, FormatZeroSplitsByChannelAndKeepsTheDrums) {
+    const std::string tsn = scoreOf(
+        {track({meta(0, MidiMetaEvent::typeKeySignature, {0xFE, 0}), on(0, 0, 70), on(0, 9, 36),
+                off(480, 0, 70), off(0, 9, 36), on(0, 0, 63), off(480, 0, 63)})},
+        0);
+    EXPECT_NE(tsn.find("\\key<\"H&\">"), std::string::npos) << tsn;
+    EXPECT_NE(tsn.find("h&1"), std::string::npos) << tsn;
+    EXPECT_NE(tsn.find("e&"), std::string::npos) << tsn;
+    EXPECT_NE(tsn.find("\\staff<2, 9, 0>"), std::string::npos) << tsn;
+}
+
+TEST(Midi2tsnProgram, BadFilesEndWithAMessage) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    const std::string header("MThd\0\0\0\6\0\1\0\1\1\xE0", 14);
+    const Case cases[] = {
+        {"text", "[ c d e ]", "not a Standard MIDI File"},
+        {"empty", "", "ends before its data is complete"},
+        {"header only", header, "ends before its data is complete"},
+        {"cut track", header + std::string("MTrk\0\0\0\x10\0\x90\x3C", 11),
+         "ends before its data is complete"},
+        {"time code", std::string("MThd\0\0\0\6\0\1\0\0\xE7\x28", 14), "time-code"},
+        {"division 0", std::string("MThd\0\0\0\6\0\1\0\0\0\0", 14), "0 ticks to the quarter note"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        testsupport::writeFile(dir.file("bad.mid"), c.bytes);
+        const RunResult r = midi2tsn(dir, {"bad"});
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_FALSE(testsupport::fileExists(dir.file("bad.tsn"))) << c.name;
+    }
+}
+
+TEST(Midi2tsnProgram, HostileTimesAndEndlessNotesStayBounded) {
+    TempDir dir;
+    // Deltas of 2^28 - 1 ticks between notes that never end, then a
+    // thousand notes sounding at once.
+    auto* t = track({on(0x0FFFFFFF, 0, 60), on(0x0FFFFFFF, 0, 62), on(0x0FFFFFFF, 0, 64)});
+    for (int i = 0; i < 1000; ++i)
+        t->push_back(on(0, 1, static_cast<unsigned char>(i % 128)));
+    writeTracks(dir.file("wild.mid"), 1, 1, {t});
+    const RunResult r = midi2tsn(dir, {"wild"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("without a note-off end at the end of the track"), std::string::npos)
+        << r.err;
+    const std::string tsn = testsupport::readFile(dir.file("wild.tsn"));
+    EXPECT_LT(tsn.size(), 40000u);
+    EXPECT_NE(tsn.find("_*"), std::string::npos) << "the long silences are whole-bar rests";
+}

@@ -1,0 +1,75 @@
+// The pieces of TSN text midi2tsn writes must mean to tsn2midi exactly the
+// ticks and velocities they were chosen for.
+#include "tools/midi2tsn/ScoreText.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <string>
+
+using namespace midi2tsn;
+
+TEST(Midi2tsnText, LengthsAreTsnFractions) {
+    struct Case {
+        uint64_t ticks;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2880, "/4"},      {4320, "/4."}, {5040, "/4.."},  {960, "/12"},    {576, "/20"},
+        {8640, "/2."},     {23040, "*2"}, {14400, "*5/4"}, {1, "/11520"},   {0, ""},
+        {11520 * 3, "*3"}, {1920, "/6"},  {2160, "/8."},   {3600, "*5/16"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lengthText(c.ticks, 2880), c.text) << c.ticks;
+    EXPECT_EQ(lengthText(480, 480), "/4");
+    EXPECT_EQ(lengthText(720, 480), "/4.");
+}
+
+TEST(Midi2tsnText, EveryVelocityHasAnIntensityThatPlaysIt) {
+    EXPECT_EQ(intensityText(101), "0.8");
+    EXPECT_EQ(intensityText(127), "1.0");
+    for (int v = 1; v <= 127; ++v) {
+        const std::string text = intensityText(static_cast<unsigned char>(v));
+        double value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        // tsn2midi: the decimal in single precision, times 127, truncated.
+        const int played = static_cast<int>(127.0 * double(static_cast<float>(value)));
+        EXPECT_EQ(played, v) << text;
+        EXPECT_LE(text.size(), 6u) << text;
+    }
+}
+
+TEST(Midi2tsnText, SoundingLengthsFollowTheFactors) {
+    EXPECT_EQ(soundingTicks(2880, soundingFactor(Articulation::plain)), 2304u);
+    EXPECT_EQ(soundingTicks(480, soundingFactor(Articulation::tenuto)), 456u);
+    EXPECT_EQ(soundingTicks(2880, soundingFactor(Articulation::staccato)), 1440u);
+    EXPECT_EQ(soundingTicks(2881, soundingFactor(Articulation::slur)), 2881u);
+}
+
+TEST(Midi2tsnText, PitchesAreSpelledForTheKey) {
+    struct Case {
+        unsigned char key;
+        int sharps;
+        const char* name;
+        int octave;
+        bool accidental;
+    };
+    const Case cases[] = {
+        {60, 0, "c", 1, false},  {61, 2, "c#", 1, false},  {61, -2, "d&", 1, true},
+        {70, 0, "h&", 1, true},  {70, -1, "h&", 1, false}, {66, 1, "f#", 1, false},
+        {65, 1, "f", 1, true},   {66, 0, "f#", 1, true},   {59, 0, "h", 0, false},
+        {0, 0, "c", -4, false},  {127, 0, "g", 6, false},  {63, -3, "e&", 1, false},
+        {68, 4, "g#", 1, false}, {71, -2, "h", 1, true},
+    };
+    for (const Case& c : cases) {
+        bool accidental = false;
+        int octave = 99;
+        EXPECT_EQ(noteName(c.key, c.sharps, accidental, octave), c.name)
+            << int(c.key) << " " << c.sharps;
+        EXPECT_EQ(octave, c.octave) << int(c.key);
+        EXPECT_EQ(accidental, c.accidental) << int(c.key) << " " << c.sharps;
+    }
+    EXPECT_EQ(keyName(-2, false), "H&");
+    EXPECT_EQ(keyName(3, true), "f#");
+    EXPECT_EQ(keyName(0, false), "C");
+}

@@ -1,0 +1,623 @@
+#include "tools/midi2tsn/Midi2tsn.h"
+
+#include "tools/midi2tsn/Instruments.h"
+#include "tools/midi2tsn/Piece.h"
+#include "tools/midi2tsn/ScoreText.h"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <utility>
+
+namespace midi2tsn {
+
+namespace {
+
+// Where the bars fall: a meter holds from its change to the next one, and a
+// change inside a bar starts a new bar there.
+class Bars {
+public:
+    Bars(const std::vector<MeterChange>& meters, uint32_t division) {
+        segments_.push_back(Segment{0, uint64_t(division) * 4, 0});
+        for (const MeterChange& m : meters) {
+            const uint64_t length =
+                std::max<uint64_t>(1, uint64_t(division) * 4 * m.numerator >> m.denominatorPower);
+            Segment& last = segments_.back();
+            if (m.tick == last.start) {
+                last.length = length;
+                continue;
+            }
+            const uint64_t bars = (m.tick - last.start + last.length - 1) / last.length;
+            segments_.push_back(Segment{m.tick, length, last.firstBar + bars});
+        }
+    }
+
+    uint64_t barOf(uint64_t t) const {
+        const Segment& s = segmentOf(t);
+        return s.firstBar + (t - s.start) / s.length;
+    }
+    uint64_t nextBarLine(uint64_t t) const {
+        const Segment& s = segmentOf(t);
+        const uint64_t next = s.start + ((t - s.start) / s.length + 1) * s.length;
+        const size_t i = size_t(&s - segments_.data());
+        if (i + 1 < segments_.size() && segments_[i + 1].start < next)
+            return segments_[i + 1].start;
+        return next;
+    }
+    bool isBarLine(uint64_t t) const {
+        const Segment& s = segmentOf(t);
+        return (t - s.start) % s.length == 0;
+    }
+    uint64_t barLength(uint64_t t) const { return segmentOf(t).length; }
+    uint64_t segmentEnd(uint64_t t) const {
+        const size_t i = size_t(&segmentOf(t) - segments_.data());
+        return i + 1 < segments_.size() ? segments_[i + 1].start : UINT64_MAX;
+    }
+
+private:
+    struct Segment {
+        uint64_t start;
+        uint64_t length;
+        uint64_t firstBar;
+    };
+    const Segment& segmentOf(uint64_t t) const {
+        auto it = std::upper_bound(segments_.begin(), segments_.end(), t,
+                                   [](uint64_t v, const Segment& s) { return v < s.start; });
+        return *(it - 1);
+    }
+    std::vector<Segment> segments_;
+};
+
+// The key signature in force at each time.
+class Keys {
+public:
+    explicit Keys(const std::vector<KeyChange>& keys) : keys_(keys) {}
+    int sharpsAt(uint64_t t) const {
+        int sharps = 0;
+        for (auto it = keys_.begin(); it != keys_.end() && it->tick <= t; ++it)
+            sharps = it->sharps;
+        return sharps;
+    }
+
+private:
+    const std::vector<KeyChange>& keys_;
+};
+
+// What carries from one sequence into the next in the order of the file.
+struct Carried {
+    int octave = 1;
+    unsigned char velocity = 101; // tsn2midi's starting intensity 0.8
+};
+
+constexpr uint64_t kLongestLength = uint64_t(1) << 30;
+constexpr unsigned kBarsPerLine = 4;
+
+// One sequence being written: notes, rests and tags at their times, with
+// bar lines where bars begin.
+class SequenceWriter {
+public:
+    SequenceWriter(const Bars& bars, const Keys& keys, uint32_t division, Carried& carried,
+                   Midi2tsnStats& stats)
+        : bars_(bars), keys_(keys), division_(division), carried_(carried), stats_(stats) {
+        out_ = "[";
+    }
+
+    uint64_t now() const { return now_; }
+
+    // A tag at the time t (or now, if that has passed).
+    void tag(uint64_t t, const std::string& text) {
+        restTo(t);
+        startEvent(now_);
+        word(text);
+        ++stats_.tags;
+    }
+
+    void chord(const Chord& c, uint64_t written, Articulation a) {
+        restTo(c.on);
+        if (a != open_) {
+            if (open_ != Articulation::plain)
+                word(")");
+            open_ = a;
+            if (a != Articulation::plain) {
+                startEvent(now_);
+                word(a == Articulation::staccato ? "\\stacc("
+                     : a == Articulation::tenuto ? "\\ten("
+                                                 : "\\slur(");
+                ++stats_.tags;
+            }
+        }
+        if (c.velocity != carried_.velocity)
+            intensity(now_, c.velocity);
+        startEvent(now_);
+        const int sharps = keys_.sharpsAt(c.on);
+        std::string text = c.keys.size() > 1 ? "{" : "";
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            bool accidental = false;
+            int octave = 0;
+            std::string name = noteName(c.keys[i], sharps, accidental, octave);
+            if (octave != carried_.octave || !octaveWritten_) {
+                name += std::to_string(octave);
+                carried_.octave = octave;
+                octaveWritten_ = true;
+            }
+            if (i == 0)
+                name += length(written);
+            text += (i ? ", " : "") + name;
+            stats_.accidentals += accidental ? 1 : 0;
+            ++stats_.notes;
+        }
+        if (c.keys.size() > 1)
+            text += "}";
+        word(text);
+        now_ += written;
+    }
+
+    // The loudness of the notes from the time t on.
+    void intensity(uint64_t t, unsigned char velocity) {
+        tag(t, "\\intens<\"" + marking_ + "\", " + intensityText(velocity) + ">");
+        carried_.velocity = velocity;
+        marking_.clear();
+    }
+
+    // The dynamic marking to give the next intensity.
+    void setMarking(const std::string& m) { marking_ = m; }
+
+    void restTo(uint64_t t) {
+        while (now_ < t) {
+            uint64_t next = std::min(t, bars_.nextBarLine(now_));
+            if (bars_.isBarLine(now_)) {
+                // Whole bars of rest in one, so a long silence stays short.
+                const uint64_t bar = bars_.barLength(now_);
+                const uint64_t end = std::min(t, bars_.segmentEnd(now_));
+                const uint64_t most = std::max<uint64_t>(1, kLongestLength / bar);
+                const uint64_t bars = std::min(end > now_ ? (end - now_) / bar : 0, most);
+                if (bars >= 2)
+                    next = now_ + bars * bar;
+            }
+            if (next - now_ > kLongestLength)
+                next = now_ + kLongestLength;
+            startEvent(now_);
+            word("_" + length(next - now_));
+            now_ = next;
+        }
+    }
+
+    std::string finish() {
+        if (open_ != Articulation::plain)
+            word(")");
+        out_ += " ]";
+        return std::move(out_);
+    }
+
+private:
+    std::string length(uint64_t ticks) {
+        if (ticks == lengthTicks_)
+            return "";
+        lengthTicks_ = ticks;
+        return lengthText(ticks, division_);
+    }
+
+    // Bar lines before something that begins at t.
+    void startEvent(uint64_t t) {
+        const uint64_t bar = bars_.barOf(t);
+        if (bar > bar_) {
+            word("|");
+            barsOnLine_ += 1;
+            if (barsOnLine_ >= kBarsPerLine || lineLength_ > 50) {
+                out_ += "\n   ";
+                lineLength_ = 0;
+                barsOnLine_ = 0;
+            }
+            bar_ = bar;
+        }
+    }
+
+    void word(const std::string& w) {
+        if (lineLength_ > 100) {
+            out_ += "\n   ";
+            lineLength_ = 0;
+        }
+        out_ += ' ';
+        out_ += w;
+        lineLength_ += w.size() + 1;
+    }
+
+    const Bars& bars_;
+    const Keys& keys_;
+    uint32_t division_;
+    Carried& carried_;
+    Midi2tsnStats& stats_;
+    std::string out_;
+    std::string marking_;
+    uint64_t now_ = 0;
+    uint64_t bar_ = 0;
+    uint64_t lengthTicks_ = 0; // set below: a quarter note at the start
+    size_t barsOnLine_ = 0;
+    size_t lineLength_ = 0;
+    bool octaveWritten_ = false;
+    Articulation open_ = Articulation::plain;
+
+public:
+    void startLength() { lengthTicks_ = division_; }
+};
+
+// The written lengths with which the articulation sounds s ticks.
+std::vector<uint64_t> writtenFor(uint64_t s, float factor) {
+    std::vector<uint64_t> found;
+    const uint64_t guess = static_cast<uint64_t>(double(s) / double(factor));
+    for (uint64_t w = guess > 3 ? guess - 3 : 1; w <= guess + 4; ++w)
+        if (soundingTicks(w, factor) == s)
+            found.push_back(w);
+    return found;
+}
+
+// How plain a length reads: the denominator of its fraction of a whole note.
+uint64_t plainness(uint64_t ticks, uint32_t division) {
+    const uint64_t whole = uint64_t(division) * 4;
+    return ticks == 0 ? 1 : whole / std::gcd(ticks, whole);
+}
+
+struct Written {
+    uint64_t length;
+    Articulation articulation;
+};
+
+const Articulation kArticulations[] = {Articulation::plain, Articulation::staccato,
+                                       Articulation::tenuto, Articulation::slur};
+
+// The written length and articulation of a chord that sounds s ticks with
+// gap ticks to the next start of its voice (0: nothing follows). The chord
+// fills the gap when an articulation sounds exactly s of it; otherwise it is
+// written shorter and a rest follows.
+Written exactWritten(uint64_t s, uint64_t gap, uint32_t division) {
+    if (gap != 0)
+        for (Articulation a : kArticulations)
+            if (soundingTicks(gap, soundingFactor(a)) == s)
+                return {gap, a};
+    Written best{0, Articulation::plain};
+    uint64_t bestPlainness = UINT64_MAX;
+    for (Articulation a : kArticulations) {
+        for (uint64_t w : writtenFor(s, soundingFactor(a))) {
+            if (gap != 0 && w > gap)
+                continue;
+            const uint64_t p =
+                std::max(plainness(w, division), gap ? plainness(gap - w, division) : 1);
+            if (p < bestPlainness) {
+                best = {w, a};
+                bestPlainness = p;
+            }
+        }
+        if (best.length != 0)
+            return best; // the first articulation that can say it
+    }
+    return {gap != 0 ? std::min(gap, std::max<uint64_t>(s, 1)) : std::max<uint64_t>(s, 1),
+            Articulation::slur};
+}
+
+// The same on the grid: a chord that lasts to the next start takes the
+// articulation nearest to how long it was played; a shorter one is written
+// with its length on the grid and a rest.
+Written gridWritten(const Chord& c, uint64_t gap) {
+    const uint64_t length = c.off - c.on;
+    if (gap == 0 || length < gap)
+        return {gap == 0 ? length : std::min(length, gap), Articulation::plain};
+    const double ratio = double(c.played) / double(gap);
+    Written best{gap, Articulation::plain};
+    double bestDistance = 2;
+    for (Articulation a : kArticulations) {
+        const double d = std::abs(ratio - double(soundingFactor(a)));
+        if (d < bestDistance - 1e-9) {
+            best.articulation = a;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string tempoTag(const TempoChange& t) {
+    // Whole quarter notes a minute: the nearest that gives the same
+    // microseconds when there is one.
+    const uint32_t us = std::max<uint32_t>(1, t.microsecondsPerQuarter);
+    uint32_t n = std::clamp<uint32_t>((60000000u + us / 2) / us, 1, 65535);
+    for (uint32_t c : {n, n - 1, n + 1})
+        if (c >= 1 && c <= 65535 && 60000000u / c == us) {
+            n = c;
+            break;
+        }
+    return "\\tempo<" + quoted(t.text) + ", \"1/4=" + std::to_string(n) + "\">";
+}
+
+// A tag of the whole piece with the order in which tags of one time stand.
+struct GlobalTag {
+    uint64_t tick;
+    int order;
+    std::string text;
+};
+
+std::string textTag(const PartEvent& e) {
+    switch (e.kind) {
+    case PartEvent::titleText:
+        return "\\title<" + quoted(e.text) + ">";
+    case PartEvent::composerText:
+        return "\\composer<" + quoted(e.text) + ">";
+    case PartEvent::lyricText:
+        return "\\t<" + quoted(e.text) + ">";
+    case PartEvent::instrumentText:
+        return "\\instr<" + quoted(e.text) + ">";
+    case PartEvent::markText:
+    case PartEvent::plainText:
+    case PartEvent::programChange:
+        break;
+    }
+    return "\\mark<" + quoted(e.text) + ">";
+}
+
+int textOrder(PartEvent::Kind k) {
+    return k == PartEvent::titleText ? 0 : k == PartEvent::composerText ? 1 : 5;
+}
+
+std::vector<GlobalTag> globalTags(const Piece& piece, Midi2tsnResult& result) {
+    std::vector<GlobalTag> tags;
+    for (const PartEvent& e : piece.texts)
+        if (!e.text.empty() && e.kind != PartEvent::instrumentText)
+            tags.push_back({e.tick, textOrder(e.kind), textTag(e)});
+    for (size_t i = 0; i < piece.tempi.size(); ++i) {
+        const TempoChange& t = piece.tempi[i];
+        // Of several tempi at one time the last one holds; a marking of an
+        // earlier one stays as its text.
+        if (i + 1 < piece.tempi.size() && piece.tempi[i + 1].tick == t.tick) {
+            if (!t.text.empty())
+                tags.push_back({t.tick, 2, "\\tempo<" + quoted(t.text) + ">"});
+            continue;
+        }
+        tags.push_back({t.tick, 2, tempoTag(t)});
+    }
+    for (const MeterChange& m : piece.meters)
+        tags.push_back({m.tick, 3,
+                        "\\meter<\"" + std::to_string(m.numerator) + "/" +
+                            std::to_string(1u << m.denominatorPower) + "\">"});
+    for (const KeyChange& k : piece.keys)
+        tags.push_back({k.tick, 4, "\\key<\"" + keyName(k.sharps, k.minor) + "\">"});
+    std::stable_sort(tags.begin(), tags.end(), [](const GlobalTag& a, const GlobalTag& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
+    });
+    if (piece.tempi.empty() || piece.tempi.front().tick != 0) {
+        // A file without a tempo plays 120 quarter notes a minute; a score
+        // without one 100.
+        tags.insert(tags.begin(), GlobalTag{0, 2, "\\tempo<\"\", \"1/4=120\">"});
+    }
+    (void)result;
+    return tags;
+}
+
+// Hands out channels as tsn2midi does: the next after the previous
+// sequence's, leaving out channel 10, wrapping after 15.
+class Channels {
+public:
+    unsigned next() const {
+        unsigned c = current_;
+        do
+            c = c >= 15 ? 0 : c + 1;
+        while (c == 10);
+        return c;
+    }
+    void take(unsigned c) { current_ = c; }
+
+private:
+    unsigned current_ = 15;
+};
+
+std::string instrumentTag(const std::string& name, unsigned char channel, unsigned char program) {
+    const std::string shown = !name.empty() ? name : channel == 9 ? "Drums" : programName(program);
+    return "\\instr<" + quoted(shown) + ", \"MIDI " + std::to_string(program) + "\">";
+}
+
+class ScoreWriter {
+public:
+    ScoreWriter(const Piece& piece, Midi2tsnResult& result)
+        : piece_(piece), result_(result), bars_(piece.meters, piece.division), keys_(piece.keys) {}
+
+    std::string write() {
+        std::vector<GlobalTag> globals = globalTags(piece_, result_);
+        // The tags of the whole piece stand in a first sequence of their own
+        // (with rests between them), unless they all stand at the start and
+        // the first voice may take them without changing its channel.
+        bool conductor = piece_.parts.empty();
+        for (const GlobalTag& g : globals)
+            conductor = conductor || g.tick != 0;
+        if (piece_.parts.size() > 1 && piece_.parts.front().channel != channels_.next())
+            conductor = conductor || !globals.empty();
+
+        std::vector<std::string> sequences;
+        if (conductor) {
+            SequenceWriter w = start();
+            for (const GlobalTag& g : globals)
+                w.tag(g.tick, g.text);
+            channels_.take(channels_.next());
+            sequences.push_back(w.finish());
+            globals.clear();
+        }
+        for (const Part& part : piece_.parts) {
+            for (size_t v = 0; v < part.voices.size(); ++v) {
+                sequences.push_back(writeVoice(part, v, sequences.size() + 1, globals));
+                globals.clear();
+            }
+        }
+        result_.stats.sequences = sequences.size();
+        if (sequences.size() == 1)
+            return sequences.front() + "\n";
+        std::string score = "{\n";
+        for (size_t i = 0; i < sequences.size(); ++i)
+            score += "  " + sequences[i] + (i + 1 < sequences.size() ? ",\n\n" : "\n");
+        return score + "}\n";
+    }
+
+private:
+    SequenceWriter start() {
+        SequenceWriter w(bars_, keys_, piece_.division, carried_, result_.stats);
+        w.startLength();
+        return w;
+    }
+
+    std::string writeVoice(const Part& part, size_t voice, size_t number,
+                           const std::vector<GlobalTag>& globals) {
+        SequenceWriter w = start();
+        for (const GlobalTag& g : globals)
+            w.tag(g.tick, g.text);
+
+        std::vector<PartEvent> events;
+        if (voice == 0) {
+            for (const PartEvent& e : part.events)
+                events.push_back(e);
+        }
+        std::vector<bool> used(events.size(), false);
+        size_t nextEvent = 0;
+        // An instrument name at the time of a program change names it.
+        std::vector<std::string> names(events.size());
+        for (size_t i = 0; i < events.size(); ++i) {
+            if (events[i].kind != PartEvent::programChange)
+                continue;
+            for (size_t j = 0; j < events.size() && events[j].tick <= events[i].tick; ++j)
+                if (!used[j] && events[j].kind == PartEvent::instrumentText &&
+                    events[j].tick == events[i].tick) {
+                    names[i] = events[j].text;
+                    used[j] = true;
+                    break;
+                }
+        }
+
+        // The channel: the one tsn2midi gives the sequence, or a \staff.
+        const unsigned want = part.channel;
+        if (channels_.next() != want) {
+            // The program the part starts with, so that a second voice does
+            // not change the sound of the first.
+            unsigned char program = 0;
+            for (const PartEvent& e : part.events)
+                if (e.tick == 0 && e.kind == PartEvent::programChange) {
+                    program = e.program;
+                    break;
+                }
+            for (size_t i = 0; i < events.size() && events[i].tick == 0; ++i)
+                if (events[i].kind == PartEvent::programChange) {
+                    // The \\staff selects the program: the name stands alone.
+                    used[i] = true;
+                    if (!names[i].empty())
+                        w.tag(0, "\\instr<" + quoted(names[i]) + ">");
+                    break;
+                }
+            w.tag(0, "\\staff<" + std::to_string(number) + ", " + std::to_string(want) + ", " +
+                         std::to_string(program) + ">");
+        }
+        channels_.take(want);
+
+        // Writes the events up to the time, and before the index.
+        auto flushEvents = [&](uint64_t upTo, size_t before) {
+            for (; nextEvent < before && events[nextEvent].tick <= upTo; ++nextEvent) {
+                if (used[nextEvent])
+                    continue;
+                const PartEvent& e = events[nextEvent];
+                used[nextEvent] = true;
+                if (e.kind == PartEvent::programChange) {
+                    w.tag(e.tick, instrumentTag(names[nextEvent], part.channel, e.program));
+                } else if (!e.text.empty() && !isTieMark(part, e)) {
+                    w.tag(e.tick, textTag(e));
+                }
+            }
+        };
+
+        const std::vector<Chord>& chords = part.voices[voice].chords;
+        for (size_t i = 0; i < chords.size(); ++i) {
+            const Chord& c = chords[i];
+            const uint64_t gap = i + 1 < chords.size() ? chords[i + 1].on - c.on : 0;
+            if (c.velocity != carried_.velocity) {
+                // A dynamic marking is a text before the first note of its
+                // loudness: the intensity is set where the text stands.
+                size_t marking = events.size();
+                for (size_t j = nextEvent; j < events.size() && events[j].tick <= c.on; ++j)
+                    if (!used[j] && events[j].kind == PartEvent::plainText &&
+                        !isTieMark(part, events[j]))
+                        marking = j;
+                if (marking != events.size()) {
+                    flushEvents(events[marking].tick, marking);
+                    used[marking] = true;
+                    w.setMarking(events[marking].text);
+                    w.intensity(events[marking].tick, c.velocity);
+                }
+            }
+            flushEvents(c.on, events.size());
+            Written wr = piece_.exact ? exactWritten(c.off - c.on, gap, piece_.division)
+                                      : gridWritten(c, gap);
+            w.chord(c, wr.length, wr.articulation);
+        }
+        flushEvents(UINT64_MAX, events.size());
+        return w.finish();
+    }
+
+    // tsn2midi marks a note that continues a tie with the text "tie" where
+    // the note would have started: no note starts there.
+    static bool isTieMark(const Part& part, const PartEvent& e) {
+        if (e.kind != PartEvent::plainText || e.text != "tie")
+            return false;
+        for (const Voice& v : part.voices) {
+            auto it = std::lower_bound(v.chords.begin(), v.chords.end(), e.tick,
+                                       [](const Chord& c, uint64_t t) { return c.on < t; });
+            if (it != v.chords.end() && it->on == e.tick)
+                return false;
+        }
+        return true;
+    }
+
+    const Piece& piece_;
+    Midi2tsnResult& result_;
+    Bars bars_;
+    Keys keys_;
+    Carried carried_;
+    Channels channels_;
+};
+
+} // namespace
+
+} // namespace midi2tsn
+
+Midi2tsnResult midiToTsn(const Midi& midi, const Midi2tsnOptions& options) {
+    Midi2tsnResult result;
+    try {
+        const midi2tsn::Piece piece = midi2tsn::readPiece(midi, options);
+        result.warnings = piece.warnings;
+        result.stats.exact = piece.exact;
+        result.stats.quantised = piece.moved;
+        result.tsn = midi2tsn::ScoreWriter(piece, result).write();
+        result.ok = true;
+    } catch (const midi2tsn::ConversionFailure& f) {
+        result.error = f.message;
+    } catch (const std::bad_alloc&) {
+        result.error = "out of memory";
+    }
+    return result;
+}
+
+std::string midiReadFailure(unsigned long id) {
+    switch (id) {
+    case 3:
+        return "the file could not be read";
+    case 4:
+        return "the file ends before its data is complete (is it cut short?)";
+    case 34:
+        return "this is not a Standard MIDI File (it does not begin with an MThd header of 6 "
+               "bytes)";
+    case 35:
+        return "a track does not begin with its MTrk header";
+    case 36:
+        return "a track holds an event of an unknown kind";
+    case 47:
+        return "the file counts time in time-code frames, which a score cannot say";
+    case 10:
+        return "a length in the file is too large";
+    default:
+        return "the file cannot be read (error " + std::to_string(id) + ")";
+    }
+}

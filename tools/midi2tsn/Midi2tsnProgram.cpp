@@ -1,0 +1,176 @@
+#include "tools/midi2tsn/Midi2tsnProgram.h"
+
+#include "base/Exception.h"
+#include "io/ByteFileIO.h"
+#include "tools/midi2tsn/Midi2tsn.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kHelp[] =
+    "midi2tsn: a Standard MIDI File as a TSN score\n"
+    "usage: midi2tsn [options] song       reads song.mid, writes song.tsn\n"
+    "  -gauto   note starts exact when the music lies on a grid of 1/64 notes and\n"
+    "           their triplets, otherwise on the nearer of the sixteenth and the\n"
+    "           eighth-triplet grid, beat by beat (the default)\n"
+    "  -g16     note starts on the sixteenth grid (-g12 eighth triplets, -g32, -g24, ...)\n"
+    "  -g0      every time exactly as in the file, whatever the timing\n"
+    "  -st<n>   the ticks per quarter note the score will be converted with (2880)\n"
+    "  -f       overwrite song.tsn if it exists\n"
+    "  -v       print how the score reads: notes, tags, ties, accidentals, size\n";
+
+struct Settings {
+    Midi2tsnOptions options;
+    bool force = false;
+    bool verbose = false;
+};
+
+bool parseNumber(const char* text, long low, long high, long& value) {
+    if (*text == '\0')
+        return false;
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return *end == '\0' && value >= low && value <= high;
+}
+
+bool parseOption(const char* arg, Settings& s) {
+    long value = 0;
+    if (std::strcmp(arg, "-f") == 0) {
+        s.force = true;
+    } else if (std::strcmp(arg, "-v") == 0) {
+        s.verbose = true;
+    } else if (std::strcmp(arg, "-gauto") == 0) {
+        s.options.grid = Midi2tsnOptions::gridAuto;
+    } else if (std::strncmp(arg, "-g", 2) == 0 && parseNumber(arg + 2, 0, 192, value)) {
+        s.options.grid = static_cast<int>(value);
+    } else if (std::strncmp(arg, "-st", 3) == 0 && parseNumber(arg + 3, 1, 32767, value)) {
+        s.options.scoreDivision = static_cast<uint32_t>(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// song and song.mid read song.mid; the score is song.tsn.
+void fileNames(const std::string& argument, std::string& input, std::string& output) {
+    const size_t extension = argument.rfind(".mid");
+    if (extension == std::string::npos) {
+        input = argument + ".mid";
+        output = argument + ".tsn";
+    } else {
+        input = argument;
+        output = argument.substr(0, extension) + ".tsn";
+    }
+}
+
+bool fileExists(const std::string& name) {
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (f)
+        std::fclose(f);
+    return f != nullptr;
+}
+
+// The size of the file, or -1 when it cannot be opened.
+long fileSize(const std::string& name) {
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f)
+        return -1;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        size = std::ftell(f);
+    std::fclose(f);
+    return size;
+}
+
+// Writes the text next to its final place and moves it there when complete.
+bool writeText(const std::string& name, const std::string& text) {
+    const std::string temporary = name + ".part";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), name.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int runMidi2tsn(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    if (argc < 2 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kHelp, out);
+        return 0;
+    }
+    Settings settings;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!parseOption(argv[i], settings)) {
+            std::fprintf(err, "midi2tsn: unknown option '%s' (midi2tsn alone lists the options)\n",
+                         argv[i]);
+            return 1;
+        }
+    }
+    std::string input;
+    std::string output;
+    fileNames(argv[argc - 1], input, output);
+
+    const long size = fileSize(input);
+    if (size < 0) {
+        std::fprintf(err, "midi2tsn: cannot open '%s'\n", input.c_str());
+        return 1;
+    }
+    if (size_t(size) > kMidi2tsnMaxFileBytes) {
+        std::fprintf(
+            err, "midi2tsn: '%s' is larger than %zu MB, more than a score of it could be read\n",
+            input.c_str(), kMidi2tsnMaxFileBytes >> 20);
+        return 1;
+    }
+    if (!settings.force && fileExists(output)) {
+        std::fprintf(err, "midi2tsn: '%s' exists already; -f overwrites it\n", output.c_str());
+        return 1;
+    }
+    std::fprintf(out, "converting '%s' to '%s' ... \n", input.c_str(), output.c_str());
+
+    Midi2tsnResult result;
+    try {
+        Midi midi;
+        MotorolaFileIO file(MString(input.c_str()), FileIO::read);
+        file >> midi;
+        result = midiToTsn(midi, settings.options);
+    } catch (const Exception& e) {
+        result.ok = false;
+        result.error = midiReadFailure(e.id());
+    } catch (const std::bad_alloc&) {
+        result.ok = false;
+        result.error = "out of memory";
+    }
+    for (const std::string& w : result.warnings)
+        std::fprintf(err, "midi2tsn: warning: %s\n", w.c_str());
+    if (!result.ok) {
+        std::fprintf(err, "midi2tsn: '%s': %s\n", input.c_str(), result.error.c_str());
+        return 1;
+    }
+    if (!writeText(output, result.tsn)) {
+        std::fprintf(err, "midi2tsn: cannot write '%s'\n", output.c_str());
+        return 2;
+    }
+    if (settings.verbose) {
+        const Midi2tsnStats& s = result.stats;
+        std::fprintf(
+            out,
+            "%zu notes in %zu sequences, %zu tags, %zu ties, %zu accidentals against the key, "
+            "%zu bytes of score from %ld bytes of MIDI%s\n",
+            s.notes, s.sequences, s.tags, s.ties, s.accidentals, result.tsn.size(), size,
+            s.exact ? ""
+                    : (", " + std::to_string(s.quantised) + " starts moved onto the grid").c_str());
+    }
+    std::fputs("... done.\n", out);
+    return 0;
+}

@@ -1,0 +1,473 @@
+#include "tools/midi2tsn/Piece.h"
+
+#include "midi/NotePairing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace midi2tsn {
+
+namespace {
+
+struct RawNote {
+    uint64_t on;
+    uint64_t off;
+    unsigned char key;
+    unsigned char velocity;
+};
+
+// A part's notes before they are made chords and voices.
+struct RawPart {
+    size_t track;
+    unsigned char channel;
+    std::vector<RawNote> notes;
+    std::vector<PartEvent> events;
+};
+
+// Ticks of the file at the score's division, to the nearest tick.
+class TickScale {
+public:
+    TickScale(uint32_t from, uint32_t to) : from_(from), to_(to) {}
+    uint64_t operator()(uint64_t tick) const {
+        if (from_ == to_)
+            return tick;
+        const unsigned __int128 scaled =
+            (static_cast<unsigned __int128>(tick) * to_ * 2 + from_) / (2 * from_);
+        return static_cast<uint64_t>(scaled);
+    }
+    bool exact() const { return to_ % from_ == 0; }
+    uint32_t to() const { return to_; }
+
+private:
+    uint32_t from_;
+    uint32_t to_;
+};
+
+std::string textOf(const MidiMetaEvent& meta) {
+    const std::vector<unsigned char>& bytes = meta.bytes();
+    std::string text(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
+    // A TSN text cannot hold a double quote, and line breaks would only
+    // disturb the layout.
+    for (char& c : text) {
+        if (c == '"')
+            c = '\'';
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    }
+    return text;
+}
+
+bool textKind(unsigned char type, PartEvent::Kind& kind) {
+    switch (type) {
+    case MidiMetaEvent::typeText:
+        kind = PartEvent::plainText;
+        return true;
+    case MidiMetaEvent::typeCopyright:
+        kind = PartEvent::composerText;
+        return true;
+    case MidiMetaEvent::typeTrackName:
+        kind = PartEvent::titleText;
+        return true;
+    case MidiMetaEvent::typeInstrumentName:
+        kind = PartEvent::instrumentText;
+        return true;
+    case MidiMetaEvent::typeLyric:
+        kind = PartEvent::lyricText;
+        return true;
+    case MidiMetaEvent::typeMarker:
+    case MidiMetaEvent::typeCuePoint:
+        kind = PartEvent::markText;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Reads one track: its notes by channel, its program changes, texts and the
+// events of the whole piece.
+void readTrack(const MidiTrackChunk& track, size_t number, const TickScale& scale, Piece& piece,
+               std::vector<RawPart>& parts, std::vector<PartEvent>& trackTexts,
+               std::vector<std::pair<unsigned char, PartEvent>>& programs, size_t& noteCount) {
+    size_t unended = 0;
+    std::map<unsigned char, size_t> partOf;
+    for (const PairedNote& n : trackNotes(track, number)) {
+        if (!n.ended)
+            ++unended;
+        if (++noteCount > kMidi2tsnMaxNotes)
+            throw ConversionFailure{"the file holds more than " +
+                                    std::to_string(kMidi2tsnMaxNotes) +
+                                    " notes, more than a score of it could be read"};
+        auto found = partOf.find(n.channel);
+        if (found == partOf.end()) {
+            found = partOf.emplace(n.channel, parts.size()).first;
+            parts.push_back(RawPart{number, n.channel, {}, {}});
+        }
+        parts[found->second].notes.push_back(
+            RawNote{scale(n.onTick), scale(n.offTick), n.key, n.velocity});
+    }
+    if (unended != 0)
+        piece.warnings.push_back("track " + std::to_string(number) + ": " +
+                                 std::to_string(unended) +
+                                 " note(s) without a note-off end at the end of the track");
+
+    uint64_t now = 0;
+    std::string pendingText; // a text right before a tempo change is its marking
+    uint64_t pendingAt = 0;
+    bool pending = false;
+    auto flushText = [&]() {
+        if (pending)
+            trackTexts.push_back(PartEvent{pendingAt, PartEvent::plainText, pendingText, 0});
+        pending = false;
+    };
+    for (size_t i = 0; i < track.size(); ++i) {
+        const MidiMessage& m = track[i];
+        now += m.delay().value();
+        const uint64_t at = scale(now);
+        if (const auto* program = dynamic_cast<const MidiProgramChange*>(&m)) {
+            flushText();
+            programs.push_back({program->channel(),
+                                PartEvent{at, PartEvent::programChange, "", program->program()}});
+            continue;
+        }
+        const MidiMetaEvent* meta = asMidiMetaEvent(m);
+        if (meta == nullptr) {
+            if (m.status() == 0x90 || m.status() == 0x80)
+                continue; // a text before a note stays pending: it may be a dynamic marking
+            flushText();
+            continue;
+        }
+        const std::vector<unsigned char>& bytes = meta->bytes();
+        PartEvent::Kind kind;
+        if (meta->type() == MidiMetaEvent::typeSetTempo && bytes.size() >= 3) {
+            TempoChange tempo;
+            tempo.tick = at;
+            tempo.microsecondsPerQuarter =
+                (uint32_t(bytes[0]) << 16) | (uint32_t(bytes[1]) << 8) | bytes[2];
+            if (pending && pendingAt == at)
+                tempo.text = pendingText;
+            else
+                flushText();
+            pending = false;
+            piece.tempi.push_back(tempo);
+        } else if (meta->type() == MidiMetaEvent::typeTimeSignature && bytes.size() >= 2) {
+            flushText();
+            if (bytes[0] >= 1 && bytes[1] <= 7)
+                piece.meters.push_back(MeterChange{at, bytes[0], bytes[1]});
+        } else if (meta->type() == MidiMetaEvent::typeKeySignature && bytes.size() >= 2) {
+            flushText();
+            const int sharps = static_cast<signed char>(bytes[0]);
+            if (sharps >= -7 && sharps <= 7)
+                piece.keys.push_back(KeyChange{at, sharps, bytes[1] == 1});
+            else
+                piece.warnings.push_back("a key signature of " + std::to_string(sharps) +
+                                         " sharps is left out");
+        } else if (textKind(meta->type(), kind)) {
+            flushText();
+            const std::string text = textOf(*meta);
+            if (kind == PartEvent::plainText) {
+                pending = true;
+                pendingAt = at;
+                pendingText = text;
+            } else {
+                trackTexts.push_back(PartEvent{at, kind, text, 0});
+            }
+        } else {
+            flushText();
+        }
+    }
+    flushText();
+}
+
+// The grid of one beat: how many steps a quarter note has there.
+class Grid {
+public:
+    Grid(const Piece& piece, int grid) : division_(piece.division), grid_(grid) {}
+
+    // Chooses each beat's grid from the starts that fall into it.
+    void learn(const std::vector<uint64_t>& starts) {
+        if (grid_ > 0)
+            return;
+        std::map<uint64_t, std::pair<double, double>> errors; // beat: (sixteenths, triplets)
+        for (uint64_t t : starts) {
+            auto& e = errors[t / division_];
+            e.first += distance(t, division_ / 4);
+            e.second += distance(t, division_ / 3);
+        }
+        for (const auto& [beat, e] : errors)
+            if (e.second < e.first)
+                triplets_.push_back(beat);
+    }
+
+    uint64_t step(uint64_t t) const {
+        if (grid_ > 0)
+            return uint64_t(division_) * 4 / uint64_t(grid_);
+        return std::binary_search(triplets_.begin(), triplets_.end(), t / division_)
+                   ? division_ / 3
+                   : division_ / 4;
+    }
+
+    uint64_t snap(uint64_t t) const {
+        const uint64_t s = step(t);
+        const uint64_t base = t / s * s;
+        return t - base >= s - (t - base) ? base + s : base;
+    }
+
+private:
+    static double distance(uint64_t t, uint64_t step) {
+        const uint64_t r = t % step;
+        return double(std::min(r, step - r));
+    }
+
+    uint64_t division_;
+    int grid_;
+    std::vector<uint64_t> triplets_; // sorted beats on the triplet grid
+};
+
+constexpr size_t kMaxVoices = 256;
+
+// Makes chords of the notes and puts them into voices.
+void splitVoices(RawPart& raw, Part& part, bool exact, const Grid& grid, Piece& piece) {
+    std::vector<RawNote>& notes = raw.notes;
+    std::vector<uint64_t> played(notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) {
+        RawNote& n = notes[i];
+        played[i] = n.off - n.on;
+        if (exact)
+            continue;
+        const uint64_t on = grid.snap(n.on);
+        uint64_t off = grid.snap(n.off);
+        if (off <= on)
+            off = on + grid.step(on);
+        if (on != n.on)
+            ++piece.moved;
+        n.on = on;
+        n.off = off;
+        // Played loudness varies from note to note: steps of 8 keep the
+        // score from changing its dynamics on every note.
+        n.velocity = static_cast<unsigned char>(std::clamp((n.velocity + 4) / 8 * 8, 1, 127));
+    }
+    std::vector<size_t> order(notes.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto sameChord = [&](const RawNote& a, const RawNote& b) {
+        return a.on == b.on && a.off == b.off && (!exact || a.velocity == b.velocity);
+    };
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const RawNote& x = notes[a];
+        const RawNote& y = notes[b];
+        if (x.on != y.on)
+            return x.on < y.on;
+        if (x.off != y.off)
+            return x.off < y.off;
+        if (exact && x.velocity != y.velocity)
+            return x.velocity < y.velocity;
+        return x.key < y.key;
+    });
+
+    // Chords that start at one time, highest first, so that the top line
+    // keeps the first voice.
+    std::vector<Chord> chords;
+    for (size_t i = 0; i < order.size();) {
+        const RawNote& first = notes[order[i]];
+        Chord c;
+        c.on = first.on;
+        c.off = first.off;
+        c.velocity = first.velocity;
+        c.played = played[order[i]];
+        size_t j = i;
+        for (; j < order.size() && sameChord(notes[order[j]], first); ++j) {
+            const RawNote& n = notes[order[j]];
+            // A key struck twice at once sounds once.
+            if (c.keys.empty() || c.keys.back() != n.key)
+                c.keys.push_back(n.key);
+            c.velocity = std::max(c.velocity, n.velocity);
+            c.played = std::max(c.played, played[order[j]]);
+        }
+        chords.push_back(std::move(c));
+        i = j;
+    }
+    std::stable_sort(chords.begin(), chords.end(), [](const Chord& a, const Chord& b) {
+        return a.on != b.on ? a.on < b.on : a.keys.back() > b.keys.back();
+    });
+
+    std::vector<uint64_t> busy; // per voice: when its last chord ends
+    size_t dropped = 0;
+    for (Chord& c : chords) {
+        size_t best = busy.size();
+        int bestDistance = 0;
+        for (size_t v = 0; v < busy.size(); ++v) {
+            if (busy[v] > c.on)
+                continue;
+            const int d =
+                std::abs(int(part.voices[v].chords.back().keys.back()) - int(c.keys.back()));
+            if (best == busy.size() || d < bestDistance) {
+                best = v;
+                bestDistance = d;
+            }
+        }
+        if (best == busy.size()) {
+            if (busy.size() == kMaxVoices) {
+                dropped += c.keys.size();
+                continue;
+            }
+            busy.push_back(0);
+            part.voices.emplace_back();
+        }
+        busy[best] = std::max(c.off, c.on + 1);
+        part.voices[best].chords.push_back(std::move(c));
+    }
+    if (dropped != 0)
+        piece.warnings.push_back("channel " + std::to_string(part.channel) + ": " +
+                                 std::to_string(dropped) + " note(s) left out where more than " +
+                                 std::to_string(kMaxVoices) + " voices would sound at once");
+}
+
+// Whether the music was written rather than played: most of its starts lie
+// on a grid of 1/64 notes and their triplets (on the sixteenths and eighth
+// triplets when the file's ticks are too coarse to tell), or follow the
+// previous one of their part after exactly the same time (the strokes of a
+// tremolo), or most of its notes are as loud as the note before them (an
+// accelerando stretches the times of written music, but keeps its loudness).
+// Played music does none of these by chance.
+bool looksWritten(const std::vector<RawPart>& parts, uint32_t fileDivision,
+                  const TickScale& scale) {
+    const uint64_t fine = fileDivision >= 240 ? 48 : 4;
+    auto onGrid = [&](uint64_t scoreTick) {
+        // Back in the file's own ticks, where played timing shows.
+        const uint64_t t = static_cast<uint64_t>(
+            (static_cast<unsigned __int128>(scoreTick) * fileDivision + scale.to() / 2) /
+            scale.to());
+        return (static_cast<unsigned __int128>(t) * fine) % fileDivision == 0 ||
+               (fine == 4 && (static_cast<unsigned __int128>(t) * 3) % fileDivision == 0);
+    };
+    size_t written = 0;
+    size_t total = 0;
+    size_t steady = 0; // notes as loud as the one before them in their part
+    size_t notes = 0;
+    for (const RawPart& p : parts) {
+        for (size_t i = 1; i < p.notes.size(); ++i)
+            steady += p.notes[i].velocity == p.notes[i - 1].velocity ? 1 : 0;
+        notes += p.notes.size();
+        std::vector<uint64_t> starts;
+        for (const RawNote& n : p.notes)
+            starts.push_back(n.on);
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+        for (size_t i = 0; i < starts.size(); ++i) {
+            ++total;
+            const bool repeated =
+                i >= 2 && starts[i] - starts[i - 1] == starts[i - 1] - starts[i - 2];
+            written += onGrid(starts[i]) || repeated ? 1 : 0;
+        }
+    }
+    return written * 2 >= total || steady * 2 >= notes;
+}
+
+} // namespace
+
+Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
+    if (midi.division() == 0)
+        throw ConversionFailure{
+            "the file gives 0 ticks to the quarter note, so its times mean nothing"};
+    if (options.scoreDivision == 0 || options.scoreDivision > 32767)
+        throw ConversionFailure{"the score's ticks per quarter note must lie between 1 and 32767"};
+    if (options.grid > 0 && (uint64_t(options.scoreDivision) * 4) % uint64_t(options.grid) != 0)
+        throw ConversionFailure{"a grid of " + std::to_string(options.grid) +
+                                " notes to the whole note does not divide " +
+                                std::to_string(options.scoreDivision) +
+                                " ticks to the quarter note"};
+    Piece piece;
+    piece.division = options.scoreDivision;
+    const TickScale scale(midi.division(), options.scoreDivision);
+    if (!scale.exact())
+        piece.warnings.push_back("the file's " + std::to_string(midi.division()) +
+                                 " ticks to the quarter note do not divide the score's " +
+                                 std::to_string(options.scoreDivision) +
+                                 ": times are rounded to the nearest tick");
+
+    std::vector<RawPart> raw;
+    std::vector<std::pair<unsigned char, PartEvent>> programs;    // with their channel
+    std::vector<std::pair<size_t, std::vector<PartEvent>>> texts; // per track
+    size_t noteCount = 0;
+    for (size_t t = 0; t < midi.size(); ++t) {
+        const size_t firstPart = raw.size();
+        std::vector<PartEvent> trackTexts;
+        std::vector<std::pair<unsigned char, PartEvent>> trackPrograms;
+        readTrack(midi[t], t, scale, piece, raw, trackTexts, trackPrograms, noteCount);
+        // Texts go to the track's first part; a track without notes gives
+        // them to the whole piece.
+        if (raw.size() == firstPart) {
+            piece.texts.insert(piece.texts.end(), trackTexts.begin(), trackTexts.end());
+            programs.insert(programs.end(), trackPrograms.begin(), trackPrograms.end());
+            continue;
+        }
+        raw[firstPart].events = std::move(trackTexts);
+        for (auto& [channel, event] : trackPrograms) {
+            bool placed = false;
+            for (size_t p = firstPart; p < raw.size() && !placed; ++p)
+                if (raw[p].channel == channel) {
+                    raw[p].events.push_back(event);
+                    placed = true;
+                }
+            if (!placed)
+                programs.push_back({channel, event});
+        }
+    }
+    // Program changes of tracks without notes of their channel go to the
+    // first part on that channel.
+    for (auto& [channel, event] : programs)
+        for (RawPart& p : raw)
+            if (p.channel == channel) {
+                p.events.push_back(event);
+                break;
+            }
+
+    // Exact when the music lies on the fine grid. A few starts beside it (the
+    // strokes of a tremolo, a stretched passage) are written exactly too;
+    // played music, where most starts miss it, goes onto the grid.
+    bool exact = options.grid == Midi2tsnOptions::gridExact;
+    std::vector<uint64_t> starts;
+    for (const RawPart& p : raw)
+        for (const RawNote& n : p.notes)
+            starts.push_back(n.on);
+    if (options.grid == Midi2tsnOptions::gridAuto)
+        exact = looksWritten(raw, midi.division(), scale);
+    piece.exact = exact;
+    Grid grid(piece, options.grid);
+    if (!exact)
+        grid.learn(starts);
+
+    for (RawPart& r : raw) {
+        Part part;
+        part.track = r.track;
+        part.channel = r.channel;
+        std::stable_sort(r.events.begin(), r.events.end(),
+                         [](const PartEvent& a, const PartEvent& b) { return a.tick < b.tick; });
+        part.events = std::move(r.events);
+        splitVoices(r, part, exact, grid, piece);
+        piece.parts.push_back(std::move(part));
+    }
+    if (!exact) {
+        for (TempoChange& c : piece.tempi)
+            c.tick = grid.snap(c.tick);
+        for (MeterChange& c : piece.meters)
+            c.tick = grid.snap(c.tick);
+        for (KeyChange& c : piece.keys)
+            c.tick = grid.snap(c.tick);
+        for (PartEvent& e : piece.texts)
+            e.tick = grid.snap(e.tick);
+        for (Part& p : piece.parts)
+            for (PartEvent& e : p.events)
+                e.tick = grid.snap(e.tick);
+    }
+    auto byTick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
+    std::stable_sort(piece.tempi.begin(), piece.tempi.end(), byTick);
+    std::stable_sort(piece.meters.begin(), piece.meters.end(), byTick);
+    std::stable_sort(piece.keys.begin(), piece.keys.end(), byTick);
+    std::stable_sort(piece.texts.begin(), piece.texts.end(), byTick);
+    return piece;
+}
+
+} // namespace midi2tsn

@@ -1,0 +1,144 @@
+#include "tools/midi2tsn/ScoreText.h"
+
+#include <numeric>
+
+namespace midi2tsn {
+
+float soundingFactor(Articulation a) {
+    switch (a) {
+    case Articulation::staccato:
+        return 0.5f;
+    case Articulation::tenuto:
+        return 0.95f;
+    case Articulation::slur:
+        return 1.0f;
+    case Articulation::plain:
+        break;
+    }
+    return 0.8f;
+}
+
+uint64_t soundingTicks(uint64_t written, float factor) {
+    // Single precision, then truncated, as tsn2midi scales a note.
+    const float product = static_cast<float>(written) * factor;
+    if (!(product > 0.0f))
+        return 0;
+    if (double(product) >= 4294967295.0)
+        return 4294967295u;
+    return static_cast<uint64_t>(double(product));
+}
+
+namespace {
+
+// The ticks tsn2midi gives a length of num/den whole notes with dots.
+uint64_t ticksOf(uint64_t num, uint64_t den, int dots, uint32_t division) {
+    uint64_t term = uint64_t(division) * 4 * num / den;
+    uint64_t total = term;
+    for (int d = 0; d < dots; ++d) {
+        term /= 2;
+        total += term;
+    }
+    return total;
+}
+
+} // namespace
+
+std::string lengthText(uint64_t ticks, uint32_t division) {
+    if (ticks == 0)
+        return "";
+    const uint64_t whole = uint64_t(division) * 4;
+    const uint64_t g = std::gcd(ticks, whole);
+    const uint64_t num = ticks / g;
+    const uint64_t den = whole / g;
+    // Dotted values read best: 3/8 is a dotted quarter, 7/16 a double-dotted one.
+    if (num == 3 && den % 2 == 0 && ticksOf(1, den / 2, 1, division) == ticks)
+        return "/" + std::to_string(den / 2) + ".";
+    if (num == 7 && den % 4 == 0 && ticksOf(1, den / 4, 2, division) == ticks)
+        return "/" + std::to_string(den / 4) + "..";
+    if (num == 1)
+        return "/" + std::to_string(den);
+    if (den == 1)
+        return "*" + std::to_string(num);
+    return "*" + std::to_string(num) + "/" + std::to_string(den);
+}
+
+std::string intensityText(unsigned char velocity) {
+    if (velocity >= 127)
+        return "1.0";
+    for (int digits = 1; digits <= 6; ++digits) {
+        double scale = 1;
+        for (int i = 0; i < digits; ++i)
+            scale *= 10;
+        const long first = static_cast<long>(velocity / 127.0 * scale);
+        for (long k = first; k <= first + 2; ++k) {
+            const double value = double(k) / scale;
+            const float intensity = static_cast<float>(value);
+            if (static_cast<long>(127.0 * double(intensity)) == velocity) {
+                std::string text = std::to_string(k);
+                text.insert(0,
+                            size_t(digits + 1) > text.size() ? size_t(digits + 1) - text.size() : 0,
+                            '0');
+                text.insert(text.size() - size_t(digits), ".");
+                return text;
+            }
+        }
+    }
+    return std::to_string(velocity / 127.0);
+}
+
+namespace {
+
+// Letters from C: their pitch class, and the order in which a key
+// signature raises (F C G D A E H) or lowers (H E A D G C F) them.
+const char kLetters[] = "cdefgah";
+const int kNatural[7] = {0, 2, 4, 5, 7, 9, 11};
+const int kSharpOrder[7] = {3, 0, 4, 1, 5, 2, 6};
+
+int keyAlteration(int letter, int sharps) {
+    for (int i = 0; i < (sharps > 0 ? sharps : -sharps); ++i) {
+        const int raised = kSharpOrder[sharps > 0 ? i : 6 - i];
+        if (raised == letter)
+            return sharps > 0 ? 1 : -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string noteName(unsigned char key, int sharps, bool& accidental, int& octave) {
+    const int pc = key % 12;
+    octave = key / 12 - 4;
+    int letter = 0;
+    int alteration = 0;
+    for (int l = 0; l < 7; ++l)
+        if (kNatural[l] == pc)
+            letter = l;
+    if (pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10) {
+        // Sharps in sharp keys, flats in flat keys; in C the usual ones:
+        // C#, E&, F#, G#, H&.
+        const bool flat = sharps < 0 || (sharps == 0 && (pc == 3 || pc == 10));
+        alteration = flat ? -1 : 1;
+        for (int l = 0; l < 7; ++l)
+            if (kNatural[l] == pc - alteration)
+                letter = l;
+    }
+    accidental = alteration != keyAlteration(letter, sharps);
+    std::string name(1, kLetters[letter]);
+    if (alteration > 0)
+        name += '#';
+    else if (alteration < 0)
+        name += '&';
+    return name;
+}
+
+std::string keyName(int sharps, bool minor) {
+    static const char* const major[15] = {"C&", "G&", "D&", "A&", "E&", "H&", "F", "C",
+                                          "G",  "D",  "A",  "E",  "H",  "F#", "C#"};
+    static const char* const minorNames[15] = {"a&", "e&", "h&", "f",  "c",  "g",  "d", "a",
+                                               "e",  "h",  "f#", "c#", "g#", "d#", "a#"};
+    if (sharps < -7 || sharps > 7)
+        return "C";
+    return (minor ? minorNames : major)[sharps + 7];
+}
+
+} // namespace midi2tsn
