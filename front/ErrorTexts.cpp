@@ -12,6 +12,11 @@ const char* errorTextWhileReading(unsigned long id) {
     return texts && texts->whileReading ? texts->whileReading : errorText(id);
 }
 
+void printLogErrorExplanation(std::FILE* out, unsigned long id) {
+    const char* text = errorTextWhileReading(id);
+    std::fprintf(out, "  %s\n", text ? text : "an unexpected failure");
+}
+
 void printErrorExplanation(std::FILE* out, unsigned long id, const ScorePosition* position) {
     const char* text = position ? errorTextWhileReading(id) : errorText(id);
     std::fprintf(out, "  %s", text ? text : "an unexpected failure");

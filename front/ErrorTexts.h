@@ -25,3 +25,7 @@ struct ScorePosition {
 // text (or "an unexpected failure") and, when position is given (the failure
 // happened while the score was being read), " at line L, char C".
 void printErrorExplanation(std::FILE* out, unsigned long id, const ScorePosition* position);
+
+// The same line for a failure of the log file once the score has been read:
+// its last lines could not be stored when it was closed.
+void printLogErrorExplanation(std::FILE* out, unsigned long id);

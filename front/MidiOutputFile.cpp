@@ -2,17 +2,15 @@
 
 #include "base/Exception.h"
 #include "io/ByteFileIO.h"
+#include "io/Platform.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -26,21 +24,23 @@ uint32_t randomSeed() {
 }
 
 // A new, empty file with a unique name in a directory, removed again when
-// the object goes away unless it has been kept.
+// the object goes away, or when the process is interrupted, unless it has
+// been kept.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const fs::path& directory) {
+    explicit TemporaryFile(const std::string& directory) {
         std::mt19937 random(randomSeed());
         for (int attempt = 0; attempt < 100; ++attempt) {
             char name[32];
             std::snprintf(name, sizeof name, ".tsn2midi-%08lx.tmp",
                           static_cast<unsigned long>(random()));
-            const fs::path candidate = directory / name;
+            const std::string candidate = directory + "/" + name;
             // "x": fails instead of opening a file that already exists.
-            std::FILE* file = std::fopen(candidate.c_str(), "wbx");
+            std::FILE* file = platform::openFile(candidate.c_str(), "wbx");
             if (file != nullptr) {
                 std::fclose(file);
-                path_ = candidate;
+                name_ = candidate;
+                platform::removeOnInterrupt(name_.c_str());
                 return;
             }
             if (errno != EEXIST) {
@@ -53,78 +53,92 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         if (!kept_) {
-            std::error_code ignored;
-            fs::remove(path_, ignored);
+            platform::removeFile(name_.c_str());
         }
+        platform::removeOnInterrupt(nullptr);
     }
 
-    const fs::path& path() const { return path_; }
+    const std::string& name() const { return name_; }
     void keep() { kept_ = true; }
 
 private:
-    fs::path path_;
+    std::string name_;
     bool kept_ = false;
 };
 
-// The file that is really written: a symbolic link is followed, so that the
-// link keeps pointing to the new file.
-fs::path resolveTarget(const fs::path& output) {
-    std::error_code error;
-    if (fs::is_symlink(output, error)) {
-        fs::path resolved = fs::canonical(output, error);
-        if (!error) {
-            return resolved;
-        }
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// A pipe or a device cannot go back to fill in the track lengths, and
+// putting a file in its place would destroy it: the file is built where it
+// can be, then handed over from the front to the back.
+void writeFrontToBack(const Midi& midi, const std::string& target) {
+    std::FILE* scratch = platform::openScratchFile();
+    if (scratch == nullptr) {
+        throw Exception(ErrorId::IncompleteWrite);
     }
-    return output;
+    MotorolaFileIO built;
+    built.adopt(scratch);
+    built << midi;
+    const int32_t size = built.tell();
+    if (std::fflush(scratch) != 0 || std::fseek(scratch, 0, SEEK_SET) != 0) {
+        throw Exception(ErrorId::IncompleteWrite);
+    }
+    std::unique_ptr<std::FILE, FileCloser> output(platform::openFile(target.c_str(), "wb"));
+    if (!output) {
+        throw Exception(ErrorId::CannotOpen);
+    }
+    unsigned char piece[1 << 16];
+    for (int32_t done = 0; done < size;) {
+        const std::size_t got = std::fread(piece, 1, sizeof piece, scratch);
+        if (got == 0 || std::fwrite(piece, 1, got, output.get()) != got) {
+            throw Exception(ErrorId::IncompleteWrite);
+        }
+        done += static_cast<int32_t>(got);
+    }
+    // The last bytes leave the buffer only now.
+    if (std::fclose(output.release()) != 0) {
+        throw Exception(ErrorId::IncompleteWrite);
+    }
 }
 
 } // namespace
 
 void writeMidiFile(const Midi& midi, const MString& outputName) {
-    const fs::path target = resolveTarget(fs::path(outputName.c_str()));
-    std::error_code error;
-    const bool replacing = fs::exists(target, error);
-    if (replacing) {
+    // A symbolic link stays a link: the file it points to is written.
+    std::string target;
+    if (!platform::resolveLinks(outputName.c_str(), target)) {
+        throw Exception(ErrorId::CannotOpen);
+    }
+    const platform::FileKind kind = platform::fileKind(target.c_str());
+    if (kind == platform::FileKind::other) {
+        // Not opened before the bytes are ready: a reader at the other end
+        // of a pipe would take an early close for the end of the file.
+        writeFrontToBack(midi, target);
+        return;
+    }
+    if (kind != platform::FileKind::missing) {
         // Opening for update changes nothing, but fails for a file the user
         // may not write and for a directory.
-        std::FILE* existing = std::fopen(target.c_str(), "r+b");
+        std::FILE* existing = platform::openFile(target.c_str(), "r+b");
         if (existing == nullptr) {
             throw Exception(ErrorId::CannotOpen);
         }
         std::fclose(existing);
-        if (!fs::is_regular_file(target, error)) {
-            // A pipe or a device takes the bytes as they come; putting a
-            // file in its place would destroy it.
-            MotorolaFileIO file(MString(target.c_str()), FileIO::write);
-            file << midi;
-            file.close();
-            return;
-        }
     }
 
-    TemporaryFile temporary(target.parent_path());
+    TemporaryFile temporary(platform::directoryOf(target));
     {
-        MotorolaFileIO file(MString(temporary.path().c_str()), FileIO::write);
+        MotorolaFileIO file(MString(temporary.name().c_str()), FileIO::write);
         file << midi;
-        const int32_t written = file.tell();
+        // ID 2 when the disk could not take every byte.
         file.close();
-        // Buffered bytes reach the disk only on closing; a full disk shows
-        // as a file shorter than what was written.
-        const std::uintmax_t size = fs::file_size(temporary.path(), error);
-        if (error || size != static_cast<std::uintmax_t>(written)) {
-            throw Exception(ErrorId::IncompleteWrite);
-        }
     }
-    if (replacing) {
-        // The new file keeps the access rights of the one it replaces.
-        const fs::file_status status = fs::status(target, error);
-        if (!error) {
-            fs::permissions(temporary.path(), status.permissions(), error);
-        }
+    if (kind == platform::FileKind::regular) {
+        platform::copyAttributes(target.c_str(), temporary.name().c_str());
     }
-    fs::rename(temporary.path(), target, error);
-    if (error) {
+    if (!platform::replaceFile(temporary.name().c_str(), target.c_str())) {
         throw Exception(ErrorId::CannotOpen);
     }
     temporary.keep();

@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/Fatal.h"
+#include "io/Platform.h"
 
 #include <cfloat>
 #include <cmath>
@@ -215,8 +216,26 @@ bool OptionInterpreter::interpretConfigOption(const MString& option, int origin)
     return true;
 }
 
+void OptionInterpreter::protectFromLog(const MString& score, const MString& output) {
+    protected_.clear();
+    protected_.push_back(ProtectedFile{score.c_str(), "the score being converted"});
+    // The output's links are followed as writing it will follow them.
+    std::string target;
+    if (!platform::resolveLinks(output.c_str(), target)) {
+        target = output.c_str();
+    }
+    protected_.push_back(ProtectedFile{target, "the output file being written"});
+}
+
 void OptionInterpreter::interpretLogOption(const MString& option, int origin) {
     const MString name = fileNameOf(option, origin != commandLine);
+    // Opening the log empties it: it must not be a file the run needs.
+    for (const ProtectedFile& file : protected_) {
+        if (platform::sameFile(name.c_str(), file.name.c_str())) {
+            throw FatalError("log file '" + std::string(name.c_str()) + "' is " + file.role +
+                             "; name another file for the log");
+        }
+    }
     logStream_.reset();
     try {
         logStream_ = std::make_unique<TextFileIO>(name, FileIO::write);

@@ -44,6 +44,10 @@ public:
     // Adds a command-line option at the back of the queue.
     void addCommandLineOption(const MString& option);
 
+    // The score being converted and the output being written: a -l option
+    // naming either of them (however it is written) is refused.
+    void protectFromLog(const MString& score, const MString& output);
+
     // Reads "tsn2midi.cfg" into the front of the queue unless a command-line
     // option names a configuration file.
     void readDefaultConfigFile();
@@ -51,7 +55,8 @@ public:
     // Interprets the queue until it is empty. Returns false when a
     // configuration file named by -c cannot be opened: the program must end
     // with status 1. Throws FatalError for a log file that cannot be opened
-    // and for configuration files that include themselves.
+    // or is a protected file, and for configuration files that include
+    // themselves.
     bool interpretAll();
 
     // The log stream as the options left it, handed on to the conversion.
@@ -88,4 +93,9 @@ private:
     std::deque<int> origins_; // parallel to optionQueue_
     std::vector<ConfigFile> files_;
     bool commandLineNamesConfig_ = false;
+    struct ProtectedFile {
+        std::string name;
+        const char* role;
+    };
+    std::vector<ProtectedFile> protected_;
 };

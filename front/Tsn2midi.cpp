@@ -126,6 +126,14 @@ int convertScore(const ScoreFile& score, const ConversionSettings& settings,
         const bool inScore = !translated && lastFailurePosition(position.line, position.column);
         printErrorExplanation(out, e.id(), inScore ? &position : nullptr);
     }
+    // The last lines of a log file may reach the disk only now.
+    try {
+        logStream->close();
+    } catch (const Exception& e) {
+        std::fprintf(out, "Error while processing (ID: %lu) \n", e.id());
+        printLogErrorExplanation(out, e.id());
+        complete = false;
+    }
     logStream.reset();
     std::fprintf(out, "... done.\n\n");
     return complete ? 0 : 1;
@@ -149,12 +157,13 @@ int runTsn2midi(const std::vector<MString>& arguments, std::FILE* out) {
     for (size_t i = 0; i + 1 < arguments.size(); ++i) {
         options.addCommandLineOption(arguments[i]);
     }
+    const FileNames names = deriveFileNames(arguments.back());
+    options.protectFromLog(names.input, names.output);
     options.readDefaultConfigFile();
     if (!options.interpretAll()) {
         return 1;
     }
     checkSettings(settings);
-    const FileNames names = deriveFileNames(arguments.back());
     std::fprintf(out, "converting '%s' to '%s' ... \n", names.input.c_str(), names.output.c_str());
     return runConversion(names, settings, options.takeLogStream(), out);
 }

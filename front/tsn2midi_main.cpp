@@ -2,14 +2,19 @@
 #include "base/Exception.h"
 #include "base/Fatal.h"
 #include "front/Tsn2midi.h"
+#include "io/Platform.h"
 
 #include <cstdio>
 #include <new>
+#include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
     try {
-        std::vector<MString> arguments(argv + 1, argv + argc);
+        std::vector<MString> arguments;
+        for (const std::string& argument : platform::arguments(argc, argv)) {
+            arguments.emplace_back(argument.c_str());
+        }
         return runTsn2midi(arguments, stdout);
     } catch (const FatalError& e) {
         std::fflush(stdout);

@@ -1,6 +1,7 @@
 #include "io/ByteFileIO.h"
 
 #include "base/Exception.h"
+#include "io/Platform.h"
 
 #include <climits>
 #include <cstring>
@@ -13,7 +14,11 @@ const char* const kModes[] = {"rb", "wb", "ab", "r+b", "w+b", "a+b"};
 } // namespace
 
 ByteFileIO::~ByteFileIO() {
-    close();
+    // Whatever is still buffered is given up: a caller who needs to know
+    // that every byte arrived closes the stream itself.
+    if (file_) {
+        std::fclose(file_);
+    }
 }
 
 ByteFileIO& ByteFileIO::open(const MString& name, const OpenMode mode) {
@@ -24,11 +29,21 @@ ByteFileIO& ByteFileIO::open(const MString& name, const OpenMode mode) {
     return *this;
 }
 
+ByteFileIO& ByteFileIO::adopt(std::FILE* file) {
+    close();
+    file_ = file;
+    lookAhead_ = false;
+    turn_.reset();
+    return *this;
+}
+
 ByteFileIO& ByteFileIO::close() {
-    if (file_) {
-        std::fclose(file_);
-    }
+    std::FILE* file = file_;
     file_ = nullptr;
+    // Written bytes may wait in the buffer until now: a full disk shows here.
+    if (file && std::fclose(file) != 0) {
+        throw Exception(ErrorId::IncompleteWrite);
+    }
     return *this;
 }
 
@@ -40,7 +55,7 @@ ByteFileIO& ByteFileIO::operator<<(const unsigned char b) {
     // One byte into the stream's buffer; the single-threaded program needs
     // no stream locking, which makes this the cheapest byte write there is.
     std::FILE* file = openFile(true);
-    if (putc_unlocked(b, file) == EOF) {
+    if (platform::putByte(b, file) == EOF) {
         throw Exception(ErrorId::IncompleteWrite);
     }
     return *this;
@@ -97,7 +112,7 @@ ByteFileIO& ByteFileIO::operator>>(unsigned char& b) {
         lookAhead_ = false;
         return *this;
     }
-    const int got = getc_unlocked(file);
+    const int got = platform::getByte(file);
     if (got == EOF) {
         throw Exception(std::feof(file) ? ErrorId::UnexpectedEnd : ErrorId::ReadError);
     }

@@ -4,6 +4,7 @@
 
 #include "base/Exception.h"
 #include "io/FileIO.h"
+#include "io/Platform.h"
 
 #include <cstdio>
 
@@ -22,7 +23,7 @@ bool openHandle(std::FILE*& file, const MString& name, FileIO::OpenMode mode,
         return false;
     }
     closeOld();
-    file = std::fopen(name, modes[mode]);
+    file = platform::openFile(name, modes[mode]);
     if (!file) {
         throw Exception(ErrorId::CannotOpen);
     }

@@ -25,7 +25,11 @@ TextFileIO::TextFileIO(IOStream stream) {
 }
 
 TextFileIO::~TextFileIO() {
-    close();
+    // Whatever is still buffered is given up: a caller who needs to know
+    // that every character arrived closes the stream itself.
+    if (file_ && !isStandardStream(file_)) {
+        std::fclose(file_);
+    }
 }
 
 TextFileIO& TextFileIO::open(const MString& name, const OpenMode mode) {
@@ -56,10 +60,12 @@ void TextFileIO::open(IOStream stream) {
 }
 
 TextFileIO& TextFileIO::close() {
-    if (file_ && !isStandardStream(file_)) {
-        std::fclose(file_);
-    }
+    std::FILE* file = file_;
     file_ = nullptr;
+    // Written text may wait in the buffer until now: a full disk shows here.
+    if (file && !isStandardStream(file) && std::fclose(file) != 0) {
+        throw Exception(ErrorId::IncompleteWrite);
+    }
     return *this;
 }
 

@@ -22,6 +22,8 @@ public:
 
     TextFileIO& open(const MString& name, const OpenMode mode) override;
     void open(IOStream stream);
+    // Throws ID 2 when text written to a named file could not all be stored;
+    // a standard stream stays open.
     TextFileIO& close() override;
 
     TextFileIO& operator<<(const unsigned char c) override;

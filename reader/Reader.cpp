@@ -1,5 +1,6 @@
 #include "reader/Reader.h"
 
+#include "io/Platform.h"
 #include "reader/ReaderState.h"
 
 #include <cstdio>
@@ -76,7 +77,9 @@ int runGuardedParser(ReaderState& state) {
 int parseFile(const char* fileName, TranslatorInterface& translator) {
     ReaderState& state = readerState();
     state.reset(&translator);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName, "r"));
+    // The bytes as they are on every system: the scanner itself drops
+    // carriage returns and ends the score at a Ctrl-Z.
+    std::unique_ptr<std::FILE, FileCloser> file(platform::openFile(fileName, "rb"));
     if (!file) {
         reportError("Could not open file");
         return -1;

@@ -4,6 +4,7 @@
 #include "base/Exception.h"
 #include "base/Format.h"
 #include "io/ByteFileIO.h"
+#include "io/Platform.h"
 #include "midi/MetaText.h"
 #include "tools/mididump/MidiLint.h"
 #include "tools/mididump/PianoRoll.h"
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <system_error>
 
@@ -199,8 +199,8 @@ int check(const char* name, std::FILE* out, std::FILE* err) {
 int pianoRoll(const char* name, const char* target, std::FILE* err) {
     // The input is read whole before the output is opened, so naming the
     // same file twice would replace the music by its picture.
-    std::error_code same;
-    if (std::filesystem::equivalent(name, target, same)) {
+    if (platform::fileKind(name) != platform::FileKind::missing &&
+        platform::sameFile(name, target)) {
         std::fprintf(err, "mididump: %s is the input file; the piano roll needs another name\n",
                      target);
         return 2;
@@ -216,7 +216,7 @@ int pianoRoll(const char* name, const char* target, std::FILE* err) {
         std::fprintf(err, "mididump: cannot draw %s: out of memory\n", name);
         return 1;
     }
-    std::FILE* file = std::fopen(target, "wb");
+    std::FILE* file = platform::openFile(target, "wb");
     if (file == nullptr) {
         std::fprintf(err, "mididump: cannot write %s: %s\n", target, std::strerror(errno));
         return 1;
@@ -226,7 +226,7 @@ int pianoRoll(const char* name, const char* target, std::FILE* err) {
     if (std::fclose(file) != 0 || !written) {
         std::fprintf(err, "mididump: cannot write %s: %s\n", target,
                      std::strerror(written ? errno : error));
-        std::remove(target); // no half picture behind
+        platform::removeFile(target); // no half picture behind
         return 1;
     }
     return 0;

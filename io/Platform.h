@@ -1,0 +1,95 @@
+// Platform: the few things that files and the process do differently on each
+// operating system, behind one small set of functions. File names are UTF-8
+// everywhere. PlatformPosix.cpp and PlatformWindows.cpp each implement them
+// for their system (the other compiles to nothing); Platform.cpp holds what
+// the two share.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Files
+
+// std::fopen on a UTF-8 name; "b" in mode reads and writes the bytes as they
+// are, without it the line ends are the system's. "x" creates a new file and
+// fails when one exists. A file open for writing may still be removed by
+// removeFile (also on systems that otherwise refuse to remove an open file).
+std::FILE* openFile(const char* name, const char* mode);
+
+// A stream for writing and reading back ("w+b") that has no name: nothing of
+// it is left behind when it is closed or the process ends. nullptr when the
+// system has no room for one.
+std::FILE* openScratchFile();
+
+enum class FileKind { missing, regular, directory, other };
+// What name is, symbolic links followed; other is a pipe or a device.
+FileKind fileKind(const char* name);
+
+// The file that writing to name writes: symbolic links are followed to
+// their end, also to a target that does not exist yet. False for a loop of
+// links.
+bool resolveLinks(const std::string& name, std::string& target);
+
+// The folder part of a name ("." for a name without one) and the rest.
+std::string directoryOf(const std::string& name);
+std::string baseNameOf(const std::string& name);
+
+// True when a and b are the same file however they are written: the same
+// existing file, or, when a name does not exist yet, the same name in the
+// same folder.
+bool sameFile(const char* a, const char* b);
+
+// Puts from in the place of to in one step: a reader of to sees either the
+// old file or the new one, never a part.
+bool replaceFile(const char* from, const char* to);
+bool removeFile(const char* name);
+
+// Gives target the access rights of model and, where the process may set
+// them, its owner and group.
+void copyAttributes(const char* model, const char* target);
+
+// The process
+
+// While name is set, the file of that name is removed when the process is
+// interrupted (interrupt, termination or hang-up; Ctrl-C or a closed console
+// window), which then ends as the interruption would have ended it. nullptr
+// forgets the name. Interruptions the process was started to ignore stay
+// ignored.
+void removeOnInterrupt(const char* name);
+
+// The program's arguments after its name, in UTF-8.
+std::vector<std::string> arguments(int argc, char** argv);
+
+// Unlocked byte access for the single-threaded streams.
+inline int putByte(int c, std::FILE* file) {
+#ifdef _WIN32
+    return _putc_nolock(c, file);
+#else
+    return putc_unlocked(c, file);
+#endif
+}
+
+inline int getByte(std::FILE* file) {
+#ifdef _WIN32
+    return _getc_nolock(file);
+#else
+    return getc_unlocked(file);
+#endif
+}
+
+// For the shared part: the identity of an existing file.
+struct FileId {
+    uint64_t device = 0;
+    uint64_t index = 0;
+    bool operator==(const FileId& other) const {
+        return device == other.device && index == other.index;
+    }
+};
+bool fileId(const char* name, FileId& id);
+bool isSeparator(char c);
+
+} // namespace platform

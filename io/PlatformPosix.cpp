@@ -1,0 +1,150 @@
+// The platform helpers on POSIX systems (Linux, the BSDs, macOS).
+#ifndef _WIN32
+
+#include "io/Platform.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+std::FILE* openFile(const char* name, const char* mode) {
+    return std::fopen(name, mode);
+}
+
+std::FILE* openScratchFile() {
+    return std::tmpfile();
+}
+
+FileKind fileKind(const char* name) {
+    struct stat status;
+    if (stat(name, &status) != 0) {
+        return FileKind::missing;
+    }
+    if (S_ISREG(status.st_mode)) {
+        return FileKind::regular;
+    }
+    return S_ISDIR(status.st_mode) ? FileKind::directory : FileKind::other;
+}
+
+bool resolveLinks(const std::string& name, std::string& target) {
+    // As many links as the system itself follows before it calls it a loop.
+    constexpr int kMaxLinks = 40;
+    std::string current = name;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        struct stat status;
+        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            target = current;
+            return true;
+        }
+        char buffer[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), buffer, sizeof buffer);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
+            return false;
+        }
+        const std::string link(buffer, static_cast<std::size_t>(length));
+        // A relative link is relative to the folder that holds it.
+        current = link[0] == '/' ? link : directoryOf(current) + "/" + link;
+    }
+    return false;
+}
+
+bool fileId(const char* name, FileId& id) {
+    struct stat status;
+    if (stat(name, &status) != 0) {
+        return false;
+    }
+    id.device = static_cast<uint64_t>(status.st_dev);
+    id.index = static_cast<uint64_t>(status.st_ino);
+    return true;
+}
+
+bool isSeparator(char c) {
+    return c == '/';
+}
+
+bool replaceFile(const char* from, const char* to) {
+    return std::rename(from, to) == 0;
+}
+
+bool removeFile(const char* name) {
+    return unlink(name) == 0;
+}
+
+void copyAttributes(const char* model, const char* target) {
+    struct stat status;
+    if (stat(model, &status) != 0) {
+        return;
+    }
+    // Only the super-user may give a file away; anyone may hand it to one
+    // of their own groups. Failures leave the file the process's own.
+    if (chown(target, status.st_uid, status.st_gid) != 0) {
+        (void)!chown(target, static_cast<uid_t>(-1), status.st_gid);
+    }
+    // After the owner: changing it may clear the set-user-ID bits.
+    chmod(target, status.st_mode & 07777);
+}
+
+namespace {
+
+// The file to remove when the process is interrupted, kept where a signal
+// handler may read it without allocating.
+char interruptName[PATH_MAX];
+volatile std::sig_atomic_t interruptNameSet = 0;
+bool handlersInstalled = false;
+
+const int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void onInterruption(int signal) {
+    // Only async-signal-safe calls here: unlink and raise.
+    if (interruptNameSet) {
+        unlink(interruptName);
+    }
+    // The handler was reset to the default action on entry (SA_RESETHAND):
+    // raised again, the signal ends the process with its usual status.
+    raise(signal);
+}
+
+void installHandlers() {
+    handlersInstalled = true;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onInterruption;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : kInterruptions) {
+        sigaddset(&action.sa_mask, signal);
+    }
+    for (int signal : kInterruptions) {
+        struct sigaction previous;
+        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+            sigaction(signal, &action, nullptr);
+        }
+    }
+}
+
+} // namespace
+
+void removeOnInterrupt(const char* name) {
+    if (!handlersInstalled) {
+        installHandlers();
+    }
+    interruptNameSet = 0;
+    if (name != nullptr && std::strlen(name) < sizeof interruptName) {
+        std::strcpy(interruptName, name);
+        interruptNameSet = 1;
+    }
+}
+
+std::vector<std::string> arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+} // namespace platform
+
+#endif
