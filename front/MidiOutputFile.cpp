@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "io/ByteFileIO.h"
+#include "io/MemoryFileIO.h"
 #include "io/Platform.h"
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,12 +37,9 @@ public:
             std::snprintf(name, sizeof name, ".tsn2midi-%08lx.tmp",
                           static_cast<unsigned long>(random()));
             const std::string candidate = directory + "/" + name;
-            // "x": fails instead of opening a file that already exists.
-            std::FILE* file = platform::openFile(candidate.c_str(), "wbx");
-            if (file != nullptr) {
-                std::fclose(file);
+            // Fails instead of opening a file that already exists.
+            if (platform::createTemporaryFile(candidate.c_str())) {
                 name_ = candidate;
-                platform::removeOnInterrupt(name_.c_str());
                 return;
             }
             if (errno != EEXIST) {
@@ -55,7 +54,7 @@ public:
         if (!kept_) {
             platform::removeFile(name_.c_str());
         }
-        platform::removeOnInterrupt(nullptr);
+        platform::forgetTemporaryFile();
     }
 
     const std::string& name() const { return name_; }
@@ -71,31 +70,19 @@ struct FileCloser {
 };
 
 // A pipe or a device cannot go back to fill in the track lengths, and
-// putting a file in its place would destroy it: the file is built where it
-// can be, then handed over from the front to the back.
+// putting a file in its place would destroy it: the file is built in memory,
+// where every length is known before its bytes go out, then handed over from
+// the front to the back.
 void writeFrontToBack(const Midi& midi, const std::string& target) {
-    std::FILE* scratch = platform::openScratchFile();
-    if (scratch == nullptr) {
-        throw Exception(ErrorId::IncompleteWrite);
-    }
-    MotorolaFileIO built;
-    built.adopt(scratch);
+    MemoryFileIO built;
     built << midi;
-    const int32_t size = built.tell();
-    if (std::fflush(scratch) != 0 || std::fseek(scratch, 0, SEEK_SET) != 0) {
-        throw Exception(ErrorId::IncompleteWrite);
-    }
+    const std::vector<unsigned char>& bytes = built.bytes();
     std::unique_ptr<std::FILE, FileCloser> output(platform::openFile(target.c_str(), "wb"));
     if (!output) {
         throw Exception(ErrorId::CannotOpen);
     }
-    unsigned char piece[1 << 16];
-    for (int32_t done = 0; done < size;) {
-        const std::size_t got = std::fread(piece, 1, sizeof piece, scratch);
-        if (got == 0 || std::fwrite(piece, 1, got, output.get()) != got) {
-            throw Exception(ErrorId::IncompleteWrite);
-        }
-        done += static_cast<int32_t>(got);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), output.get()) != bytes.size()) {
+        throw Exception(ErrorId::IncompleteWrite);
     }
     // The last bytes leave the buffer only now.
     if (std::fclose(output.release()) != 0) {

@@ -29,14 +29,6 @@ ByteFileIO& ByteFileIO::open(const MString& name, const OpenMode mode) {
     return *this;
 }
 
-ByteFileIO& ByteFileIO::adopt(std::FILE* file) {
-    close();
-    file_ = file;
-    lookAhead_ = false;
-    turn_.reset();
-    return *this;
-}
-
 ByteFileIO& ByteFileIO::close() {
     std::FILE* file = file_;
     file_ = nullptr;

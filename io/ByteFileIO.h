@@ -16,9 +16,6 @@ public:
     ByteFileIO& open(const MString& name, const OpenMode mode) override;
     // Throws ID 2 when bytes written before could not all be stored.
     ByteFileIO& close() override;
-    // Takes over a file opened elsewhere (for writing and reading in
-    // untranslated byte mode); the stream closes it.
-    ByteFileIO& adopt(std::FILE* file);
 
     ByteFileIO& operator<<(const unsigned char b) override;
     ByteFileIO& operator<<(const char c) override;

@@ -20,11 +20,6 @@ namespace platform {
 // removeFile (also on systems that otherwise refuse to remove an open file).
 std::FILE* openFile(const char* name, const char* mode);
 
-// A stream for writing and reading back ("w+b") that has no name: nothing of
-// it is left behind when it is closed or the process ends. nullptr when the
-// system has no room for one.
-std::FILE* openScratchFile();
-
 enum class FileKind { missing, regular, directory, other };
 // What name is, symbolic links followed; other is a pipe or a device.
 FileKind fileKind(const char* name);
@@ -54,12 +49,15 @@ void copyAttributes(const char* model, const char* target);
 
 // The process
 
-// While name is set, the file of that name is removed when the process is
+// Creates name as a new, empty file that is removed when the process is
 // interrupted (interrupt, termination or hang-up; Ctrl-C or a closed console
-// window), which then ends as the interruption would have ended it. nullptr
-// forgets the name. Interruptions the process was started to ignore stay
-// ignored.
-void removeOnInterrupt(const char* name);
+// window) before forgetTemporaryFile is called; the process then ends as
+// the interruption would have ended it. Interruptions the process was
+// started to ignore stay ignored. False when the file cannot be created,
+// with errno EEXIST when a file of that name exists. One such file at a
+// time.
+bool createTemporaryFile(const char* name);
+void forgetTemporaryFile();
 
 // The program's arguments after its name, in UTF-8.
 std::vector<std::string> arguments(int argc, char** argv);

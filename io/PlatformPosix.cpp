@@ -17,10 +17,6 @@ std::FILE* openFile(const char* name, const char* mode) {
     return std::fopen(name, mode);
 }
 
-std::FILE* openScratchFile() {
-    return std::tmpfile();
-}
-
 FileKind fileKind(const char* name) {
     struct stat status;
     if (stat(name, &status) != 0) {
@@ -130,15 +126,38 @@ void installHandlers() {
 
 } // namespace
 
-void removeOnInterrupt(const char* name) {
+bool createTemporaryFile(const char* name) {
     if (!handlersInstalled) {
         installHandlers();
     }
-    interruptNameSet = 0;
-    if (name != nullptr && std::strlen(name) < sizeof interruptName) {
+    if (std::strlen(name) >= sizeof interruptName) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    // With the interruptions held back, the file never exists unknown to
+    // the handler, and the handler never removes a file of that name that
+    // another process made.
+    sigset_t interruptions;
+    sigset_t previous;
+    sigemptyset(&interruptions);
+    for (int signal : kInterruptions) {
+        sigaddset(&interruptions, signal);
+    }
+    sigprocmask(SIG_BLOCK, &interruptions, &previous);
+    const int file = open(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    const int error = errno;
+    if (file >= 0) {
+        close(file);
         std::strcpy(interruptName, name);
         interruptNameSet = 1;
     }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return file >= 0;
+}
+
+void forgetTemporaryFile() {
+    interruptNameSet = 0;
 }
 
 std::vector<std::string> arguments(int argc, char** argv) {
