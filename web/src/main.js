@@ -446,9 +446,10 @@ async function saveNow() {
   }
   try {
     const hash = await encodeShare(state);
-    if (location.hash !== '#' + hash) history.replaceState(null, '', '#' + hash);
-  } catch {
+    if (location.hash !== `#${hash}`) window.history.replaceState(null, '', `#${hash}`);
+  } catch (error) {
     // The address is a convenience; the text is already in the editor and storage.
+    console.warn('the address could not hold the score:', error);
   }
 }
 
