@@ -93,10 +93,13 @@ export function layoutRoll(result, maxNotes = Infinity) {
     if (!byTrack.has(n.track)) byTrack.set(n.track, []);
     byTrack.get(n.track).push(i);
   });
-  const trackOrder = [...byTrack.keys()].sort((a, b) => a - b);
+  const counts = new Map();
+  for (const n of all) counts.set(n.track, (counts.get(n.track) || 0) + 1);
+  const trackOrder = [...counts.keys()].sort((a, b) => a - b);
+  const cut = notes.length < all.length;
 
   const width = Math.ceil(ROLL.left + rollWidth + ROLL.rightMargin);
-  const height = Math.ceil(top + rollHeight + 8 + trackOrder.length * ROLL.legendLine + 4);
+  const height = Math.ceil(top + rollHeight + 8 + (trackOrder.length + (cut ? 1 : 0)) * ROLL.legendLine + 4);
   const out = [];
   out.push(`<svg xmlns="http://www.w3.org/2000/svg" class="roll" width="${width}" height="${height}" `
     + `viewBox="0 0 ${width} ${height}" font-family="sans-serif" data-scale="${Number(scale.toPrecision(9))}" data-top="${f3(top)}" `
@@ -153,7 +156,7 @@ export function layoutRoll(result, maxNotes = Infinity) {
   out.push('</g><g class="bar-numbers" font-size="8" fill="#606060">', ...numbers, '</g>');
   out.push(`<rect x="${ROLL.left}" y="${f3(top)}" width="${f3(rollWidth)}" height="${rollHeight}" fill="none" stroke="#808080" stroke-width="1"/>`);
 
-  for (const track of trackOrder) {
+  for (const track of trackOrder.filter((t) => byTrack.has(t))) {
     const colour = trackColour(track);
     out.push(`<g class="track" data-track="${track}" fill="${colour}" stroke="${colour}" stroke-width="0.5">`);
     for (const i of byTrack.get(track)) {
@@ -167,9 +170,6 @@ export function layoutRoll(result, maxNotes = Infinity) {
     }
     out.push('</g>');
   }
-  if (notes.length < all.length) {
-    out.push(`<text x="${f3(ROLL.left + rollWidth)}" y="${f3(top - 3)}" font-size="9" fill="#b91c1c" text-anchor="end">showing the first ${notes.length} of ${all.length} notes</text>`);
-  }
   if (notes.length === 0) {
     out.push(`<text x="${f3(ROLL.left + rollWidth / 2)}" y="${f3(top + rollHeight / 2 + 4)}" font-size="12" fill="#808080" text-anchor="middle">no notes</text>`);
   }
@@ -177,12 +177,15 @@ export function layoutRoll(result, maxNotes = Infinity) {
   out.push('<g class="legend" font-size="10">');
   let y = top + rollHeight + 8;
   for (const track of trackOrder) {
-    const count = byTrack.get(track).length;
+    const count = counts.get(track);
     // A track without a name is known by its instrument.
     const name = (tracks[track] || {}).name || (tracks[track] || {}).instrument || '';
     out.push(`<rect x="${ROLL.left}" y="${f3(y)}" width="10" height="10" fill="${trackColour(track)}"/>`);
     out.push(`<text x="${ROLL.left + 14}" y="${f3(y + 9)}">track ${track}${name ? ': ' + escapeXml(name) : ''} (${count} note${count === 1 ? '' : 's'})</text>`);
     y += ROLL.legendLine;
+  }
+  if (cut) {
+    out.push(`<text class="cut" x="${ROLL.left}" y="${f3(y + 9)}" fill="#b91c1c">the roll shows the first ${notes.length} of ${all.length} notes</text>`);
   }
   out.push('</g>');
   out.push(`<line class="playhead" x1="0" y1="${f3(top - 2)}" x2="0" y2="${f3(top + rollHeight + 2)}" visibility="hidden"/>`);
