@@ -35,6 +35,8 @@ ensure_tools() {
         fi
     fi
     if [ "${1:-}" = web ]; then
+        need em++ emscripten
+        need /usr/share/nodejs/acorn node-acorn
         need node nodejs
         need npm npm
         need chromium chromium
@@ -91,6 +93,12 @@ case "$mode" in
         ;;
     web)
         ensure_tools web
+        # The converter compiled to WebAssembly: build-web/wasm/tsn.js and
+        # tsn.wasm (Debian's emscripten finds its JavaScript tools there).
+        export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+        emcmake cmake -S "$root" -B build-web/cmake -DTSN_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
+            -DTSN_WASM_DIR="$root/build-web/wasm" >/dev/null
+        cmake --build build-web/cmake -j "$jobs" --target tsn
         # The page: the editor and the page's code bundled from the locked
         # npm packages, the examples and the converter copied beside them.
         (cd web && npm ci --no-audit --no-fund --loglevel=error)

@@ -26,6 +26,8 @@ bool sharesBlocks() {
     return false;
 }
 
+void releaseUnusedBlocks() noexcept {}
+
 #else
 
 namespace {
@@ -52,6 +54,7 @@ struct Storage {
     Block* newest;
     unsigned char* unused; // the part of the newest block not given out yet
     std::size_t unusedBytes;
+    std::size_t live; // places given out and not given back
 };
 
 Storage storage;
@@ -63,6 +66,7 @@ void* allocate(std::size_t size) {
         return ::operator new(size);
     }
     const std::size_t index = (size - 1) / kStep;
+    ++storage.live;
     if (FreePlace* place = storage.free[index]) {
         storage.free[index] = place->next;
         return place;
@@ -70,7 +74,13 @@ void* allocate(std::size_t size) {
     const std::size_t bytes = (index + 1) * kStep;
     if (storage.unusedBytes < bytes) {
         // What is left of the old block is too small for this message.
-        auto* block = static_cast<unsigned char*>(::operator new(kBlockBytes));
+        unsigned char* block;
+        try {
+            block = static_cast<unsigned char*>(::operator new(kBlockBytes));
+        } catch (...) {
+            --storage.live;
+            throw;
+        }
         reinterpret_cast<Block*>(block)->previous = storage.newest;
         storage.newest = reinterpret_cast<Block*>(block);
         storage.unused = block + kStep;
@@ -91,6 +101,7 @@ void release(void* place, std::size_t size) noexcept {
         return;
     }
     const std::size_t index = (size - 1) / kStep;
+    --storage.live;
     auto* freed = static_cast<FreePlace*>(place);
     freed->next = storage.free[index];
     storage.free[index] = freed;
@@ -98,6 +109,21 @@ void release(void* place, std::size_t size) noexcept {
 
 bool sharesBlocks() {
     return true;
+}
+
+void releaseUnusedBlocks() noexcept {
+    if (storage.live != 0) {
+        return;
+    }
+    while (Block* block = storage.newest) {
+        storage.newest = block->previous;
+        ::operator delete(block);
+    }
+    for (FreePlace*& list : storage.free) {
+        list = nullptr;
+    }
+    storage.unused = nullptr;
+    storage.unusedBytes = 0;
 }
 
 #endif

@@ -6,7 +6,8 @@
 // doubles the memory of a note. Messages are therefore carved out of large
 // blocks, in places of 16, 32, 48 or 64 bytes; the place of a deleted message
 // is kept for the next message of its size. Larger messages take the heap.
-// Blocks are never given back: the next conversion reuses their places.
+// Blocks are kept for the next conversion, which reuses their places, until
+// releaseUnusedBlocks gives them back.
 //
 // Builds with AddressSanitizer give every message an allocation of its own,
 // so that the sanitizers watch each one (use after delete, leaks).
@@ -25,5 +26,9 @@ void* allocate(std::size_t size);
 void release(void* place, std::size_t size) noexcept;
 // Whether messages share blocks in this build (false under the sanitizers).
 bool sharesBlocks();
+// When no message lives any more, gives every block back to the heap, so
+// that a process that lives on after a huge conversion (the WebAssembly
+// module, whose memory only grows) has that memory for anything else.
+void releaseUnusedBlocks() noexcept;
 
 } // namespace messagestorage

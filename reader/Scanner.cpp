@@ -2,10 +2,14 @@
 
 #include "base/Fatal.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -53,6 +57,26 @@ bool isSequenceSymbol(char c) {
     default:
         return false;
     }
+}
+
+// The value of the digits "d+.d+" between first and last, rounded to the
+// nearest double; result_out_of_range when it is beyond the range of a double
+// or too small to be told from zero. Standard libraries without a
+// floating-point from_chars convert with strtod, which rounds the same way
+// (the programs never change the C locale, so the decimal point is '.').
+std::errc readDecimal(const char* first, const char* last, double& value) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    return std::from_chars(first, last, value, std::chars_format::fixed).ec;
+#else
+    const std::string digits(first, last);
+    errno = 0;
+    const double converted = std::strtod(digits.c_str(), nullptr);
+    if (errno == ERANGE && (std::isinf(converted) || converted == 0.0)) {
+        return std::errc::result_out_of_range;
+    }
+    value = converted;
+    return std::errc();
+#endif
 }
 
 int32_t saturatingAdd(int32_t counter, std::size_t length) {
@@ -330,8 +354,7 @@ int Scanner::scanNumber(Token& token) {
     bool tooLarge = false;
     if (decimal) {
         double value = 0.0;
-        auto result = std::from_chars(first, last, value, std::chars_format::fixed);
-        if (result.ec == std::errc::result_out_of_range) {
+        if (readDecimal(first, last, value) == std::errc::result_out_of_range) {
             // Either beyond the range of a double or too small to be told
             // from zero.
             bool zeroIntegerPart = true;

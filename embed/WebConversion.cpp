@@ -1,0 +1,308 @@
+#include "embed/WebConversion.h"
+
+#include "base/Fatal.h"
+#include "midi/MessageStorage.h"
+#include "midi/Midi.h"
+#include "midi/NotePairing.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <optional>
+
+namespace {
+
+// The register letter of each named sounding factor.
+struct FactorName {
+    const char* name;
+    char letter;
+};
+
+constexpr FactorName kFactors[] = {
+    {"normal", 'f'},  {"staccato", 's'}, {"slur", 'l'},    {"tenuto", 'e'},
+    {"fermata", 'r'}, {"accent", 'a'},   {"marcato", 'z'},
+};
+
+bool numberText(const JsonValue* v, std::string& text) {
+    if (v == nullptr || v->kind != JsonValue::Kind::number) {
+        return false;
+    }
+    text = v->text;
+    return true;
+}
+
+// Adds prefix + the number's text; false when v is there but no number.
+bool addNumberOption(const JsonValue* v, const std::string& prefix,
+                     std::vector<std::string>& options) {
+    std::string text;
+    if (v == nullptr) {
+        return true;
+    }
+    if (!numberText(v, text)) {
+        return false;
+    }
+    options.push_back(prefix + text);
+    return true;
+}
+
+bool addFlagOption(const JsonValue* v, const char* option, std::vector<std::string>& options) {
+    if (v == nullptr || v->kind == JsonValue::Kind::null) {
+        return true;
+    }
+    if (v->kind != JsonValue::Kind::boolean) {
+        return false;
+    }
+    if (v->flag) {
+        options.push_back(option);
+    }
+    return true;
+}
+
+bool addChannelOptions(const JsonValue* list, const char* use, std::vector<std::string>& options) {
+    if (list == nullptr) {
+        return true;
+    }
+    if (list->kind != JsonValue::Kind::array) {
+        return false;
+    }
+    for (const JsonValue& channel : list->items) {
+        if (!addNumberOption(&channel, std::string("-sc") + use + ",", options)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool namedSettings(const JsonValue& s, std::vector<std::string>& options, std::string& wrong) {
+    const auto check = [&wrong](bool ok, const char* name) {
+        if (!ok && wrong.empty()) {
+            wrong = name;
+        }
+        return ok;
+    };
+    check(addNumberOption(s.member("tempo"), "-sq", options), "tempo");
+    check(addNumberOption(s.member("ticks"), "-st", options), "ticks");
+    check(addFlagOption(s.member("format0"), "-0", options), "format0");
+    check(addNumberOption(s.member("intensity"), "-si", options), "intensity");
+    if (const JsonValue* factors = s.member("factors")) {
+        for (const FactorName& f : kFactors) {
+            check(addNumberOption(factors->member(f.name), std::string("-s") + f.letter, options),
+                  "factors");
+        }
+    }
+    if (const JsonValue* dynamics = s.member("dynamics")) {
+        check(dynamics->kind == JsonValue::Kind::array, "dynamics");
+        for (const JsonValue& d : dynamics->items) {
+            std::string value;
+            const bool ok = d.kind == JsonValue::Kind::array && d.items.size() == 2 &&
+                            d.items[0].kind == JsonValue::Kind::string &&
+                            numberText(&d.items[1], value);
+            if (check(ok, "dynamics")) {
+                options.push_back("-sd" + d.items[0].text + "," + value);
+            }
+        }
+    }
+    if (const JsonValue* channels = s.member("channels")) {
+        check(addChannelOptions(channels->member("allow"), "t", options), "channels");
+        check(addChannelOptions(channels->member("deny"), "f", options), "channels");
+    }
+    check(addFlagOption(s.member("multiTempo"), "-sm", options), "multiTempo");
+    if (const JsonValue* given = s.member("options")) {
+        check(given->kind == JsonValue::Kind::array, "options");
+        for (const JsonValue& option : given->items) {
+            if (check(option.kind == JsonValue::Kind::string, "options")) {
+                options.push_back(option.text);
+            }
+        }
+    }
+    return wrong.empty();
+}
+
+void writeDiagnostics(JsonWriter& w, const std::vector<Diagnostic>& diagnostics) {
+    w.key("diagnostics").beginArray();
+    for (const Diagnostic& d : diagnostics) {
+        w.beginObject();
+        w.key("line").value(static_cast<int64_t>(d.line));
+        w.key("char").value(static_cast<int64_t>(d.column));
+        w.key("length").value(d.line > 0 ? 1 : 0);
+        w.key("severity").value(severityName(d.severity));
+        w.key("message").value(d.message);
+        w.key("hint").value(d.hint);
+        w.endObject();
+    }
+    w.endArray();
+}
+
+std::string metaText(const MidiTrackChunk& track, unsigned char type) {
+    for (const auto& e : track) {
+        if (isMidiMetaEvent(*e, type)) {
+            return asMidiMetaEvent(*e)->content().c_str();
+        }
+    }
+    return std::string();
+}
+
+int firstChannel(const MidiTrackChunk& track) {
+    for (const auto& e : track) {
+        if (const auto* c = dynamic_cast<const MidiChannelMessage*>(e.get())) {
+            return c->channel();
+        }
+    }
+    return -1;
+}
+
+void writeTracks(JsonWriter& w, const Midi& midi) {
+    w.key("tracks").beginArray();
+    for (const auto& t : midi) {
+        w.beginObject();
+        w.key("name").value(metaText(*t, MidiMetaEvent::typeTrackName));
+        w.key("instrument").value(metaText(*t, MidiMetaEvent::typeInstrumentName));
+        w.key("channel").value(firstChannel(*t));
+        w.endObject();
+    }
+    w.endArray();
+}
+
+void writeNotes(JsonWriter& w, const Midi& midi) {
+    w.key("notes").beginArray();
+    for (size_t track = 0; track < midi.size(); ++track) {
+        for (const PairedNote& n : trackNotes(midi[track], track)) {
+            w.beginObject();
+            w.key("track").value(static_cast<uint64_t>(track));
+            w.key("channel").value(static_cast<int>(n.channel));
+            w.key("key").value(static_cast<int>(n.key));
+            w.key("velocity").value(static_cast<int>(n.velocity));
+            w.key("on").value(n.onTick);
+            w.key("off").value(n.offTick);
+            w.key("src").null();
+            w.endObject();
+        }
+    }
+    w.endArray();
+}
+
+// Calls f(absolute tick, event) for every event of every track, track by
+// track; returns the tick of the last event of the longest track.
+template <class F> uint64_t forEachEvent(const Midi& midi, F f) {
+    uint64_t length = 0;
+    for (const auto& t : midi) {
+        uint64_t now = 0;
+        for (const auto& e : *t) {
+            now += e->delay().value();
+            f(now, *e);
+        }
+        length = std::max(length, now);
+    }
+    return length;
+}
+
+// Tempo changes, time signatures, program changes and pitch bends with their
+// absolute ticks, track by track, and the length of the file in ticks.
+void writeEventLists(JsonWriter& w, const Midi& midi) {
+    w.key("tempos").beginArray();
+    forEachEvent(midi, [&w](uint64_t now, const MidiMessage& e) {
+        const MidiMetaEvent* meta = asMidiMetaEvent(e);
+        if (const std::optional<Tempo> tempo = meta ? Tempo::from(*meta) : std::nullopt) {
+            w.beginObject().key("tick").value(now).key("usPerQuarter");
+            w.value(static_cast<uint64_t>(tempo->microsecondsPerQuarter)).endObject();
+        }
+    });
+    w.endArray().key("timeSignatures").beginArray();
+    forEachEvent(midi, [&w](uint64_t now, const MidiMessage& e) {
+        const MidiMetaEvent* meta = asMidiMetaEvent(e);
+        const std::optional<TimeSignature> meter = meta ? TimeSignature::from(*meta) : std::nullopt;
+        // A denominator of 2^32 or more is no time signature anyone wrote.
+        if (meter && meter->denominatorPower <= 31) {
+            w.beginObject().key("tick").value(now).key("num").value(int(meter->numerator));
+            w.key("den").value(static_cast<uint64_t>(1) << meter->denominatorPower).endObject();
+        }
+    });
+    w.endArray().key("programs").beginArray();
+    forEachEvent(midi, [&w](uint64_t now, const MidiMessage& e) {
+        if (const auto* p = dynamic_cast<const MidiProgramChange*>(&e)) {
+            w.beginObject().key("tick").value(now).key("channel").value(int(p->channel()));
+            w.key("program").value(static_cast<int>(p->program())).endObject();
+        }
+    });
+    w.endArray().key("pitchBends").beginArray();
+    const uint64_t length = forEachEvent(midi, [&w](uint64_t now, const MidiMessage& e) {
+        if (const auto* b = dynamic_cast<const MidiPitchBendChange*>(&e)) {
+            w.beginObject().key("tick").value(now).key("channel").value(int(b->channel()));
+            w.key("value").value(static_cast<int>(b->pitchBend())).endObject();
+        }
+    });
+    w.endArray().key("lengthTicks").value(length);
+}
+
+constexpr const char* kOutOfMemoryAnswer =
+    "{\"status\":1,\"stdout\":\"\",\"log\":\"out of memory\\n\",\"diagnostics\":[{\"line\":0,"
+    "\"char\":0,\"length\":0,\"severity\":\"error\",\"message\":\"out of memory\",\"hint\":\"\"}],"
+    "\"division\":0,\"format\":1,\"tracks\":[],\"notes\":[],\"tempos\":[],\"timeSignatures\":[],"
+    "\"programs\":[],\"pitchBends\":[],\"lengthTicks\":0}";
+
+} // namespace
+
+bool settingsToOptions(const std::string& settingsJson, std::vector<std::string>& options,
+                       std::string& error) {
+    options.clear();
+    JsonValue settings;
+    if (settingsJson.find_first_not_of(" \t\r\n") == std::string::npos) {
+        return true; // no settings: the defaults
+    }
+    if (!parseJson(settingsJson, settings, error)) {
+        return false;
+    }
+    if (settings.kind != JsonValue::Kind::object) {
+        error = "the settings are no JSON object";
+        return false;
+    }
+    std::string wrong;
+    if (!namedSettings(settings, options, wrong)) {
+        error = "the setting \"" + wrong + "\" has a value of the wrong kind";
+        return false;
+    }
+    return true;
+}
+
+std::string resultJson(const EmbeddedConversion& result) {
+    JsonWriter w;
+    w.beginObject();
+    w.key("status").value(result.status);
+    w.key("stdout").value(result.printed);
+    w.key("log").value(result.log);
+    writeDiagnostics(w, result.diagnostics);
+    w.key("division").value(static_cast<int>(result.midi.division()));
+    w.key("format").value(static_cast<int>(result.midi.format()));
+    writeTracks(w, result.midi);
+    writeNotes(w, result.midi);
+    writeEventLists(w, result.midi);
+    w.endObject();
+    return w.text();
+}
+
+WebConversion convertForPage(const std::string& score, const std::string& settingsJson) {
+    WebConversion answer;
+    try {
+        std::vector<std::string> options;
+        std::string error;
+        EmbeddedConversion result;
+        if (settingsToOptions(settingsJson, options, error)) {
+            result = convertText(score, options);
+        } else {
+            result.status = 1;
+            result.log = error + "\n";
+            Diagnostic d;
+            d.message = error;
+            result.diagnostics.push_back(d);
+        }
+        answer.json = resultJson(result);
+        answer.midi = std::move(result.midiBytes);
+    } catch (const std::bad_alloc&) {
+        answer = WebConversion();
+        answer.json = kOutOfMemoryAnswer;
+    }
+    // The file's messages are gone with the result: their blocks go back to
+    // the heap for whatever the next conversion needs.
+    messagestorage::releaseUnusedBlocks();
+    return answer;
+}

@@ -1,0 +1,36 @@
+// The functions the playground page calls in the converter compiled to
+// WebAssembly. Each answer stays valid until the next conversion.
+#include "embed/WebConversion.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+WebConversion lastConversion;
+
+} // namespace
+
+extern "C" {
+
+// The score's UTF-8 text and the settings as JSON in; the result as JSON.
+const char* tsn_convert(const char* score, const char* settingsJson) {
+    lastConversion = WebConversion();
+    lastConversion = convertForPage(score ? score : "", settingsJson ? settingsJson : "");
+    return lastConversion.json.c_str();
+}
+
+// The MIDI file of the last conversion (0 bytes when none was made).
+int tsn_midi_size(void) {
+    return static_cast<int>(lastConversion.midi.size());
+}
+
+const unsigned char* tsn_midi_data(void) {
+    return lastConversion.midi.data();
+}
+
+const char* tsn_version(void) {
+    return TSN_VERSION;
+}
+
+} // extern "C"

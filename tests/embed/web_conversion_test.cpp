@@ -1,0 +1,104 @@
+// The page's side of the conversion: settings JSON to options, the answer
+// as JSON, and the failures that must still give an answer.
+#include "embed/WebConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+JsonValue parsed(const std::string& text) {
+    JsonValue v;
+    std::string error;
+    EXPECT_TRUE(parseJson(text, v, error)) << error << "\n" << text;
+    return v;
+}
+
+TEST(WebSettings, NamedValuesBecomeTheCommandLinesOptions) {
+    const struct {
+        const char* settings;
+        std::vector<std::string> options;
+    } table[] = {
+        {"", {}},
+        {"{}", {}},
+        {R"({"tempo":120,"ticks":480,"format0":true,"intensity":0.75,"multiTempo":false})",
+         {"-sq120", "-st480", "-0", "-si0.75"}},
+        {R"({"factors":{"normal":0.9,"marcato":1.25},"dynamics":[["p\u00e9",0.3]],
+             "channels":{"allow":[10],"deny":[0,1]},"multiTempo":true})",
+         {"-sf0.9", "-sz1.25", "-sdp\xC3\xA9,0.3", "-sct,10", "-scf,0", "-scf,1", "-sm"}},
+        {R"({"tempo":90,"options":["-0","-sq60"]})", {"-sq90", "-0", "-sq60"}},
+    };
+    for (const auto& row : table) {
+        std::vector<std::string> options;
+        std::string error;
+        EXPECT_TRUE(settingsToOptions(row.settings, options, error)) << row.settings << error;
+        EXPECT_EQ(options, row.options) << row.settings;
+    }
+    for (const char* wrong : {"[1]", "{\"tempo\":\"fast\"}", "{\"options\":[1]}",
+                              "{\"tempo\":", "{\"format0\":1}", "{\"dynamics\":[[\"pp\"]]}"}) {
+        std::vector<std::string> options;
+        std::string error;
+        EXPECT_FALSE(settingsToOptions(wrong, options, error)) << wrong;
+        EXPECT_FALSE(error.empty()) << wrong;
+    }
+}
+
+TEST(WebConversion, AnswersWithTheFilesNotesAndEventsAndItsBytes) {
+    // Three quarter notes at 60 per quarter in 3/4, an unknown character
+    // and a sequence that is never closed.
+    const WebConversion answer =
+        convertForPage("[ \\meter<\"3/4\"> c d !\n e", R"({"tempo":60,"ticks":480})");
+    const JsonValue v = parsed(answer.json);
+    ASSERT_EQ(v.kind, JsonValue::Kind::object);
+    EXPECT_EQ(v.member("status")->text, "1");
+    EXPECT_NE(v.member("stdout")->text.find("ERROR: parse error (line 2, char 3)"),
+              std::string::npos);
+    EXPECT_EQ(v.member("division")->text, "480");
+    EXPECT_FALSE(answer.midi.empty());
+    EXPECT_EQ(std::string(answer.midi.begin(), answer.midi.begin() + 4), "MThd");
+
+    const JsonValue& diagnostics = *v.member("diagnostics");
+    ASSERT_EQ(diagnostics.items.size(), 2u);
+    EXPECT_EQ(diagnostics.items[0].member("message")->text, "Unknown character");
+    EXPECT_EQ(diagnostics.items[0].member("line")->text, "1");
+    EXPECT_EQ(diagnostics.items[0].member("severity")->text, "error");
+    EXPECT_EQ(diagnostics.items[1].member("message")->text, "parse error");
+    EXPECT_EQ(diagnostics.items[1].member("char")->text, "3");
+
+    const JsonValue& notes = *v.member("notes");
+    ASSERT_EQ(notes.items.size(), 3u);
+    const char* const keys[] = {"60", "62", "64"};
+    const char* const ons[] = {"0", "480", "960"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(notes.items[i].member("key")->text, keys[i]) << i;
+        EXPECT_EQ(notes.items[i].member("on")->text, ons[i]) << i;
+        EXPECT_EQ(notes.items[i].member("track")->text, "1") << i;
+    }
+    EXPECT_EQ(notes.items[2].member("off")->text, "1344");
+    EXPECT_EQ(v.member("tracks")->items.size(), 2u);
+    EXPECT_EQ(v.member("lengthTicks")->text, "1344");
+    EXPECT_EQ(v.member("tempos")->items.at(0).member("usPerQuarter")->text, "1000000");
+    EXPECT_EQ(v.member("timeSignatures")->items.at(0).member("num")->text, "3");
+    EXPECT_EQ(v.member("timeSignatures")->items.at(0).member("den")->text, "4");
+    // Every channel's pitch wheel is centred at the start.
+    EXPECT_EQ(v.member("pitchBends")->items.size(), 16u);
+    EXPECT_EQ(v.member("pitchBends")->items.at(0).member("value")->text, "8192");
+}
+
+TEST(WebConversion, BadSettingsAndHostileTextsStillGiveValidAnswers) {
+    const WebConversion bad = convertForPage("[ c ]", "{\"tempo\":");
+    const JsonValue v = parsed(bad.json);
+    EXPECT_EQ(v.member("status")->text, "1");
+    EXPECT_TRUE(bad.midi.empty());
+    EXPECT_NE(v.member("diagnostics")->items.at(0).member("message")->text.find("no valid JSON"),
+              std::string::npos);
+
+    // Control characters, quotes and bytes that are no UTF-8 in the score
+    // reach the answer's strings escaped.
+    const WebConversion odd = convertForPage("[ c \\t<\"a\\\"\x01\xff\"> \"\t\x7f ]", "");
+    parsed(odd.json);
+}
+
+} // namespace

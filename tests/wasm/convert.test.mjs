@@ -1,0 +1,109 @@
+// The converter compiled to WebAssembly against the native program: every
+// example under several option sets must give the same MIDI bytes, exit
+// status, log and printed text, and hostile scores must end with the
+// converter's own message while the module stays usable.
+//   node --test tests/wasm/
+// TSN_WASM names the folder with tsn.js and tsn.wasm (build-web/wasm),
+// TSN2MIDI the native program (build/tsn2midi).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const wasmDir = process.env.TSN_WASM || path.join(repo, 'build-web/wasm');
+const tsn2midi = process.env.TSN2MIDI || path.join(repo, 'build/tsn2midi');
+
+async function loadConverter() {
+  const createTsnModule = createRequire(import.meta.url)(path.join(wasmDir, 'tsn.js'));
+  // Handing the bytes over spares node a fetch of a file path.
+  const module = await createTsnModule({ wasmBinary: fs.readFileSync(path.join(wasmDir, 'tsn.wasm')) });
+  const convert = module.cwrap('tsn_convert', 'string', ['string', 'string']);
+  return {
+    version: module.cwrap('tsn_version', 'string', []),
+    convert(text, settings) {
+      const result = JSON.parse(convert(text, JSON.stringify(settings)));
+      const size = module._tsn_midi_size();
+      const data = module._tsn_midi_data();
+      result.midi = Buffer.from(module.HEAPU8.slice(data, data + size));
+      return result;
+    },
+  };
+}
+
+function runNative(name, text, options) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tsn-wasm-'));
+  try {
+    fs.writeFileSync(path.join(dir, `${name}.tsn`), text);
+    let status = 0;
+    let stdout;
+    let stderr = '';
+    try {
+      stdout = execFileSync(tsn2midi, [...options, name], { cwd: dir, encoding: 'latin1', stdio: 'pipe' });
+    } catch (error) {
+      status = error.status;
+      stdout = error.stdout;
+      stderr = error.stderr;
+    }
+    const mid = path.join(dir, `${name}.mid`);
+    const midi = fs.existsSync(mid) ? fs.readFileSync(mid) : Buffer.alloc(0);
+    return { status, stdout, stderr, midi };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const optionSets = [[], ['-0', '-sq72', '-st480', '-sdff,0.95', '-ss0.3'], ['-st1', '-sm', '-scf,0']];
+
+test('every example converts to the bytes of the native program', async () => {
+  const converter = await loadConverter();
+  const examples = fs.readdirSync(path.join(repo, 'examples')).filter((f) => f.endsWith('.tsn'));
+  assert.ok(examples.length > 0);
+  const scores = examples.map((f) => [f.replace(/\.tsn$/, ''), fs.readFileSync(path.join(repo, 'examples', f), 'latin1')]);
+  scores.push(['broken', '[ c d\n e x7 ! \\foo \\staff c ]']);
+  for (const [name, text] of scores) {
+    for (const options of optionSets) {
+      const what = `${name} ${options.join(' ')}`;
+      const native = runNative(name, text, options);
+      // The settings reach the module as the page sends them; the score as
+      // UTF-8 (the examples are ASCII, so latin1 reads them the same).
+      const result = converter.convert(text, { options });
+      assert.equal(result.status, native.status, what);
+      assert.ok(result.midi.equals(native.midi), `${what}: MIDI bytes differ`);
+      assert.equal(result.log, native.stderr, what);
+      assert.ok(result.stdout.length > 0 && native.stdout.endsWith(result.stdout.replace(/score\./g, `${name}.`)), what);
+      assert.equal(result.notes.length > 0, native.midi.length > 0, what);
+    }
+  }
+});
+
+test('hostile scores end with the converter\'s message and the module carries on', async () => {
+  const converter = await loadConverter();
+  const cases = [
+    // More events than a MIDI track may hold: refused before it is built.
+    ['[ \\repeatBegin c d e f g a h \\repeatEnd<100000000> ]', {}, /Repeat count too large/],
+    // Within the limits but beyond the module's 1 GB of memory.
+    ['[ \\repeatBegin c d e f g a h \\repeatEnd<4000000> ]', {}, /^out of memory\n$/],
+    // A tremolo with a step of one tick over a very long note.
+    ['[ \\trem<6291456>( c1*4096/4 ) ]', { options: ['-st480'] }, null],
+  ];
+  for (const [text, settings, message] of cases) {
+    const result = converter.convert(text, settings);
+    if (message) {
+      assert.equal(result.status, 1, text);
+      assert.match(result.log, message, text);
+      assert.ok(result.diagnostics.some((d) => d.severity === 'error'), text);
+      assert.equal(result.midi.length, 0, text);
+    } else {
+      assert.equal(result.status, 0, text);
+      assert.ok(result.notes.length > 1000000, text);
+    }
+    const after = converter.convert('[ c d e ]', {});
+    assert.equal(after.status, 0, `after ${text}`);
+    assert.deepEqual(after.notes.map((n) => n.key), [60, 62, 64]);
+  }
+});
