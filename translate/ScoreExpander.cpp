@@ -250,6 +250,7 @@ void ScoreExpander::swing(Fraction& at, int32_t& durNum, int32_t& durDen, int& d
 void ScoreExpander::handleBegin(const Action& a, Context& c) {
     OpenTag tag;
     tag.start = Fraction{a.v[1], a.v[2]};
+    tag.mappedStart = shifted(a.v[1], a.v[2], c);
     const std::string& name = a.name;
     if (name == "\\transpose")
         tag.own = Own::Transpose;
@@ -270,8 +271,7 @@ void ScoreExpander::handleBegin(const Action& a, Context& c) {
             ++ornamentDepth_;
         tag.repeatBegin = name == "\\repeatBegin";
         tag.repeatEnd = name == "\\repeatEnd";
-        const Fraction at = shifted(a.v[1], a.v[2], c);
-        translator_.beginTag(name.c_str(), a.v[0], at.num, at.den);
+        translator_.beginTag(name.c_str(), a.v[0], tag.mappedStart.num, tag.mappedStart.den);
     }
     open_.push_back(std::move(tag));
 }
@@ -430,8 +430,11 @@ void ScoreExpander::startOwn(OpenTag& tag, int argCount, Context& c) {
 
 void ScoreExpander::endOwn(OpenTag& tag, Fraction end, Context& c) {
     // Without a range, or with an empty one, transposition and swing last
-    // to the end of the sequence; a range gets the previous value back.
-    const bool hasRange = !(tag.start.num == end.num && tag.start.den == end.den);
+    // to the end of the sequence; a range gets the previous value back. A
+    // range that only plays a motif is not empty.
+    const Fraction mappedEnd = shifted(end.num, end.den, c);
+    const bool hasRange =
+        !(tag.mappedStart.num == mappedEnd.num && tag.mappedStart.den == mappedEnd.den);
     switch (tag.own) {
     case Own::Transpose:
         if (hasRange)

@@ -66,7 +66,8 @@ private:
     // A tag that has begun and not yet ended.
     struct OpenTag {
         Own own = Own::None;
-        Fraction start; // the reader's time of its start
+        Fraction start;       // the reader's time of its start
+        Fraction mappedStart; // the time it starts at, after what was played or left out
         int32_t savedTranspose = 0;
         Fraction savedSwingLength;
         int64_t savedSwingSteps = 0;

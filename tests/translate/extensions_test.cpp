@@ -236,6 +236,8 @@ TEST(Motif, PlaysAgainWithWhatIsInForceWhereItIsPlayed) {
          {"0 60", "480 60", "960 62", "1440 60", "1920 62"}},
         {"[ \\motif<\"r\">( \\repeatBegin c \\repeatEnd ) \\play<\"r\"> d ]",
          {"0 60", "480 60", "960 60", "1440 60", "1920 62"}},
+        // A range around a \play is the motif's length long.
+        {"[ \\motif<\"a\">( c ) \\transpose<5>( \\play<\"a\"> ) d ]", {"0 60", "480 65", "960 62"}},
         // An unknown name plays nothing.
         {"[ c \\play<\"nothing\"> d ]", {"0 60", "480 62"}},
         // Swing in force where it is played.
