@@ -526,3 +526,65 @@ TEST(GuideScores, ATieNeverLeavesANoteSounding) {
         EXPECT_EQ(check.out, "clean\n") << "every note ends before its key is struck again";
     }
 }
+
+TEST(ExampleScores, TheBluesSwingsAndPlaysItsMotifsOnEveryChord) {
+    TempDir dir;
+    const Listing listing = convertExample(dir, "blues-in-f");
+    ASSERT_EQ(listing.trackCount(), 5u);
+    const unsigned long bar = 4 * kQuarter;
+    const std::vector<Note> sax = listing.notes(2);
+    const std::vector<Note> bass = listing.notes(3);
+    const std::vector<Note> drums = listing.notes(4);
+    // Swung eighths: the second of each pair starts two thirds into the beat.
+    ASSERT_GE(sax.size(), 3u);
+    EXPECT_EQ(sax[1].tick, 2 * kQuarter / 3);
+    EXPECT_EQ(sax[2].tick, kQuarter);
+    // The bass riff, eight eighths a bar, is played up a fourth on B flat in
+    // bar 5 and up a fifth on C in bar 9.
+    ASSERT_EQ(bass.size(), 8u * 10 + 5);
+    EXPECT_EQ(bass[0].key, 41);
+    EXPECT_EQ(bass[4 * 8].key, 46);
+    EXPECT_EQ(bass[4 * 8].tick, 4 * bar);
+    EXPECT_EQ(bass[8 * 8].key, 48);
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(bass[4 * 8 + i].key - bass[i].key, 5) << "riff note " << i;
+    // The lick of bar 1 (six notes, then three in bar 2, six in bar 3 and
+    // one in bar 4) comes back a fourth higher in bar 5.
+    ASSERT_GT(sax.size(), 16u);
+    EXPECT_EQ(sax[16].key, sax[0].key + 5);
+    EXPECT_EQ(sax[16].tick, 4 * bar);
+    // Every voice ends with the chorus: the last bar starts after eleven.
+    EXPECT_EQ(sax.back().tick, 11 * bar);
+    EXPECT_EQ(bass.back().tick, 11 * bar);
+    EXPECT_EQ(drums.back().tick, 11 * bar);
+    for (const Note& n : drums)
+        EXPECT_EQ(n.channel, 9);
+
+    // The same music as a single-track file.
+    const RunResult r =
+        testsupport::run(testsupport::tsn2midiBinary(), {"-0", "blues-in-f"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const RunResult dump =
+        testsupport::run(testsupport::mididumpBinary(), {dir.file("blues-in-f.mid")}, dir.path());
+    const Listing merged = parseListing(dump.out);
+    ASSERT_EQ(merged.trackCount(), 1u);
+    EXPECT_EQ(merged.notes(0).size(), sax.size() + bass.size() + drums.size());
+}
+
+TEST(ExampleScores, TheClarinetPartIsWrittenAWholeToneAboveItsSound) {
+    TempDir dir;
+    const Listing listing = convertExample(dir, "amazing-grace-clarinet");
+    ASSERT_EQ(listing.trackCount(), 4u);
+    // Written e1 a1 cis2 a1 (the clarinettist's A major) sounds d g h g.
+    const std::vector<int> keys = listing.keys(2);
+    ASSERT_GE(keys.size(), 4u);
+    EXPECT_EQ(std::vector<int>(keys.begin(), keys.begin() + 4), (std::vector<int>{62, 67, 71, 67}));
+    // The key signature is the sounding one, and the piano plays in it:
+    // the clarinet closes on G over the piano's G major chord.
+    EXPECT_TRUE(listing.has(1, "key-signature 1 major"));
+    EXPECT_EQ(keys.back(), 67);
+    const std::vector<int> piano = listing.keys(3);
+    ASSERT_GE(piano.size(), 4u);
+    EXPECT_EQ(std::vector<int>(piano.end() - 4, piano.end()), (std::vector<int>{43, 50, 55, 59}));
+    EXPECT_EQ(listing.notes(2).back().tick, listing.notes(3).back().tick);
+}
