@@ -565,6 +565,7 @@ window.tsnPlayground = {
   setSettings(s) { app.settings = { ...DEFAULT_SETTINGS, ...s }; writeSettingsForm(); settingsChanged(); },
   saveNow,
   setTimeoutMs(ms) { converter.timeoutMs = ms; },
+  audioState: () => (audio ? audio.state : 'none'),
   // True when the text on screen has been converted and shown.
   get idle() { return debounceTimer === null && app.pending.length === 0 && app.conversions > 0; },
 };

@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { execFileSync } from 'node:child_process';
 import puppeteer from 'puppeteer-core';
 
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -140,3 +141,33 @@ export function readMidi(bytes) {
 }
 
 export const midiNotes = (bytes) => readMidi(bytes).notes;
+
+// Converts a score with the command line in a folder of its own (where no
+// tsn2midi.cfg is found) and returns what it wrote and printed.
+export function commandLine(text, options = []) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tsn-web-'));
+  try {
+    fs.writeFileSync(path.join(dir, 'song.tsn'), text);
+    let stdout;
+    try {
+      stdout = execFileSync(tsn2midi, [...options, 'song'], { cwd: dir, encoding: 'latin1', stdio: ['ignore', 'pipe', 'pipe'] });
+    } catch (e) {
+      stdout = e.stdout;
+    }
+    const mid = path.join(dir, 'song.mid');
+    return { stdout, midi: fs.existsSync(mid) ? fs.readFileSync(mid) : null };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+export const rollNotes = (page) => page.$$eval('#roll-box rect.note', (rects) => rects.map((r) => [
+  Number(r.dataset.track), Number(r.dataset.key), Number(r.dataset.start), Number(r.dataset.end), r.dataset.i,
+]));
+
+
+// A two-voice piece with a chord, a rest, a repeat and a bass line.
+export const TWO_VOICES = `{ [ \\tempo<"", "1/4=120"> c1/4 e g _ | {c/2, e, g} \\repeatBegin a/8 h \\repeatEnd ],
+  [ \\instr<"Bass", "MIDI 33"> c-1/2 g-2 | c-1/1 ] }
+`;
+
