@@ -130,20 +130,20 @@ void intensityRamp(MidiTranslator& t, float target, bool rising) {
         s.crescMark.reset();
         return;
     }
-    MidiTrackChunk* track = s.currentTrack;
-    const std::size_t size = track ? track->size() : 0;
+    TrackWriter& track = s.writer;
+    const std::size_t size = track.size();
     const std::size_t first = walkFromMarked(s.crescMark, size);
 
     // The ramp starts at the event before the stretch (the marked event),
     // whose delta time counts as part of the stretch.
     uint64_t total = 0;
     for (std::size_t i = first; i < size; ++i)
-        total += (*track)[i].delay().value();
+        total += track[i].delay().value();
 
     const double from = s.currentIntensity;
     uint64_t acc = 0;
     for (std::size_t i = first; i < size; ++i) {
-        MidiMessage& event = (*track)[i];
+        MidiMessage& event = track[i];
         acc += event.delay().value();
         const unsigned char status = event.status();
         if (status != 0x90 && status != 0x80)
@@ -167,8 +167,8 @@ void tempoRamp(MidiTranslator& t, int32_t target, bool rising) {
         s.accelMark.reset();
         return;
     }
-    MidiTrackChunk* track = s.currentTrack;
-    const std::size_t size = track ? track->size() : 0;
+    TrackWriter& track = s.writer;
+    const std::size_t size = track.size();
     const uint32_t basis = s.sequenceTempo;
     if (basis == 0) {
         t.logText("No tempo to start the accelerando or ritardando from: only the target tempo "
@@ -178,10 +178,10 @@ void tempoRamp(MidiTranslator& t, int32_t target, bool rising) {
         const std::size_t first = *s.accelMark < size ? *s.accelMark : size;
         uint64_t total = 0;
         for (std::size_t i = first; i < size; ++i)
-            total += (*track)[i].delay().value();
+            total += track[i].delay().value();
         uint64_t acc = 0;
         for (std::size_t i = first; total != 0 && i < size; ++i) {
-            MidiMessage& event = (*track)[i];
+            MidiMessage& event = track[i];
             const uint32_t delta = event.delay().value();
             acc += delta;
             // The tempo reached at the event's end stretches or shrinks its

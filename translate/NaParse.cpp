@@ -14,7 +14,7 @@ struct DetachFromMidi {
     TranslatorState& state;
     ~DetachFromMidi() {
         state.midi = nullptr;
-        state.currentTrack = nullptr;
+        state.writer.detach();
     }
 };
 

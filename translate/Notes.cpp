@@ -120,7 +120,8 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
         const uint32_t end = s.tieActive && length < off ? length : off;
         if (step > 0 && step < end) {
             const uint64_t strikes = (uint64_t(end) - 1) / step;
-            ensureRoom(2 * strikes + 1);
+            // The cuts, the strikes and the note-off.
+            TrackWriter::Reservation room = ensureRoom(2 * strikes + 1);
             MidiNoteOn strike;
             strike.setChannel(s.currentChannel);
             strike.setKey(static_cast<unsigned char>(key));
@@ -131,10 +132,10 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
             for (uint64_t at = first; at < end; at += step) {
                 std::unique_ptr<MidiMessage> cut(noteOff->copy());
                 cut->setDelay(MidiDelay(static_cast<uint32_t>(at)));
-                s.pendingEvents.push(std::move(cut));
+                room.queue(std::move(cut));
                 std::unique_ptr<MidiMessage> again(strike.copy());
                 again->setDelay(MidiDelay(static_cast<uint32_t>(at + 1)));
-                s.pendingEvents.push(std::move(again));
+                room.queue(std::move(again));
             }
         }
     }
@@ -146,7 +147,7 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     else if (s.tieActive) {
         TranslatorState::HeldNote note{std::move(noteOff), std::nullopt};
         if (playsOrnament)
-            note.lateStart = s.pendingEvents.written() + s.ornamentMainStart;
+            note.lateStart = s.writer.pending().written() + s.ornamentMainStart;
         s.heldNoteOff.push_back(std::move(note));
     } else
         queuePending(std::move(noteOff));

@@ -35,9 +35,9 @@ const char* ornamentName(uint8_t kind) {
 
 // Queues copies of the pattern's events [from, size) by the step rule: a
 // note-on starts at acc, any other event first moves acc on by its step.
-// The caller has made room for them (ensureRoom).
-void queueByStepRule(MidiTranslator& t, std::size_t from, uint64_t& acc, bool ownSteps,
-                     uint32_t fixedStep) {
+// They are queued through the room made for them.
+void queueByStepRule(MidiTranslator& t, TrackWriter::Reservation& room, std::size_t from,
+                     uint64_t& acc, bool ownSteps, uint32_t fixedStep) {
     TranslatorState& s = t.state();
     const MidiTrackChunk& pattern = s.ornamentPattern;
     for (std::size_t i = from; i < pattern.size(); ++i) {
@@ -46,7 +46,7 @@ void queueByStepRule(MidiTranslator& t, std::size_t from, uint64_t& acc, bool ow
             acc += ownSteps ? event.delay().value() : fixedStep;
         std::unique_ptr<MidiMessage> copy(event.copy());
         copy->setDelay(delayOf(acc));
-        s.pendingEvents.push(std::move(copy));
+        room.queue(std::move(copy));
     }
 }
 
@@ -126,7 +126,8 @@ void MidiTranslator::playOrnament(std::unique_ptr<MidiNoteOn> on, uint32_t lengt
         if (passes == 0)
             passes = 1;
     }
-    ensureRoom(passes * pattern.size() + 1);
+    // The decoration and the main note.
+    TrackWriter::Reservation room = ensureRoom(passes * pattern.size() + 1);
 
     // The decoration begins at the main note's place.
     std::unique_ptr<MidiMessage> first(pattern[0].copy());
@@ -134,13 +135,13 @@ void MidiTranslator::playOrnament(std::unique_ptr<MidiNoteOn> on, uint32_t lengt
     appendEvent(std::move(first));
 
     uint64_t acc = 0;
-    queueByStepRule(*this, 1, acc, ownSteps, fixedStep);
+    queueByStepRule(*this, room, 1, acc, ownSteps, fixedStep);
     for (uint64_t pass = 1; pass < passes; ++pass)
-        queueByStepRule(*this, 0, acc, ownSteps, fixedStep);
+        queueByStepRule(*this, room, 0, acc, ownSteps, fixedStep);
 
     // The main note starts when the decoration's last note ends.
     on->setDelay(delayOf(acc));
     s.ornamentMainStart = on->delay().value();
-    queuePending(std::move(on));
+    room.queue(std::move(on));
     pattern.clear();
 }

@@ -13,14 +13,6 @@
 
 namespace {
 
-// The most bytes an event can take in a track chunk: its delta time at the
-// largest size, and its message.
-uint64_t largestFileSize(const MidiMessage& event) {
-    if (const MidiMetaEvent* meta = asMidiMetaEvent(event))
-        return 4 + 2 + 4 + meta->bytes().size();
-    return 4 + 3;
-}
-
 // A note of the repeated section that still sounds where the section ends:
 // its note-off lies beyond the section (a duration factor above 1, a
 // fermata, a tie).
@@ -34,7 +26,7 @@ struct SoundingNote {
 
 std::vector<SoundingNote> soundingAtSectionEnd(const TranslatorState& s, std::size_t first,
                                                std::size_t last) {
-    const MidiTrackChunk& track = *s.currentTrack;
+    const TrackWriter& track = s.writer;
     NotePairing pairing;
     for (std::size_t i = first; i < last; ++i)
         pairing.add(track[i]);
@@ -59,7 +51,7 @@ std::vector<SoundingNote> soundingAtSectionEnd(const TranslatorState& s, std::si
             it->pending < it->count)
             ++it->pending;
     };
-    s.pendingEvents.forEach(countLater);
+    s.writer.pending().forEach(countLater);
     for (const auto& held : s.heldNoteOff)
         countLater(*held.off);
     return notes;
@@ -90,28 +82,11 @@ void endSoundingNotes(MidiTranslator& t, const std::vector<SoundingNote>& notes,
 // track.
 void checkRoom(MidiTranslator& t, std::size_t first, std::size_t last, uint64_t copies,
                uint64_t extraPerPass) {
-    const TranslatorState& s = t.state();
-    const MidiTrackChunk& track = *s.currentTrack;
-    uint64_t sectionBytes = extraPerPass * (4 + 3);
+    const TrackWriter& track = t.state().writer;
+    uint64_t sectionBytes = extraPerPass * TrackWriter::sizeInFile(MidiNoteOff());
     for (std::size_t i = first; i < last; ++i)
-        sectionBytes += largestFileSize(track[i]);
-    const uint64_t sectionEvents = last - first + extraPerPass;
-    const uint64_t held = track.size() + s.pendingEvents.size();
-    // copies < 2^31 and a section < 2^28 events of < 2^29 bytes each: the
-    // products below stay far inside 64 bits only when checked stepwise.
-    const uint64_t inMemory = s.scoreEvents + s.pendingEvents.size();
-    const bool tooManyEvents =
-        sectionEvents != 0 &&
-        (copies > (MidiTranslator::kMaxTrackEvents - held) / sectionEvents ||
-         inMemory > MidiTranslator::kMaxScoreEvents ||
-         copies > (MidiTranslator::kMaxScoreEvents - inMemory) / sectionEvents);
-    const bool tooManyBytes =
-        sectionBytes != 0 &&
-        (s.trackBytes > MidiTranslator::kMaxTrackBytes ||
-         copies > (MidiTranslator::kMaxTrackBytes - s.trackBytes) / sectionBytes ||
-         s.fileBytes > MidiTranslator::kMaxFileBytes ||
-         copies > (MidiTranslator::kMaxFileBytes - s.fileBytes) / sectionBytes);
-    if (tooManyEvents || tooManyBytes) {
+        sectionBytes += TrackWriter::sizeInFile(track[i]);
+    if (!track.fits(copies, last - first + extraPerPass, sectionBytes)) {
         t.logText("Repeat count too large: the repeated section would not fit into a MIDI "
                   "track\n");
         throw Exception(ErrorId::TooLarge);
@@ -141,14 +116,14 @@ void repeatEnd(MidiTranslator& t, int argCount) {
     if (firstEnd)
         s.repeatEnd = t.takeMark();
     const int32_t wanted = argCount == 1 ? tagargs::integer(1) : s.repeatCount;
-    if (wanted <= s.repeatsDone || !s.currentTrack)
+    if (wanted <= s.repeatsDone || !s.writer.hasTrack())
         return;
 
     // The section: everything after "\repearBegin" up to and including the
     // first "\repearEnd".
     const std::size_t first = *s.repeatStart;
     const std::size_t last = *s.repeatEnd;
-    if (last <= first || last > s.currentTrack->size())
+    if (last <= first || last > s.writer.size())
         return;
     // A note still sounding at the end of a pass is ended there, before the
     // next pass strikes it again. At the section's own end the note-offs
@@ -160,7 +135,7 @@ void repeatEnd(MidiTranslator& t, int argCount) {
     for (const SoundingNote& note : sounding)
         soundingCount += note.count;
     checkRoom(t, first, last, uint64_t(int64_t(wanted) - s.repeatsDone), soundingCount);
-    MidiTrackChunk& track = *s.currentTrack;
+    TrackWriter& track = s.writer;
     bool followsPass = firstEnd;
     while (wanted > s.repeatsDone) {
         if (followsPass)

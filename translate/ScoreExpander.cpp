@@ -498,9 +498,9 @@ uint64_t ScoreExpander::costOf(std::size_t first, std::size_t last) const {
 
 void ScoreExpander::checkRoom(uint64_t cost, const char* what) {
     const TranslatorState& s = translator_.state();
-    const uint64_t held = s.scoreEvents + s.pendingEvents.size();
-    if (held > MidiTranslator::kMaxScoreEvents || cost > MidiTranslator::kMaxScoreEvents - held ||
-        saturatingAdd(replayedEvents_, cost) > MidiTranslator::kMaxScoreEvents) {
+    const uint64_t held = s.writer.eventsInMemory();
+    if (held > TrackWriter::kMaxScoreEvents || cost > TrackWriter::kMaxScoreEvents - held ||
+        saturatingAdd(replayedEvents_, cost) > TrackWriter::kMaxScoreEvents) {
         translator_.logText(what);
         throw Exception(ErrorId::TooLarge);
     }

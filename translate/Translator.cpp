@@ -12,30 +12,6 @@ namespace {
 // difference of two of them cannot overflow.
 constexpr int64_t kTickLimit = int64_t(1) << 61;
 
-uint64_t variableLengthSize(uint32_t value) {
-    uint64_t size = 1;
-    while (value >= 0x80) {
-        value >>= 7;
-        ++size;
-    }
-    return size;
-}
-
-// The bytes the event takes in a track chunk, its delta time counted at the
-// largest size (a tempo ramp may still stretch it).
-uint64_t fileSize(const MidiMessage& event) {
-    const unsigned char status = event.status();
-    uint64_t size = 4;
-    if (status == 0xC0 || status == 0xD0)
-        size += 2;
-    else if (const MidiMetaEvent* meta = asMidiMetaEvent(event)) {
-        const uint32_t length = static_cast<uint32_t>(meta->bytes().size());
-        size += 2 + variableLengthSize(length) + length;
-    } else
-        size += 3;
-    return size;
-}
-
 } // namespace
 
 MidiTranslator::MidiTranslator() : state_(translatorState()) {}
@@ -117,12 +93,10 @@ void MidiTranslator::advanceTime(int32_t num, int32_t den, bool flushAll) {
     }
     s.clockRunning = (s.ornamentCollect == kOrnamentNone);
 
-    while (std::unique_ptr<MidiMessage> event = s.pendingEvents.popDue(s.elapsedTicks, flushAll)) {
-        const uint32_t written = event->delay().value();
-        appendEvent(std::move(event));
-        if (!flushAll)
-            s.elapsedTicks -= written;
-    }
+    if (flushAll)
+        s.writer.writeAll();
+    else
+        s.elapsedTicks -= s.writer.writeDue(s.elapsedTicks);
 }
 
 void MidiTranslator::releaseFermataHold() {
@@ -138,54 +112,6 @@ void MidiTranslator::writeNow(std::unique_ptr<MidiMessage> event) {
     event->setDelay(MidiDelay(state_.elapsedTicks));
     state_.elapsedTicks = 0;
     appendEvent(std::move(event));
-}
-
-void MidiTranslator::appendEvent(std::unique_ptr<MidiMessage> event) {
-    TranslatorState& s = state_;
-    if (!s.currentTrack)
-        return; // outside a sequence there is no track to receive it
-    const uint64_t size = fileSize(*event);
-    const uint64_t bytes = s.trackBytes + size;
-    if (s.currentTrack->size() >= kMaxTrackEvents || bytes > kMaxTrackBytes) {
-        logText("Track too large for a MIDI file\n");
-        throw Exception(ErrorId::TooLarge);
-    }
-    if (s.fileBytes + size > kMaxFileBytes) {
-        logText("Score too large for a MIDI file\n");
-        throw Exception(ErrorId::TooLarge);
-    }
-    if (s.scoreEvents >= kMaxScoreEvents)
-        refuseScoreSize();
-    s.trackBytes = bytes;
-    s.fileBytes += size;
-    ++s.scoreEvents;
-    s.currentTrack->push_back(std::move(event));
-}
-
-void MidiTranslator::queuePending(std::unique_ptr<MidiMessage> event) {
-    ensureRoom(1);
-    state_.pendingEvents.push(std::move(event));
-}
-
-void MidiTranslator::ensureRoom(uint64_t count) {
-    const TranslatorState& s = state_;
-    const uint64_t held = (s.currentTrack ? s.currentTrack->size() : 0) + s.pendingEvents.size();
-    if (count > kMaxTrackEvents || held > kMaxTrackEvents - count) {
-        logText("Track too large for a MIDI file\n");
-        throw Exception(ErrorId::TooLarge);
-    }
-    const uint64_t inMemory = s.scoreEvents + s.pendingEvents.size();
-    if (count > kMaxScoreEvents || inMemory > kMaxScoreEvents - count)
-        refuseScoreSize();
-}
-
-void MidiTranslator::refuseScoreSize() {
-    logText("Score too large: more than 67108864 events\n");
-    throw Exception(ErrorId::TooLarge);
-}
-
-std::size_t MidiTranslator::takeMark() const {
-    return state_.currentTrack ? state_.currentTrack->size() : 0;
 }
 
 void MidiTranslator::logText(const char* text) {
@@ -227,16 +153,15 @@ void MidiTranslator::endScore() {}
 
 void MidiTranslator::beginSequence() {
     TranslatorState& s = state_;
-    auto track = std::make_unique<MidiTrackChunk>();
-    s.currentTrack = track.get();
-    if (s.midi)
-        s.midi->push_back(std::move(track));
-    else
-        s.currentTrack = nullptr;
+    MidiTrackChunk* track = nullptr;
+    if (s.midi) {
+        auto chunk = std::make_unique<MidiTrackChunk>();
+        track = chunk.get();
+        s.midi->push_back(std::move(chunk));
+    }
+    s.writer.beginTrack(track);
     s.resetSequence();
     s.sequenceOpen = true;
-    // The new track's chunk header and end of track.
-    s.fileBytes += 8 + 4;
 
     // The next enabled channel after the previous sequence's, wrapping after
     // 15. With no channel enabled the previous channel is kept.
@@ -275,7 +200,7 @@ void MidiTranslator::releaseHeldNotes(bool queued) {
     TranslatorState& s = state_;
     // Pending events due by the clock have been written, so a decorated
     // start that lies beyond the clock still waits among them.
-    const uint64_t written = s.pendingEvents.written();
+    const uint64_t written = s.writer.pending().written();
     const uint64_t now = written + s.elapsedTicks;
     const uint32_t at = s.elapsedTicks < MidiDelay::maximum ? s.elapsedTicks : MidiDelay::maximum;
     for (auto& held : s.heldNoteOff) {

@@ -4,9 +4,8 @@
 // thin handle on it, so that na_parse, tests and fuzzers can make one
 // wherever they need it.
 //
-// Every event that goes into the current track goes through writeNow or
-// appendEvent (never push_back on the track directly): they keep the track
-// within what a MIDI file can hold.
+// The events of the current track are written by the state's TrackWriter,
+// which keeps the track within what a MIDI file can hold.
 #pragma once
 
 #include "reader/TranslatorInterface.h"
@@ -62,17 +61,15 @@ public:
     // becomes 0. Pending events keep their delta times.
     void writeNow(std::unique_ptr<MidiMessage> event);
     // Appends event to the current track with the delay it has.
-    void appendEvent(std::unique_ptr<MidiMessage> event);
+    void appendEvent(std::unique_ptr<MidiMessage> event) { state_.writer.append(std::move(event)); }
     // Queues event; its delay counts from the last written event.
-    void queuePending(std::unique_ptr<MidiMessage> event);
+    void queuePending(std::unique_ptr<MidiMessage> event) { state_.writer.queue(std::move(event)); }
     // Fails (message on the log, Exception 10) unless the current track,
-    // with the events pending, can take count more events.
-    void ensureRoom(uint64_t count);
-    // Logs that the conversion would hold more than kMaxScoreEvents events
-    // and throws.
-    [[noreturn]] void refuseScoreSize();
+    // with the events pending, can take count more events; they are queued
+    // through the reservation.
+    TrackWriter::Reservation ensureRoom(uint64_t count) { return state_.writer.reserve(count); }
     // A mark of the current track: the number of events it holds.
-    std::size_t takeMark() const;
+    std::size_t takeMark() const { return state_.writer.size(); }
 
     // Writes text to the log stream (when there is one).
     void logText(const char* text);
@@ -94,16 +91,6 @@ public:
     // or (queued) put among the pending events there; a note whose decorated
     // start still waits among the pending events ends right behind it.
     void releaseHeldNotes(bool queued);
-
-    // Most events a track may hold.
-    static constexpr uint64_t kMaxTrackEvents = (uint64_t(1) << 28) - 1;
-    // Track chunk lengths are 32-bit; the end-of-track event takes 4 bytes.
-    static constexpr uint64_t kMaxTrackBytes = 0xFFFFFFFFull - 4;
-    // File positions are 32-bit signed.
-    static constexpr uint64_t kMaxFileBytes = 0x7FFFFFFF;
-    // Most events a whole conversion may hold in memory (about 5 GB; some
-    // 33 million notes), so that no score exhausts the machine's memory.
-    static constexpr uint64_t kMaxScoreEvents = uint64_t(1) << 26;
 
 private:
     // Starts the delay of the notes held by a fermata: elapsedTicks takes

@@ -15,14 +15,9 @@ void TranslatorState::reset() {
     tagStack.clear();
     ornamentPattern.clear();
 
-    currentTrack = nullptr;
-    pendingEvents.clear();
+    writer.reset();
     resetSequence();
     sequenceOpen = false;
-    // The file header, and the tempo track: chunk header, 49 events of at
-    // most 10 bytes and the end of the track.
-    fileBytes = 14 + 8 + 49 * 10 + 4;
-    scoreEvents = 49;
 }
 
 void TranslatorState::resetSequence() {

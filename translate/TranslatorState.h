@@ -6,7 +6,7 @@
 #include "base/MString.h"
 #include "midi/Midi.h"
 #include "translate/Dynamic.h"
-#include "translate/PendingEvents.h"
+#include "translate/TrackWriter.h"
 #include "translate/TranslationSettings.h"
 
 #include <cstddef>
@@ -94,9 +94,6 @@ struct SequenceState {
     TrackMark repeatEnd;
     int32_t repeatCount = 0;
     int32_t repeatsDone = 0;
-    // An upper bound of the bytes the current track's events take in a file
-    // (the event count is the track's size).
-    uint64_t trackBytes = 0;
 };
 
 struct TranslatorState : SequenceState {
@@ -108,8 +105,8 @@ struct TranslatorState : SequenceState {
     // Back to the state before any conversion: default settings, no tracks,
     // empty stacks and queues (held events are deleted).
     void reset();
-    // The per-sequence values of a new sequence (currentTrack is set by the
-    // caller).
+    // The per-sequence values of a new sequence (its track is given to the
+    // writer by the caller).
     void resetSequence();
 
     // Taken over by na_parse.
@@ -126,17 +123,10 @@ struct TranslatorState : SequenceState {
     std::vector<TagRecord> tagStack; // newest at the back
     MidiTrackChunk ornamentPattern;  // notes collected inside an ornament range
 
-    // The current track and its events still to come.
-    MidiTrackChunk* currentTrack = nullptr; // owned by midi
-    PendingEvents pendingEvents;
+    // The current track, its events still to come and the size limits.
+    TrackWriter writer{logStream};
     // Whether a sequence is open (begun and not yet ended).
     bool sequenceOpen = false;
-    // An upper bound of the bytes of the whole file written so far: its
-    // header, the chunks of the finished tracks and the current one. File
-    // positions are 32-bit signed, so a file stays below 2^31 bytes.
-    uint64_t fileBytes = 0;
-    // Events written into all tracks so far.
-    uint64_t scoreEvents = 0;
 };
 
 // The one translator state of the process.

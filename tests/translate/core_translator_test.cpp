@@ -386,7 +386,7 @@ TEST(CoreTranslator, TrackThatCannotHoldTheEventsFailsBeforeFillingIt) {
         h.state.tremoloActive = true;
         h.state.tremoloDivision = 184320000; // a step of 1 tick over 184320000 ticks
         EXPECT_EQ(thrownId([&] { h.note(0, 20000, 1, 0, 1); }), 10u);
-        EXPECT_LT(h.state.pendingEvents.size(), 2u);
+        EXPECT_LT(h.state.writer.pending().size(), 2u);
     }
     EXPECT_EQ(testsupport::readFile(logName), "Track too large for a MIDI file\n");
 }

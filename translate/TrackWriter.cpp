@@ -1,0 +1,126 @@
+#include "translate/TrackWriter.h"
+
+#include "base/Exception.h"
+#include "base/MString.h"
+#include "midi/MetaEvents.h"
+
+namespace {
+
+uint64_t variableLengthSize(uint32_t value) {
+    uint64_t size = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++size;
+    }
+    return size;
+}
+
+} // namespace
+
+void TrackWriter::reset() {
+    track_ = nullptr;
+    pending_.clear();
+    trackBytes_ = 0;
+    // The file header, and the tempo track: chunk header, 49 events of at
+    // most 10 bytes and the end of the track.
+    fileBytes_ = 14 + 8 + 49 * 10 + 4;
+    scoreEvents_ = 49;
+}
+
+void TrackWriter::beginTrack(MidiTrackChunk* track) {
+    track_ = track;
+    trackBytes_ = 0;
+    // The new track's chunk header and end of track.
+    fileBytes_ += 8 + 4;
+}
+
+uint64_t TrackWriter::sizeInFile(const MidiMessage& event) {
+    const unsigned char status = event.status();
+    uint64_t size = 4;
+    if (status == 0xC0 || status == 0xD0)
+        size += 2;
+    else if (const MidiMetaEvent* meta = asMidiMetaEvent(event)) {
+        const uint32_t length = static_cast<uint32_t>(meta->bytes().size());
+        size += 2 + variableLengthSize(length) + length;
+    } else
+        size += 3;
+    return size;
+}
+
+void TrackWriter::append(std::unique_ptr<MidiMessage> event) {
+    if (!track_)
+        return; // outside a sequence there is no track to receive it
+    const uint64_t size = sizeInFile(*event);
+    const uint64_t bytes = trackBytes_ + size;
+    if (track_->size() >= kMaxTrackEvents || bytes > kMaxTrackBytes)
+        refuse(Room::TrackFull);
+    if (fileBytes_ + size > kMaxFileBytes)
+        refuse(Room::FileFull);
+    if (scoreEvents_ >= kMaxScoreEvents)
+        refuse(Room::ScoreFull);
+    trackBytes_ = bytes;
+    fileBytes_ += size;
+    ++scoreEvents_;
+    track_->push_back(std::move(event));
+}
+
+void TrackWriter::queue(std::unique_ptr<MidiMessage> event) {
+    if (size() + pending_.size() >= kMaxTrackEvents)
+        refuse(Room::TrackFull);
+    if (eventsInMemory() >= kMaxScoreEvents)
+        refuse(Room::ScoreFull);
+    pending_.push(std::move(event));
+}
+
+uint32_t TrackWriter::writeDue(uint32_t limit) {
+    uint32_t used = 0;
+    while (std::unique_ptr<MidiMessage> event = pending_.popDue(limit - used, false)) {
+        used += event->delay().value();
+        append(std::move(event));
+    }
+    return used;
+}
+
+void TrackWriter::writeAll() {
+    while (std::unique_ptr<MidiMessage> event = pending_.popDue(0, true))
+        append(std::move(event));
+}
+
+TrackWriter::Reservation TrackWriter::reserve(uint64_t count) {
+    const Room room = roomFor(count, 1, 0);
+    if (room != Room::Fits)
+        refuse(room);
+    return Reservation(*this, count);
+}
+
+bool TrackWriter::fits(uint64_t copies, uint64_t events, uint64_t bytes) const {
+    return roomFor(copies, events, bytes) == Room::Fits;
+}
+
+TrackWriter::Room TrackWriter::roomFor(uint64_t copies, uint64_t events, uint64_t bytes) const {
+    // Each limit is compared by division: copies x events could overflow.
+    if (events != 0) {
+        const uint64_t held = size() + pending_.size();
+        if (held > kMaxTrackEvents || copies > (kMaxTrackEvents - held) / events)
+            return Room::TrackFull;
+        const uint64_t inMemory = eventsInMemory();
+        if (inMemory > kMaxScoreEvents || copies > (kMaxScoreEvents - inMemory) / events)
+            return Room::ScoreFull;
+    }
+    if (bytes != 0) {
+        if (trackBytes_ > kMaxTrackBytes || copies > (kMaxTrackBytes - trackBytes_) / bytes)
+            return Room::TrackFull;
+        if (fileBytes_ > kMaxFileBytes || copies > (kMaxFileBytes - fileBytes_) / bytes)
+            return Room::FileFull;
+    }
+    return Room::Fits;
+}
+
+void TrackWriter::refuse(Room room) const {
+    const char* message = room == Room::TrackFull  ? "Track too large for a MIDI file\n"
+                          : room == Room::FileFull ? "Score too large for a MIDI file\n"
+                                                   : "Score too large: more than 67108864 events\n";
+    if (log_)
+        *log_ << MString(message);
+    throw Exception(ErrorId::TooLarge);
+}

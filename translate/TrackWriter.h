@@ -1,0 +1,114 @@
+// TrackWriter: the track of the sequence being written, the events still to
+// come for it (PendingEvents), and the sizes that keep the track, the file
+// and the whole conversion within what a MIDI file and the machine can hold.
+//
+// Every event reaches the track through append, or through queue and then
+// writeDue / writeAll; each refuses an event beyond the limits (a message on
+// the log, Exception TooLarge). The track and the queue are reached in no
+// other way, so nothing can pass the limits by.
+#pragma once
+
+#include "io/FileIO.h"
+#include "midi/Message.h"
+#include "midi/MidiTrackChunk.h"
+#include "translate/PendingEvents.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class TrackWriter {
+public:
+    // Most events a track may hold.
+    static constexpr uint64_t kMaxTrackEvents = (uint64_t(1) << 28) - 1;
+    // Track chunk lengths are 32-bit; the end-of-track event takes 4 bytes.
+    static constexpr uint64_t kMaxTrackBytes = 0xFFFFFFFFull - 4;
+    // File positions are 32-bit signed.
+    static constexpr uint64_t kMaxFileBytes = 0x7FFFFFFF;
+    // Most events a whole conversion may hold in memory (about 5 GB; some
+    // 33 million notes), so that no score exhausts the machine's memory.
+    static constexpr uint64_t kMaxScoreEvents = uint64_t(1) << 26;
+
+    // Failures are explained on the stream that log points to (when it
+    // points to one).
+    explicit TrackWriter(FileIO* const& log) : log_(log) {}
+
+    // The state before any conversion: no track, nothing pending; the file
+    // holds its header and the tempo track.
+    void reset();
+    // Writes the events of a new track from now on (null: there is none, and
+    // its events are dropped). The file gains the track's chunk header and
+    // end.
+    void beginTrack(MidiTrackChunk* track);
+    // Lets go of the track (the Midi that owns it goes away).
+    void detach() { track_ = nullptr; }
+
+    // The bytes an event takes in a track chunk, its delta time counted at
+    // the largest size (a tempo ramp may still stretch it).
+    static uint64_t sizeInFile(const MidiMessage& event);
+
+    // Appends event to the track with the delay it has.
+    void append(std::unique_ptr<MidiMessage> event);
+    // Queues event; its delay counts from the last written event.
+    void queue(std::unique_ptr<MidiMessage> event);
+    // Writes the pending events due within limit ticks, in time order;
+    // returns the ticks their delta times take.
+    uint32_t writeDue(uint32_t limit);
+    // Writes every pending event.
+    void writeAll();
+
+    // Room made for a batch of events (a tremolo's cuts, an ornament's
+    // notes), so that a batch too large is refused before any of it is
+    // queued. Events queued through it within the count need no further
+    // check; any beyond it are checked one by one.
+    class Reservation {
+    public:
+        void queue(std::unique_ptr<MidiMessage> event) {
+            if (left_ == 0)
+                return writer_.queue(std::move(event));
+            --left_;
+            writer_.pending_.push(std::move(event));
+        }
+
+    private:
+        friend class TrackWriter;
+        Reservation(TrackWriter& writer, uint64_t count) : writer_(writer), left_(count) {}
+        TrackWriter& writer_;
+        uint64_t left_;
+    };
+    // Fails unless count more events fit beside the written and pending
+    // ones.
+    Reservation reserve(uint64_t count);
+    // Whether copies more blocks of events events taking bytes bytes fit
+    // beside the written and pending ones.
+    bool fits(uint64_t copies, uint64_t events, uint64_t bytes) const;
+
+    // Whether there is a track to write into.
+    bool hasTrack() const { return track_ != nullptr; }
+    // The events written so far (none without a track); they may be changed
+    // in place (a ramp rewrites velocities and delta times).
+    std::size_t size() const { return track_ ? track_->size() : 0; }
+    MidiMessage& operator[](std::size_t index) { return (*track_)[index]; }
+    const MidiMessage& operator[](std::size_t index) const { return (*track_)[index]; }
+    const PendingEvents& pending() const { return pending_; }
+    // The events of the conversion in memory: written into any track, or
+    // pending.
+    uint64_t eventsInMemory() const { return scoreEvents_ + pending_.size(); }
+
+private:
+    enum class Room { Fits, TrackFull, ScoreFull, FileFull };
+    Room roomFor(uint64_t copies, uint64_t events, uint64_t bytes) const;
+    [[noreturn]] void refuse(Room room) const;
+
+    FileIO* const& log_;
+    MidiTrackChunk* track_ = nullptr; // owned by the Midi
+    PendingEvents pending_;
+    // An upper bound of the bytes of the track's events in a file (the
+    // event count is the track's size).
+    uint64_t trackBytes_ = 0;
+    // An upper bound of the bytes of the whole file written so far: its
+    // header, the chunks of the finished tracks and the current one.
+    uint64_t fileBytes_ = 0;
+    // Events written into all tracks so far.
+    uint64_t scoreEvents_ = 0;
+};
