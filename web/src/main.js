@@ -104,6 +104,10 @@ function setText(text) {
 const converter = new Converter({
   onStatus(s) {
     if (s.ready && app.conversions === 0) setStatus(`converter ${s.version || ''} ready`);
+    if (s.ready) {
+      $('open-midi').hidden = !converter.midiToTsnAvailable;
+      $('drop-hint').hidden = !converter.midiToTsnAvailable;
+    }
     if (s.restarted) setStatus('the converter was stopped and restarted', true);
   },
 });
@@ -516,24 +520,41 @@ window.addEventListener('pagehide', saveNow);
 
 // ---- opening a MIDI file ------------------------------------------------------
 
-document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });
-document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
-document.addEventListener('drop', async (e) => {
-  e.preventDefault();
-  document.body.classList.remove('dragging');
-  const file = e.dataTransfer && e.dataTransfer.files[0];
-  if (!file) return;
+// A MIDI file dropped on the page or chosen with "Open .mid" opens as its TSN
+// text; the text it replaces stays one undo away.
+async function openMidiFile(file) {
   if (!converter.midiToTsnAvailable) {
     setStatus('opening MIDI files is not in this build of the converter', true);
     return;
   }
-  const bytes = await file.arrayBuffer();
   try {
-    const reply = await converter.midiToTsn(bytes);
-    if (typeof reply.text === 'string') setText(reply.text);
+    const reply = await converter.midiToTsn(await file.arrayBuffer());
+    if (reply.dropped) return;
+    const score = reply.score || {};
+    if (score.status === 0 && typeof score.text === 'string') {
+      setText(score.text);
+      setStatus(`opened ${file.name} as a score`);
+    } else {
+      setStatus(`${file.name} cannot be opened: ${score.message || 'not a MIDI file'}`, true);
+    }
   } catch (error) {
     setStatus(error.message, true);
   }
+}
+
+document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });
+document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+document.addEventListener('drop', (e) => {
+  e.preventDefault();
+  document.body.classList.remove('dragging');
+  const file = e.dataTransfer && e.dataTransfer.files[0];
+  if (file) openMidiFile(file);
+});
+$('open-midi').addEventListener('click', () => $('midi-file').click());
+$('midi-file').addEventListener('change', () => {
+  const file = $('midi-file').files[0];
+  $('midi-file').value = '';
+  if (file) openMidiFile(file);
 });
 
 // ---- start --------------------------------------------------------------------

@@ -15,9 +15,9 @@ const ready = createTsnModule({ locateFile: (path) => path }).then((module) => {
       ? (bytes) => {
           const ptr = module._malloc(bytes.length);
           module.HEAPU8.set(bytes, ptr);
-          const text = module.UTF8ToString(module._tsn_midi_to_tsn(ptr, bytes.length));
+          const json = module.UTF8ToString(module._tsn_midi_to_tsn(ptr, bytes.length));
           module._free(ptr);
-          return text;
+          return JSON.parse(json);
         }
       : null,
   };
@@ -32,7 +32,7 @@ onmessage = async (event) => {
   if (!api) return;
   try {
     if (kind === 'midiToTsn') {
-      postMessage({ type: 'result', id, text: api.midiToTsn(new Uint8Array(event.data.bytes)) });
+      postMessage({ type: 'result', id, score: api.midiToTsn(new Uint8Array(event.data.bytes)) });
       return;
     }
     const started = performance.now();
