@@ -161,7 +161,7 @@ FileIO& operator<<(FileIO& file, const Midi& m) {
     return file;
 }
 
-FileIO& operator>>(FileIO& file, Midi& m) {
+MidiHeader readMidiHeader(FileIO& file) {
     unsigned char tag[4];
     file >> tag[0] >> tag[1] >> tag[2] >> tag[3];
     if (!std::equal(tag, tag + 4, headerTag)) {
@@ -172,17 +172,20 @@ FileIO& operator>>(FileIO& file, Midi& m) {
     if (length != headerLength) {
         throw Exception(ErrorId::NotMidiFile);
     }
-    uint16_t format = 0;
-    uint16_t tracks = 0;
-    uint16_t division = 0;
-    file >> format >> tracks >> division;
-    if (division & 0x8000) {
+    MidiHeader h;
+    file >> h.format >> h.tracks >> h.division;
+    if (h.division & 0x8000) {
         // Time-code based divisions are not supported.
         throw Exception(ErrorId::TimeCodeDivision);
     }
-    m.setFormat(format);
-    m.setDivision(division);
-    for (uint16_t i = 0; i < tracks; ++i) {
+    return h;
+}
+
+FileIO& operator>>(FileIO& file, Midi& m) {
+    const MidiHeader h = readMidiHeader(file);
+    m.setFormat(h.format);
+    m.setDivision(h.division);
+    for (uint16_t i = 0; i < h.tracks; ++i) {
         auto t = std::make_unique<MidiTrackChunk>();
         file >> *t;
         m.push_back(std::move(t));

@@ -78,3 +78,13 @@ FileIO& operator<<(FileIO& file, const Midi& m);
 // A file not beginning with an "MThd" header of length 6 throws ID 34, a
 // time-code division ID 47.
 FileIO& operator>>(FileIO& file, Midi& m);
+
+// The header chunk of a file: what operator>> reads before the tracks, which
+// follow one "MTrk" chunk each (read them with MidiTrackReader to go through
+// a file without holding it). Throws as operator>> does.
+struct MidiHeader {
+    uint16_t format = 0;
+    uint16_t tracks = 0;
+    uint16_t division = 0;
+};
+MidiHeader readMidiHeader(FileIO& file);

@@ -222,6 +222,76 @@ private:
     std::size_t count_ = 0;
 };
 
+// The message for the next event on io, from its status byte or, when the
+// next byte is a data byte, the running status.
+MidiMessage* messageFor(IO& io, unsigned char& runningStatus) {
+    if (io.peek() & 0x80) {
+        runningStatus = midibytes::read(io);
+    }
+    const unsigned char r = runningStatus;
+    MidiChannelMessage* channelMessage = nullptr;
+    switch (r & 0xF0) {
+    case 0x80:
+        channelMessage = new MidiNoteOff;
+        break;
+    case 0x90:
+        channelMessage = new MidiNoteOn;
+        break;
+    case 0xA0:
+        channelMessage = new MidiKeyPressure;
+        break;
+    case 0xB0:
+        channelMessage = new MidiControlChange;
+        break;
+    case 0xC0:
+        channelMessage = new MidiProgramChange;
+        break;
+    case 0xD0:
+        channelMessage = new MidiChannelPressure;
+        break;
+    case 0xE0:
+        channelMessage = new MidiPitchBendChange;
+        break;
+    default:
+        break;
+    }
+    if (channelMessage != nullptr) {
+        // The channel is r's low nibble and always in range.
+        channelMessage->setChannel(r & 0x0F);
+        return channelMessage;
+    }
+    switch (r) {
+    case 0xF0:
+        return new MidiSystemExclusive;
+    case 0xF1:
+        return new MidiTimeCode;
+    case 0xF2:
+        return new MidiSongPositionPointer;
+    case 0xF3:
+        return new MidiSongSelect;
+    case 0xF6:
+        return new MidiTuneRequest;
+    case 0xF7:
+        return new MidiEndOfExclusive;
+    case 0xF8:
+        return new MidiTimingClock;
+    case 0xFA:
+        return new MidiStart;
+    case 0xFB:
+        return new MidiContinue;
+    case 0xFC:
+        return new MidiStop;
+    case 0xFE:
+        return new MidiActiveSensing;
+    case 0xFF:
+        return bestimmeMidiMetaEvent(io);
+    default:
+        // F4, F5, F9, FD (a running status below 80 cannot arise: only bytes
+        // with bit 7 set are taken as status).
+        throw Exception(ErrorId::UnknownStatus);
+    }
+}
+
 } // namespace
 
 MidiTrackChunk::MidiTrackChunk(const MidiTrackChunk& other) {
@@ -308,71 +378,7 @@ MidiTrackChunk& MidiTrackChunk::operator|=(const MidiTrackChunk& other) {
 }
 
 MidiMessage* MidiTrackChunk::bestimmeMidiMessage(IO& io) {
-    if (io.peek() & 0x80) {
-        runningStatus_ = midibytes::read(io);
-    }
-    const unsigned char r = runningStatus_;
-    MidiChannelMessage* channelMessage = nullptr;
-    switch (r & 0xF0) {
-    case 0x80:
-        channelMessage = new MidiNoteOff;
-        break;
-    case 0x90:
-        channelMessage = new MidiNoteOn;
-        break;
-    case 0xA0:
-        channelMessage = new MidiKeyPressure;
-        break;
-    case 0xB0:
-        channelMessage = new MidiControlChange;
-        break;
-    case 0xC0:
-        channelMessage = new MidiProgramChange;
-        break;
-    case 0xD0:
-        channelMessage = new MidiChannelPressure;
-        break;
-    case 0xE0:
-        channelMessage = new MidiPitchBendChange;
-        break;
-    default:
-        break;
-    }
-    if (channelMessage != nullptr) {
-        // The channel is r's low nibble and always in range.
-        channelMessage->setChannel(r & 0x0F);
-        return channelMessage;
-    }
-    switch (r) {
-    case 0xF0:
-        return new MidiSystemExclusive;
-    case 0xF1:
-        return new MidiTimeCode;
-    case 0xF2:
-        return new MidiSongPositionPointer;
-    case 0xF3:
-        return new MidiSongSelect;
-    case 0xF6:
-        return new MidiTuneRequest;
-    case 0xF7:
-        return new MidiEndOfExclusive;
-    case 0xF8:
-        return new MidiTimingClock;
-    case 0xFA:
-        return new MidiStart;
-    case 0xFB:
-        return new MidiContinue;
-    case 0xFC:
-        return new MidiStop;
-    case 0xFE:
-        return new MidiActiveSensing;
-    case 0xFF:
-        return bestimmeMidiMetaEvent(io);
-    default:
-        // F4, F5, F9, FD (a running status below 80 cannot arise: only bytes
-        // with bit 7 set are taken as status).
-        throw Exception(ErrorId::UnknownStatus);
-    }
+    return messageFor(io, runningStatus_);
 }
 
 uint32_t MidiTrackChunk::length() const {
@@ -453,6 +459,31 @@ FileIO& operator<<(FileIO& file, const MidiTrackChunk& t) {
 }
 
 FileIO& operator>>(FileIO& file, MidiTrackChunk& t) {
+    MidiTrackReader reader(file, t.runningStatus_);
+    t.events_.clear();
+    t.endOfTracksDropped_ = 0;
+    // The running status reached is kept also when an event fails, with the
+    // events read before it.
+    struct KeepStatus {
+        MidiTrackChunk& t;
+        const MidiTrackReader& reader;
+        ~KeepStatus() { t.runningStatus_ = reader.runningStatus(); }
+    } keep{t, reader};
+    while (std::unique_ptr<MidiMessage> m = reader.next()) {
+        t.events_.push_back(std::move(m));
+    }
+    t.endOfTracksDropped_ = reader.endOfTracksDropped();
+    return file;
+}
+
+struct MidiTrackReader::Chunk {
+    explicit Chunk(FileIO& file) : events(file) {}
+    CountingFileIO events;
+    int64_t end = 0;
+};
+
+MidiTrackReader::MidiTrackReader(FileIO& file, unsigned char runningStatus)
+    : runningStatus_(runningStatus) {
     unsigned char tag[4];
     file >> tag[0];
     if (tag[0] != 'M') {
@@ -467,29 +498,33 @@ FileIO& operator>>(FileIO& file, MidiTrackChunk& t) {
     }
     uint32_t length = 0;
     file >> length;
+    chunk_ = std::make_unique<Chunk>(file);
     // The end is computed without wrapping, so a length field larger than the
     // file reads on to the end of the file instead of ending the chunk early.
-    CountingFileIO events(file);
-    const int64_t end = events.tell() + static_cast<int64_t>(length);
-    t.events_.clear();
-    t.endOfTracksDropped_ = 0;
-    // Every event consumes at least one byte (its delay), so the loop ends at
-    // the chunk end or at the end of the file.
-    while (events.tell() < end) {
-        MidiDelay d;
-        events >> d;
-        std::unique_ptr<MidiMessage> m(t.bestimmeMidiMessage(events));
-        m->fileIn(events);
-        m->setDelay(d);
-        t.events_.push_back(std::move(m));
+    chunk_->end = chunk_->events.tell() + static_cast<int64_t>(length);
+}
+
+MidiTrackReader::~MidiTrackReader() = default;
+
+std::unique_ptr<MidiMessage> MidiTrackReader::next() {
+    // Every event consumes at least one byte (its delay), so the events end
+    // at the chunk end or at the end of the file.
+    CountingFileIO& events = chunk_->events;
+    if (events.tell() >= chunk_->end) {
+        return nullptr;
     }
+    MidiDelay d;
+    events >> d;
+    std::unique_ptr<MidiMessage> m(messageFor(events, runningStatus_));
+    m->fileIn(events);
+    m->setDelay(d);
     // Only the marker that closes the chunk goes; the writer puts it back.
     // Any other end-of-track event is an event of the file and stays, also a
     // second one right before the last: it marks where the track really ends
     // and carries the time up to there.
-    if (endsWithEndOfTrack(t)) {
-        t.events_.pop_back();
-        ++t.endOfTracksDropped_;
+    if (events.tell() >= chunk_->end && isMidiMetaEvent(*m, MidiMetaEvent::typeEndOfTrack)) {
+        ++endOfTracksDropped_;
+        return nullptr;
     }
-    return file;
+    return m;
 }

@@ -96,5 +96,33 @@ private:
 // in afterwards.
 FileIO& operator<<(FileIO& file, const MidiTrackChunk& t);
 // Reads one "MTrk" chunk into t, replacing its events; the last end-of-track
-// event is dropped.
+// event is dropped. Reads with MidiTrackReader.
 FileIO& operator>>(FileIO& file, MidiTrackChunk& t);
+
+// Reads one "MTrk" chunk an event at a time, holding no more than the event
+// read, for files too large to hold in memory. It reads exactly as
+// operator>> does, which uses it: the end-of-track event that closes the
+// chunk is not handed out, every other one is.
+class MidiTrackReader {
+public:
+    // Reads the chunk's tag and length at the file's position (one stray byte
+    // in front of the tag is skipped; another tag throws ID 35). Running
+    // status starts at runningStatus.
+    explicit MidiTrackReader(FileIO& file, unsigned char runningStatus = 0x90);
+    MidiTrackReader(const MidiTrackReader&) = delete;
+    MidiTrackReader& operator=(const MidiTrackReader&) = delete;
+    ~MidiTrackReader();
+
+    // The next event of the chunk, or null after the last. Failures of the
+    // file and of the event's bytes are thrown as by operator>>.
+    std::unique_ptr<MidiMessage> next();
+    // 1 once the closing end-of-track event has been read and dropped.
+    size_t endOfTracksDropped() const { return endOfTracksDropped_; }
+    unsigned char runningStatus() const { return runningStatus_; }
+
+private:
+    struct Chunk;
+    std::unique_ptr<Chunk> chunk_;
+    unsigned char runningStatus_;
+    size_t endOfTracksDropped_ = 0;
+};

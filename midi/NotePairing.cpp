@@ -23,6 +23,21 @@ PairedNote NotePairing::sounding(size_t slot, const Held& h) const {
     return n;
 }
 
+uint32_t NotePairing::newEntry() {
+    if (free_ != none) {
+        const uint32_t entry = free_;
+        free_ = held(entry).next;
+        return entry;
+    }
+    if (used_ == none) {
+        throw std::bad_alloc(); // more notes at once than can be counted
+    }
+    if (used_ % blockSize == 0) {
+        blocks_.push_back(std::make_unique<Held[]>(blockSize));
+    }
+    return used_++;
+}
+
 NotePairing::Result NotePairing::add(const MidiMessage& m) {
     Result result;
     tick_ += m.delay().value();
@@ -37,28 +52,23 @@ NotePairing::Result NotePairing::add(const MidiMessage& m) {
     }
     const size_t slot = note->channel() * 128u + note->key();
     if (status == 0x90 && note->dynamic() > 0) {
-        uint32_t entry = free_;
-        if (entry != none) {
-            free_ = pool_[entry].next;
-        } else {
-            if (pool_.size() >= none) {
-                throw std::bad_alloc();
-            }
-            entry = static_cast<uint32_t>(pool_.size());
-            pool_.emplace_back();
+        if (event > UINT32_MAX || begun_ > UINT32_MAX) {
+            throw std::bad_alloc(); // a track longer than any file holds
         }
-        pool_[entry] = Held{tick_, event, begun_++, none, note->dynamic()};
+        const uint32_t entry = newEntry();
+        held(entry) = Held{tick_, static_cast<uint32_t>(event), static_cast<uint32_t>(begun_++),
+                           none, note->dynamic()};
         if (heads_[slot] == none) {
             result.step = Step::noteOn;
             heads_[slot] = entry;
         } else {
             result.step = Step::restrike;
-            result.since = pool_[heads_[slot]].onTick;
-            pool_[tails_[slot]].next = entry;
+            result.since = held(heads_[slot]).onTick;
+            held(tails_[slot]).next = entry;
         }
         tails_[slot] = entry;
         ++live_;
-        result.note = sounding(slot, pool_[entry]);
+        result.note = sounding(slot, held(entry));
         result.note.offTick = tick_;
         return result;
     }
@@ -68,14 +78,14 @@ NotePairing::Result NotePairing::add(const MidiMessage& m) {
         return result;
     }
     result.step = Step::noteOff;
-    result.note = sounding(slot, pool_[oldest]);
+    result.note = sounding(slot, held(oldest));
     result.note.offEvent = event;
     result.note.ended = true;
-    heads_[slot] = pool_[oldest].next;
+    heads_[slot] = held(oldest).next;
     if (heads_[slot] == none) {
         tails_[slot] = none;
     }
-    pool_[oldest].next = free_;
+    held(oldest).next = free_;
     free_ = oldest;
     --live_;
     return result;

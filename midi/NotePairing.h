@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct PairedNote {
@@ -67,22 +68,30 @@ public:
     // they began.
     template <typename F> void forEachSounding(F f) const {
         for (size_t slot = 0; slot < heads_.size(); ++slot) {
-            for (uint32_t i = heads_[slot]; i != none; i = pool_[i].next) {
-                f(sounding(slot, pool_[i]));
+            for (uint32_t i = heads_[slot]; i != none; i = held(i).next) {
+                f(sounding(slot, held(i)));
             }
         }
     }
 
 private:
     static constexpr uint32_t none = UINT32_MAX;
-    // A sounding note: what is not known from its slot (channel and key).
+    // A sounding note: what is not known from its slot (channel and key), in
+    // 24 bytes. A track read from a file has fewer than 2^31 events (its
+    // positions are 32-bit), so event indexes fit 32 bits.
     struct Held {
         uint64_t onTick;
-        size_t onEvent;
-        size_t number;
+        uint32_t onEvent;
+        uint32_t number;
         uint32_t next; // the next younger note on the same key, or a free entry
         unsigned char velocity;
     };
+    // The sounding notes live in blocks that never move, so that a track of
+    // many notes at once grows without copying them.
+    static constexpr uint32_t blockSize = 4096;
+    Held& held(uint32_t i) { return blocks_[i / blockSize][i % blockSize]; }
+    const Held& held(uint32_t i) const { return blocks_[i / blockSize][i % blockSize]; }
+    uint32_t newEntry();
     PairedNote sounding(size_t slot, const Held& h) const;
 
     size_t track_;
@@ -91,11 +100,12 @@ private:
     size_t live_ = 0;
     size_t begun_ = 0;
     // For every channel and key (channel * 128 + key) the oldest and the
-    // youngest note sounding there, as indexes into pool_.
+    // youngest note sounding there, as entries of the blocks.
     std::array<uint32_t, 16 * 128> heads_;
     std::array<uint32_t, 16 * 128> tails_;
-    std::vector<Held> pool_;
-    uint32_t free_ = none;
+    std::vector<std::unique_ptr<Held[]>> blocks_;
+    uint32_t used_ = 0;    // entries taken from the blocks so far
+    uint32_t free_ = none; // entries given back, linked by next
 };
 
 // Every note of the track, in the order of their note-ons; notes still

@@ -7,6 +7,7 @@
 #include "io/Platform.h"
 #include "midi/MetaText.h"
 #include "tools/mididump/MidiLint.h"
+#include "tools/mididump/MidiScan.h"
 #include "tools/mididump/PianoRoll.h"
 
 #include <cerrno>
@@ -112,42 +113,9 @@ std::string describeEvent(const MidiMessage& m) {
     }
 }
 
-std::string listMidi(const Midi& m) {
-    std::string out = formatText("format %u, %zu track%s, division %u\n", m.format(), m.size(),
-                                 m.size() == 1 ? "" : "s", m.division());
-    size_t number = 0;
-    for (const auto& track : m) {
-        out += formatText("track %zu: %zu event%s\n", number++, track->size(),
-                          track->size() == 1 ? "" : "s");
-        uint64_t now = 0;
-        for (const auto& e : *track) {
-            const uint32_t delay = e->delay().value();
-            now += delay;
-            out += formatText("%8" PRIu64 " %6" PRIu32 "  ", now, delay);
-            out += describeEvent(*e);
-            out += '\n';
-        }
-    }
-    return out;
-}
-
 std::string describeReadFailure(unsigned long id) {
     const ErrorTexts* texts = errorTexts(id);
     return texts && texts->brief ? texts->brief : "read failure";
-}
-
-bool readMidiFile(const char* name, Midi& midi, std::FILE* err) {
-    try {
-        MotorolaFileIO file(MString(name), FileIO::read);
-        file >> midi;
-        return true;
-    } catch (const Exception& e) {
-        std::fprintf(err, "mididump: cannot read %s: %s (ID %lu)\n", name,
-                     describeReadFailure(e.id()).c_str(), e.id());
-    } catch (const std::bad_alloc&) {
-        std::fprintf(err, "mididump: cannot read %s: out of memory\n", name);
-    }
-    return false;
 }
 
 namespace {
@@ -167,33 +135,82 @@ void write(const std::string& text, std::FILE* out) {
     std::fflush(out);
 }
 
+// The number of events of every track; reading the whole file first also
+// makes sure that nothing is listed of a file that cannot be read.
+class EventCounter : public MidiVisitor {
+public:
+    void header(const MidiHeader& h) override { counts.assign(h.tracks, 0); }
+    void beginTrack(size_t) override {}
+    void event(const MidiMessage&) override { ++counts[track_]; }
+    void endTrack(size_t track, size_t) override { track_ = track + 1; }
+
+    std::vector<size_t> counts;
+
+private:
+    size_t track_ = 0;
+};
+
+// The listing, written out as it goes in pieces of about 64 KB.
+class Lister : public MidiVisitor {
+public:
+    Lister(const std::vector<size_t>& counts, std::FILE* out) : counts_(counts), out_(out) {}
+    ~Lister() override { flush(); }
+
+    void header(const MidiHeader& h) override {
+        text_ += formatText("format %u, %u track%s, division %u\n", h.format, unsigned{h.tracks},
+                            h.tracks == 1 ? "" : "s", h.division);
+    }
+    void beginTrack(size_t track) override {
+        const size_t n = counts_.at(track);
+        text_ += formatText("track %zu: %zu event%s\n", track, n, n == 1 ? "" : "s");
+        now_ = 0;
+    }
+    void event(const MidiMessage& m) override {
+        const uint32_t delay = m.delay().value();
+        now_ += delay;
+        text_ += formatText("%8" PRIu64 " %6" PRIu32 "  ", now_, delay);
+        text_ += describeEvent(m);
+        text_ += '\n';
+        if (text_.size() >= 65536) {
+            flush();
+        }
+    }
+    void endTrack(size_t, size_t) override {}
+
+    void flush() {
+        std::fwrite(text_.data(), 1, text_.size(), out_);
+        std::fflush(out_);
+        text_.clear();
+    }
+
+private:
+    const std::vector<size_t>& counts_;
+    std::FILE* out_;
+    std::string text_;
+    uint64_t now_ = 0;
+};
+
 int listing(const char* name, std::FILE* out, std::FILE* err) {
-    Midi midi;
-    if (!readMidiFile(name, midi, err)) {
+    EventCounter counter;
+    if (!scanMidiFile(name, counter, "read", err)) {
         return 1;
     }
-    try {
-        write(listMidi(midi), out);
-        return 0;
-    } catch (const std::bad_alloc&) {
-        std::fprintf(err, "mididump: cannot read %s: out of memory\n", name);
-        return 1;
-    }
+    Lister lister(counter.counts, out);
+    return scanMidiFile(name, lister, "read", err) ? 0 : 1;
 }
 
 int check(const char* name, std::FILE* out, std::FILE* err) {
-    Midi midi;
-    if (!readMidiFile(name, midi, err)) {
+    MidiLint lint;
+    if (!scanMidiFile(name, lint, "check", err)) {
         return 2;
     }
     try {
-        const std::vector<LintProblem> problems = lintMidi(midi);
-        write(lintReport(problems), out);
-        return hasErrors(problems) ? 1 : 0;
+        write(lint.report(), out);
     } catch (const std::bad_alloc&) {
         std::fprintf(err, "mididump: cannot check %s: out of memory\n", name);
         return 2;
     }
+    return lint.hasErrors() ? 1 : 0;
 }
 
 int pianoRoll(const char* name, const char* target, std::FILE* err) {
@@ -205,15 +222,8 @@ int pianoRoll(const char* name, const char* target, std::FILE* err) {
                      target);
         return 2;
     }
-    Midi midi;
-    if (!readMidiFile(name, midi, err)) {
-        return 1;
-    }
     std::string svg;
-    try {
-        svg = pianoRollSvg(midi);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(err, "mididump: cannot draw %s: out of memory\n", name);
+    if (!pianoRollSvg(name, svg, err)) {
         return 1;
     }
     std::FILE* file = platform::openFile(target, "wb");

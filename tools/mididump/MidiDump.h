@@ -1,6 +1,7 @@
 // mididump: a stable, readable listing of a Standard MIDI File, one line per
-// event. The format is described in docs/mididump.md; tests compare against
-// it, so it changes only together with that description.
+// event, written as the file is read (two passes: the first counts the
+// events of each track, which the listing names before them). The format is described in
+// docs/mididump.md; tests compare against it, so it changes only together with that description.
 #pragma once
 
 #include "midi/Midi.h"
@@ -10,13 +11,8 @@
 
 // One event without its times, e.g. "note-on ch=0 key=60 vel=101".
 std::string describeEvent(const MidiMessage& m);
-// The whole listing: the header line, then each track with its events.
-std::string listMidi(const Midi& m);
 // What went wrong, in words, for a failure identifier met while reading.
 std::string describeReadFailure(unsigned long id);
-// Reads the file with the MIDI classes into midi. A failure goes to err as
-// "mididump: cannot read NAME: WHAT (ID n)" and gives false.
-bool readMidiFile(const char* name, Midi& midi, std::FILE* err);
 
 // The whole program (see docs/mididump.md):
 //   mididump file.mid                 the listing on out; 0, or 1 when unreadable

@@ -1,7 +1,6 @@
 #include "tools/mididump/MidiLint.h"
 
 #include "base/Format.h"
-#include "midi/NotePairing.h"
 #include "tools/mididump/MidiDump.h"
 
 #include <algorithm>
@@ -12,183 +11,236 @@ namespace {
 // note) stands for a beat in real scores.
 constexpr unsigned maxDenominatorPower = 7;
 
+// What the line that counts the problems not shown calls each kind.
+const char* const kKindNames[LintProblem::kinds] = {
+    "note-on without a note-off",
+    "note-on struck again while it sounds",
+    "note of no length",
+    "note-off that ends no sounding note",
+    "track without an end-of-track event at its end",
+    "track with more than one end-of-track event at its end",
+    "end-of-track event before the end of the track",
+    "end-of-track event with bytes",
+    "tempo 0",
+    "tempo of another size",
+    "time signature with numerator 0",
+    "time signature with a denominator out of range",
+    "time signature of another size",
+    "key signature with more than 7 sharps or flats",
+    "key signature with a mode out of range",
+    "key signature of another size",
+    "problem of the header",
+};
+
 std::string bytesText(size_t n) {
     return formatText("%zu byte%s", n, n == 1 ? "" : "s");
 }
 
-class TrackLint {
-public:
-    TrackLint(const MidiTrackChunk& track, size_t number, std::vector<LintProblem>& out)
-        : track_(track), number_(number), out_(out) {}
-
-    void run() {
-        const size_t first = out_.size();
-        // The reader has taken the end-of-track event that closed the chunk
-        // away (and with it its delay, so the end is at the last event left);
-        // others right before it are still at the end of the track.
-        size_t closing = track_.size();
-        while (closing > 0 && isMidiMetaEvent(track_[closing - 1], MidiMetaEvent::typeEndOfTrack)) {
-            --closing;
-        }
-        NotePairing notes(number_);
-        for (size_t i = 0; i < track_.size(); ++i) {
-            const NotePairing::Result r = notes.add(track_[i]);
-            if (const MidiMetaEvent* meta = asMidiMetaEvent(track_[i])) {
-                checkMeta(*meta, notes.tick(), i, i >= closing);
-            }
-            checkNote(r, notes.tick(), i);
-        }
-        notes.forEachSounding([this](const PairedNote& n) {
-            add(LintProblem::error, n.onTick, n.onEvent,
-                formatText("note-on ch=%u key=%u has no note-off", n.channel, n.key));
-        });
-        const uint64_t now = notes.tick();
-        const size_t ends = track_.endOfTracksDropped() + (track_.size() - closing);
-        if (ends == 0) {
-            add(LintProblem::error, now, track_.size(),
-                "no end-of-track event at the end of the track");
-        } else if (ends > 1) {
-            add(LintProblem::error, now, track_.size(),
-                formatText("%zu end-of-track events at the end of the track (one expected)", ends));
-        }
-        std::stable_sort(out_.begin() + static_cast<std::ptrdiff_t>(first), out_.end(),
-                         [](const LintProblem& a, const LintProblem& b) {
-                             // A note-on that never ends and strikes a
-                             // sounding key again: the error first.
-                             if (a.tick != b.tick) {
-                                 return a.tick < b.tick;
-                             }
-                             if (a.event != b.event) {
-                                 return a.event < b.event;
-                             }
-                             return a.severity == LintProblem::error &&
-                                    b.severity == LintProblem::warning;
-                         });
+// The order of a track's problems: by time, then by event; a note-on that
+// never ends and strikes a sounding key again gives the error first.
+bool inReportOrder(const LintProblem& a, const LintProblem& b) {
+    if (a.tick != b.tick) {
+        return a.tick < b.tick;
     }
-
-private:
-    void add(LintProblem::Severity severity, uint64_t tick, size_t event, std::string text) {
-        LintProblem p;
-        p.severity = severity;
-        p.track = number_;
-        p.tick = tick;
-        p.event = event;
-        p.text = std::move(text);
-        out_.push_back(std::move(p));
+    if (a.event != b.event) {
+        return a.event < b.event;
     }
-
-    // A meta event of a fixed size; false (and a problem) when it has another.
-    bool hasSize(const MidiMetaEvent& m, size_t size, const char* what, uint64_t tick,
-                 size_t event) {
-        if (m.bytes().size() == size) {
-            return true;
-        }
-        add(LintProblem::error, tick, event,
-            formatText("%s with %s (%zu expected)", what, bytesText(m.bytes().size()).c_str(),
-                       size));
-        return false;
-    }
-
-    // atEnd: m is one of the end-of-track events that end the track.
-    void checkMeta(const MidiMetaEvent& m, uint64_t tick, size_t event, bool atEnd) {
-        const std::vector<unsigned char>& b = m.bytes();
-        switch (m.type()) {
-        case MidiMetaEvent::typeEndOfTrack:
-            if (!atEnd) {
-                add(LintProblem::error, tick, event,
-                    "end-of-track event before the end of the track");
-            }
-            if (!b.empty()) {
-                add(LintProblem::error, tick, event,
-                    "end-of-track event with " + bytesText(b.size()) + " (none expected)");
-            }
-            break;
-        case MidiMetaEvent::typeSetTempo:
-            if (hasSize(m, 3, "tempo", tick, event) &&
-                Tempo::from(m)->microsecondsPerQuarter == 0) {
-                add(LintProblem::error, tick, event,
-                    "tempo 0 (microseconds per quarter note must be above 0)");
-            }
-            break;
-        case MidiMetaEvent::typeTimeSignature:
-            if (hasSize(m, 4, "time signature", tick, event)) {
-                const TimeSignature time = *TimeSignature::from(m);
-                if (time.numerator == 0) {
-                    add(LintProblem::error, tick, event, "time signature with numerator 0");
-                }
-                if (time.denominatorPower > maxDenominatorPower) {
-                    add(LintProblem::error, tick, event,
-                        formatText("time signature with denominator 2^%u (1 to %u expected)",
-                                   time.denominatorPower, 1u << maxDenominatorPower));
-                }
-            }
-            break;
-        case MidiMetaEvent::typeKeySignature:
-            if (hasSize(m, 2, "key signature", tick, event)) {
-                const KeySignature key = *KeySignature::from(m);
-                if (key.sharps < -7 || key.sharps > 7) {
-                    add(LintProblem::error, tick, event,
-                        formatText("key signature with %d %s (7 at most)",
-                                   key.sharps < 0 ? -key.sharps : key.sharps,
-                                   key.sharps < 0 ? "flats" : "sharps"));
-                }
-                if (key.mode > 1) {
-                    add(LintProblem::error, tick, event,
-                        formatText("key signature with mode %u (0 major or 1 minor expected)",
-                                   key.mode));
-                }
-            }
-            break;
-        default:
-            break;
-        }
-    }
-
-    void checkNote(const NotePairing::Result& r, uint64_t tick, size_t event) {
-        if (r.step == NotePairing::Step::restrike) {
-            add(LintProblem::warning, tick, event,
-                formatText("note-on ch=%u key=%u struck again while it sounds (since tick %llu)",
-                           r.note.channel, r.note.key, static_cast<unsigned long long>(r.since)));
-        } else if (r.step == NotePairing::Step::noteOff && r.note.offTick == r.note.onTick) {
-            add(LintProblem::warning, tick, event,
-                formatText("note-on ch=%u key=%u ends at the tick it starts (a note of no length)",
-                           r.note.channel, r.note.key));
-        } else if (r.step == NotePairing::Step::strayOff) {
-            add(LintProblem::warning, tick, event,
-                describeEvent(track_[event]) + " ends no sounding note");
-        }
-    }
-
-    const MidiTrackChunk& track_;
-    size_t number_;
-    std::vector<LintProblem>& out_;
-};
-
-void headerProblem(std::vector<LintProblem>& out, std::string text) {
-    LintProblem p;
-    p.inHeader = true;
-    p.text = std::move(text);
-    out.push_back(std::move(p));
+    return a.severity == LintProblem::error && b.severity == LintProblem::warning;
 }
 
 } // namespace
 
-std::vector<LintProblem> lintMidi(const Midi& m) {
-    std::vector<LintProblem> problems;
-    if (m.format() > 2) {
-        headerProblem(problems, formatText("format %u unknown (0, 1 or 2 expected)", m.format()));
+void MidiLint::add(LintProblem::Severity severity, LintProblem::Kind kind, uint64_t tick,
+                   size_t event, std::string text) {
+    (severity == LintProblem::error ? errors_ : warnings_) += 1;
+    if (counts_[kind]++ >= kShownProblemsOfAKind) {
+        return;
     }
-    if (m.format() == 0 && m.size() != 1) {
-        headerProblem(problems,
-                      formatText("format 0 with %zu tracks (exactly one expected)", m.size()));
+    LintProblem p;
+    p.severity = severity;
+    p.kind = kind;
+    p.track = track_;
+    p.tick = tick;
+    p.event = event;
+    p.text = std::move(text);
+    shown_.push_back(std::move(p));
+}
+
+void MidiLint::header(const MidiHeader& h) {
+    const auto headerProblem = [this](std::string text) {
+        add(LintProblem::error, LintProblem::headerProblem, 0, 0, std::move(text));
+        shown_.back().inHeader = true;
+    };
+    if (h.format > 2) {
+        headerProblem(formatText("format %u unknown (0, 1 or 2 expected)", h.format));
     }
-    if (m.division() == 0) {
-        headerProblem(problems, "division 0 (ticks per quarter note must be above 0)");
+    if (h.format == 0 && h.tracks != 1) {
+        headerProblem(
+            formatText("format 0 with %u tracks (exactly one expected)", unsigned{h.tracks}));
     }
-    for (size_t i = 0; i < m.size(); ++i) {
-        TrackLint(m[i], i, problems).run();
+    if (h.division == 0) {
+        headerProblem("division 0 (ticks per quarter note must be above 0)");
     }
-    return problems;
+}
+
+void MidiLint::beginTrack(size_t track) {
+    track_ = track;
+    trackFirstShown_ = shown_.size();
+    notes_ = NotePairing(track);
+    endsOfTrack_.clear();
+}
+
+void MidiLint::event(const MidiMessage& m) {
+    const NotePairing::Result r = notes_.add(m);
+    const MidiMetaEvent* meta = asMidiMetaEvent(m);
+    if (meta != nullptr && meta->type() == MidiMetaEvent::typeEndOfTrack) {
+        // Whether it ends the track is known with the next event.
+        endsOfTrack_.push_back({notes_.tick(), notes_.events() - 1, meta->bytes().size()});
+        return;
+    }
+    endOfTracks(false);
+    if (meta != nullptr) {
+        checkMeta(*meta);
+    }
+    checkNote(r, m);
+}
+
+void MidiLint::endOfTracks(bool atEnd) {
+    for (const EndOfTrack& e : endsOfTrack_) {
+        if (!atEnd) {
+            add(LintProblem::error, LintProblem::earlyEndOfTrack, e.tick, e.event,
+                "end-of-track event before the end of the track");
+        }
+        if (e.bytes > 0) {
+            add(LintProblem::error, LintProblem::endOfTrackBytes, e.tick, e.event,
+                "end-of-track event with " + bytesText(e.bytes) + " (none expected)");
+        }
+    }
+    if (!atEnd) {
+        endsOfTrack_.clear();
+    }
+}
+
+void MidiLint::endTrack(size_t, size_t endOfTracksDropped) {
+    endOfTracks(true);
+    // The notes that never end, the earliest first, as many as are shown.
+    const size_t room =
+        kShownProblemsOfAKind - std::min(counts_[LintProblem::noNoteOff], kShownProblemsOfAKind);
+    std::vector<PairedNote> unended;
+    const auto later = [](const PairedNote& a, const PairedNote& b) {
+        return a.onEvent < b.onEvent;
+    };
+    size_t more = 0;
+    notes_.forEachSounding([&](const PairedNote& n) {
+        if (unended.size() < room) {
+            unended.push_back(n);
+            std::push_heap(unended.begin(), unended.end(), later);
+        } else if (room > 0 && n.onEvent < unended.front().onEvent) {
+            std::pop_heap(unended.begin(), unended.end(), later);
+            unended.back() = n;
+            std::push_heap(unended.begin(), unended.end(), later);
+            ++more;
+        } else {
+            ++more;
+        }
+    });
+    std::sort_heap(unended.begin(), unended.end(), later);
+    for (const PairedNote& n : unended) {
+        add(LintProblem::error, LintProblem::noNoteOff, n.onTick, n.onEvent,
+            formatText("note-on ch=%u key=%u has no note-off", n.channel, n.key));
+    }
+    counts_[LintProblem::noNoteOff] += more;
+    errors_ += more;
+
+    // The reader has taken the end-of-track event that closed the chunk away
+    // (and with it its delay, so the end is at the last event left); others
+    // right before it are still at the end of the track.
+    const uint64_t now = notes_.tick();
+    const size_t ends = endOfTracksDropped + endsOfTrack_.size();
+    if (ends == 0) {
+        add(LintProblem::error, LintProblem::noEndOfTrack, now, notes_.events(),
+            "no end-of-track event at the end of the track");
+    } else if (ends > 1) {
+        add(LintProblem::error, LintProblem::manyEndsOfTrack, now, notes_.events(),
+            formatText("%zu end-of-track events at the end of the track (one expected)", ends));
+    }
+    std::stable_sort(shown_.begin() + static_cast<std::ptrdiff_t>(trackFirstShown_), shown_.end(),
+                     inReportOrder);
+    notes_ = NotePairing();
+    endsOfTrack_ = std::vector<EndOfTrack>();
+}
+
+bool MidiLint::hasSize(const MidiMetaEvent& m, size_t size, LintProblem::Kind kind,
+                       const char* what) {
+    if (m.bytes().size() == size) {
+        return true;
+    }
+    add(LintProblem::error, kind, notes_.tick(), notes_.events() - 1,
+        formatText("%s with %s (%zu expected)", what, bytesText(m.bytes().size()).c_str(), size));
+    return false;
+}
+
+void MidiLint::checkMeta(const MidiMetaEvent& m) {
+    const uint64_t tick = notes_.tick();
+    const size_t event = notes_.events() - 1;
+    switch (m.type()) {
+    case MidiMetaEvent::typeSetTempo:
+        if (hasSize(m, 3, LintProblem::tempoSize, "tempo") &&
+            Tempo::from(m)->microsecondsPerQuarter == 0) {
+            add(LintProblem::error, LintProblem::tempoZero, tick, event,
+                "tempo 0 (microseconds per quarter note must be above 0)");
+        }
+        break;
+    case MidiMetaEvent::typeTimeSignature:
+        if (hasSize(m, 4, LintProblem::timeSize, "time signature")) {
+            const TimeSignature time = *TimeSignature::from(m);
+            if (time.numerator == 0) {
+                add(LintProblem::error, LintProblem::timeNumerator, tick, event,
+                    "time signature with numerator 0");
+            }
+            if (time.denominatorPower > maxDenominatorPower) {
+                add(LintProblem::error, LintProblem::timeDenominator, tick, event,
+                    formatText("time signature with denominator 2^%u (1 to %u expected)",
+                               time.denominatorPower, 1u << maxDenominatorPower));
+            }
+        }
+        break;
+    case MidiMetaEvent::typeKeySignature:
+        if (hasSize(m, 2, LintProblem::keySize, "key signature")) {
+            const KeySignature key = *KeySignature::from(m);
+            if (key.sharps < -7 || key.sharps > 7) {
+                add(LintProblem::error, LintProblem::keySharps, tick, event,
+                    formatText("key signature with %d %s (7 at most)",
+                               key.sharps < 0 ? -key.sharps : key.sharps,
+                               key.sharps < 0 ? "flats" : "sharps"));
+            }
+            if (key.mode > 1) {
+                add(LintProblem::error, LintProblem::keyMode, tick, event,
+                    formatText("key signature with mode %u (0 major or 1 minor expected)",
+                               key.mode));
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void MidiLint::checkNote(const NotePairing::Result& r, const MidiMessage& m) {
+    const uint64_t tick = notes_.tick();
+    const size_t event = notes_.events() - 1;
+    if (r.step == NotePairing::Step::restrike) {
+        add(LintProblem::warning, LintProblem::restrike, tick, event,
+            formatText("note-on ch=%u key=%u struck again while it sounds (since tick %llu)",
+                       r.note.channel, r.note.key, static_cast<unsigned long long>(r.since)));
+    } else if (r.step == NotePairing::Step::noteOff && r.note.offTick == r.note.onTick) {
+        add(LintProblem::warning, LintProblem::noLength, tick, event,
+            formatText("note-on ch=%u key=%u ends at the tick it starts (a note of no length)",
+                       r.note.channel, r.note.key));
+    } else if (r.step == NotePairing::Step::strayOff) {
+        add(LintProblem::warning, LintProblem::strayOff, tick, event,
+            describeEvent(m) + " ends no sounding note");
+    }
 }
 
 std::string describeProblem(const LintProblem& p) {
@@ -201,23 +253,21 @@ std::string describeProblem(const LintProblem& p) {
            p.text;
 }
 
-std::string lintReport(const std::vector<LintProblem>& problems) {
-    std::string out;
-    size_t errors = 0;
-    for (const LintProblem& p : problems) {
-        out += describeProblem(p);
-        out += '\n';
-        errors += p.severity == LintProblem::error ? 1 : 0;
-    }
-    const size_t warnings = problems.size() - errors;
-    if (problems.empty()) {
+std::string MidiLint::report() const {
+    if (errors_ + warnings_ == 0) {
         return "clean\n";
     }
-    return out + formatText("%zu error%s, %zu warning%s\n", errors, errors == 1 ? "" : "s",
-                            warnings, warnings == 1 ? "" : "s");
-}
-
-bool hasErrors(const std::vector<LintProblem>& problems) {
-    return std::any_of(problems.begin(), problems.end(),
-                       [](const LintProblem& p) { return p.severity == LintProblem::error; });
+    std::string out;
+    for (const LintProblem& p : shown_) {
+        out += describeProblem(p);
+        out += '\n';
+    }
+    for (size_t kind = 0; kind < LintProblem::kinds; ++kind) {
+        if (counts_[kind] > kShownProblemsOfAKind) {
+            const size_t more = counts_[kind] - kShownProblemsOfAKind;
+            out += formatText("%zu more not shown: %s\n", more, kKindNames[kind]);
+        }
+    }
+    return out + formatText("%zu error%s, %zu warning%s\n", errors_, errors_ == 1 ? "" : "s",
+                            warnings_, warnings_ == 1 ? "" : "s");
 }

@@ -13,10 +13,16 @@
 // per tick: pianoRollPixelsPerQuarter / division, smaller when the roll
 // would be wider than pianoRollMaxWidth), data-top, data-lowest-key and
 // data-highest-key. docs/mididump.md lists the attributes of the notes.
+//
+// A file of more than pianoRollMaxNotes notes is drawn dense, in a picture of
+// bounded size: at most pianoRollDenseMaxWidth wide, its notes as shaded
+// cells pianoRollDenseCellWidth wide, one row high, in the colour of the
+// track that begins most notes there and the darker the more notes sound
+// there; the root element then has data-dense="true" and data-cell-width.
 #pragma once
 
-#include "midi/Midi.h"
-
+#include <cstddef>
+#include <cstdio>
 #include <string>
 
 constexpr double pianoRollLeft = 48;
@@ -24,4 +30,11 @@ constexpr double pianoRollRowHeight = 8;
 constexpr double pianoRollPixelsPerQuarter = 32;
 constexpr double pianoRollMaxWidth = 100000;
 
-std::string pianoRollSvg(const Midi& m);
+constexpr size_t pianoRollMaxNotes = 50000;
+constexpr double pianoRollDenseMaxWidth = 4000;
+constexpr double pianoRollDenseCellWidth = 2;
+
+// Reads the file named (twice: once for the size of the roll, once for the
+// notes) and draws it into svg. A failure goes to err as in scanMidiFile and
+// gives false.
+bool pianoRollSvg(const char* name, std::string& svg, std::FILE* err);

@@ -287,4 +287,44 @@ TEST(MididumpCheck, ExampleScoresConvertToSoundFiles) {
     EXPECT_GT(scores, 0u);
 }
 
+TEST(MididumpCheck, ShowsAHundredProblemsOfAKindAndCountsTheRest) {
+    // 103 notes that never end, on keys falling as time goes on (the
+    // earliest are shown, whatever the order of their keys), and 60 keys
+    // struck again in each of two tracks.
+    auto* unended = new MidiTrackChunk;
+    for (int i = 0; i < 103; ++i) {
+        unended->push_back(on(1, 0, static_cast<unsigned char>(127 - i)));
+    }
+    const auto restrikes = [] {
+        auto* t = new MidiTrackChunk;
+        for (int i = 0; i < 61; ++i) {
+            t->push_back(on(1, 5, 60));
+        }
+        for (int i = 0; i < 61; ++i) {
+            t->push_back(off(1, 5, 60));
+        }
+        return t;
+    };
+    testsupport::TempDir dir;
+    writeTracks(dir.file("many.mid"), 1, 480, {unended, restrikes(), restrikes()});
+    const auto r = check(dir, "many.mid");
+    EXPECT_EQ(r.status, 1);
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+        expected += "track 0, tick " + std::to_string(i + 1) +
+                    ": error: note-on ch=0 key=" + std::to_string(127 - i) + " has no note-off\n";
+    }
+    for (int track = 1; track <= 2; ++track) {
+        for (int i = 1; i < (track == 1 ? 61 : 41); ++i) {
+            expected += "track " + std::to_string(track) + ", tick " + std::to_string(i + 1) +
+                        ": warning: note-on ch=5 key=60 struck again while it sounds (since "
+                        "tick 1)\n";
+        }
+    }
+    expected += "3 more not shown: note-on without a note-off\n"
+                "20 more not shown: note-on struck again while it sounds\n"
+                "103 errors, 120 warnings\n";
+    EXPECT_EQ(r.out, expected);
+}
+
 } // namespace

@@ -280,6 +280,50 @@ TEST(PianoRoll, LongFilesAreScaledDownAndEmptyOnesDrawn) {
     EXPECT_NE(e.svg.find(">no notes</text>"), std::string::npos);
 }
 
+TEST(PianoRoll, MoreNotesThanItDrawsBecomeShadedCellsOfTheirTracks) {
+    // Track 1 plays key 60 in the first half, track 2 key 72 in the second:
+    // 30000 notes each, more than the roll draws one by one.
+    const int perTrack = 30000;
+    auto* early = new MidiTrackChunk;
+    auto* late = new MidiTrackChunk;
+    late->push_back(after(static_cast<uint32_t>(perTrack) * 10, new MidiMetaEvent));
+    for (int i = 0; i < perTrack; ++i) {
+        early->push_back(on(0, 0, 60));
+        early->push_back(off(10, 0, 60));
+        late->push_back(on(0, 1, 72, 50));
+        late->push_back(off(10, 1, 72));
+    }
+    testsupport::TempDir dir;
+    writeTracks(dir.file("dense.mid"), 1, 96, {track({text(0, 0x03, "Dense")}), early, late});
+    const Roll r = draw(dir, "dense.mid");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(wellFormed(r.svg));
+    EXPECT_EQ(r.root.attrs.at("data-dense"), "true");
+    EXPECT_LE(r.root.number("width"), 4100);
+    EXPECT_LT(r.svg.size(), 20000u) << "the picture does not grow with the notes";
+    EXPECT_TRUE(notes(r.tags).empty()) << "no rectangle per note";
+    const double middle = 48 + perTrack * 10 * r.scale;
+    const double cell = r.root.number("data-cell-width");
+    size_t cells[3] = {0, 0, 0};
+    for (const Element& e : r.tags) {
+        if (e.name != "rect" || !e.has("data-track")) {
+            continue;
+        }
+        const int track = static_cast<int>(e.number("data-track"));
+        ASSERT_TRUE(track == 1 || track == 2);
+        ++cells[track];
+        EXPECT_DOUBLE_EQ(e.number("y"), r.top + (r.highest - (track == 1 ? 60 : 72)) * 8);
+        if (track == 1) {
+            EXPECT_LE(e.number("x") + e.number("width"), middle + cell);
+        } else {
+            EXPECT_GE(e.number("x"), middle - cell);
+        }
+    }
+    EXPECT_GT(cells[1], 0u);
+    EXPECT_GT(cells[2], 0u);
+    EXPECT_NE(r.svg.find("track 2 (30000 notes)"), std::string::npos);
+}
+
 TEST(PianoRoll, FailuresLeaveNoPicture) {
     testsupport::TempDir dir;
     testsupport::writeFile(dir.file("text.mid"), "not music at all");
