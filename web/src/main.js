@@ -229,11 +229,7 @@ function drawRoll() {
   const layout = layoutRoll(app.good.result, MAX_DRAWN_NOTES);
   app.good.layout = layout;
   box.innerHTML = layout.svg;
-  // The roll keeps its own geometry and is enlarged to fill the pane.
-  layout.zoom = Math.max(1, Math.min(1.75, (box.clientHeight - 24) / layout.height));
-  const svg = box.querySelector('svg');
-  svg.setAttribute('width', Math.round(layout.width * layout.zoom));
-  svg.setAttribute('height', Math.round(layout.height * layout.zoom));
+  fitRoll();
   box.scrollLeft = scrollLeft;
   box.scrollTop = scrollTop;
   app.rects = [];
@@ -242,6 +238,18 @@ function drawRoll() {
   app.sounding = new Set();
   lightNotesAtCursor();
 }
+
+// The roll keeps its own geometry and is enlarged to fill the pane.
+function fitRoll() {
+  const box = $('roll-box');
+  const layout = app.good && app.good.layout;
+  const svg = box.querySelector('svg');
+  if (!layout || !svg) return;
+  layout.zoom = Math.max(1, Math.min(1.75, (box.clientHeight - 24) / layout.height));
+  svg.setAttribute('width', Math.round(layout.width * layout.zoom));
+  svg.setAttribute('height', Math.round(layout.height * layout.zoom));
+}
+new ResizeObserver(fitRoll).observe($('roll-box'));
 
 $('roll-box').addEventListener('click', (e) => {
   const rect = e.target.closest && e.target.closest('rect.note');
