@@ -1,5 +1,9 @@
 #include "tools/midi2tsn/Midi2tsn.h"
 
+#include "base/ErrorTexts.h"
+#include "base/Exception.h"
+#include "io/MemoryFileIO.h"
+
 #include "tools/midi2tsn/Instruments.h"
 #include "tools/midi2tsn/Piece.h"
 #include "tools/midi2tsn/ScoreText.h"
@@ -600,24 +604,28 @@ Midi2tsnResult midiToTsn(const Midi& midi, const Midi2tsnOptions& options) {
     return result;
 }
 
-std::string midiReadFailure(unsigned long id) {
-    switch (id) {
-    case 3:
-        return "the file could not be read";
-    case 4:
-        return "the file ends before its data is complete (is it cut short?)";
-    case 34:
-        return "this is not a Standard MIDI File (it does not begin with an MThd header of 6 "
-               "bytes)";
-    case 35:
-        return "a track does not begin with its MTrk header";
-    case 36:
-        return "a track holds an event of an unknown kind";
-    case 47:
-        return "the file counts time in time-code frames, which a score cannot say";
-    case 10:
-        return "a length in the file is too large";
-    default:
-        return "the file cannot be read (error " + std::to_string(id) + ")";
+Midi2tsnResult midiBytesToTsn(const unsigned char* data, size_t size,
+                              const Midi2tsnOptions& options) {
+    Midi2tsnResult result;
+    if (size > kMidi2tsnMaxFileBytes) {
+        result.error = "the file is larger than " + std::to_string(kMidi2tsnMaxFileBytes >> 20) +
+                       " MB, more than a score of it could be read";
+        return result;
     }
+    try {
+        Midi midi;
+        MemoryFileIO file(std::vector<unsigned char>(data, data + size));
+        file >> midi;
+        return midiToTsn(midi, options);
+    } catch (const Exception& e) {
+        result.error = midiReadFailure(e.id());
+    } catch (const std::bad_alloc&) {
+        result.error = "out of memory";
+    }
+    return result;
+}
+
+std::string midiReadFailure(unsigned long id) {
+    const ErrorTexts* texts = errorTexts(id);
+    return texts ? texts->explained : "the file cannot be read (error " + std::to_string(id) + ")";
 }

@@ -50,6 +50,10 @@ constexpr size_t kMidi2tsnMaxFileBytes = size_t(64) << 20;
 constexpr size_t kMidi2tsnMaxNotes = size_t(4) << 20;
 
 Midi2tsnResult midiToTsn(const Midi& midi, const Midi2tsnOptions& options);
+// The same for the bytes of a Standard MIDI File held in memory (a file
+// dropped onto a page, say): a file that cannot be read gives the reason.
+Midi2tsnResult midiBytesToTsn(const unsigned char* data, size_t size,
+                              const Midi2tsnOptions& options);
 
 // The text for an identifier thrown while a MIDI file was read.
 std::string midiReadFailure(unsigned long id);

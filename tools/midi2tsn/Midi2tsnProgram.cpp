@@ -1,7 +1,5 @@
 #include "tools/midi2tsn/Midi2tsnProgram.h"
 
-#include "base/Exception.h"
-#include "io/ByteFileIO.h"
 #include "tools/midi2tsn/Midi2tsn.h"
 
 #include <cstdlib>
@@ -138,19 +136,16 @@ int runMidi2tsn(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
     std::fprintf(out, "converting '%s' to '%s' ... \n", input.c_str(), output.c_str());
 
-    Midi2tsnResult result;
-    try {
-        Midi midi;
-        MotorolaFileIO file(MString(input.c_str()), FileIO::read);
-        file >> midi;
-        result = midiToTsn(midi, settings.options);
-    } catch (const Exception& e) {
-        result.ok = false;
-        result.error = midiReadFailure(e.id());
-    } catch (const std::bad_alloc&) {
-        result.ok = false;
-        result.error = "out of memory";
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
+    std::FILE* in = std::fopen(input.c_str(), "rb");
+    const bool read = in && std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
+    if (in)
+        std::fclose(in);
+    if (!read) {
+        std::fprintf(err, "midi2tsn: cannot read '%s'\n", input.c_str());
+        return 1;
     }
+    const Midi2tsnResult result = midiBytesToTsn(bytes.data(), bytes.size(), settings.options);
     for (const std::string& w : result.warnings)
         std::fprintf(err, "midi2tsn: warning: %s\n", w.c_str());
     if (!result.ok) {

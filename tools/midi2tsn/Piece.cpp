@@ -279,9 +279,9 @@ void splitVoices(RawPart& raw, Part& part, bool exact, const Grid& grid, Piece& 
         size_t j = i;
         for (; j < order.size() && sameChord(notes[order[j]], first); ++j) {
             const RawNote& n = notes[order[j]];
-            // A key struck twice at once sounds once.
-            if (c.keys.empty() || c.keys.back() != n.key)
-                c.keys.push_back(n.key);
+            // A key struck twice at once is written twice: it makes two
+            // notes in the file too.
+            c.keys.push_back(n.key);
             c.velocity = std::max(c.velocity, n.velocity);
             c.played = std::max(c.played, played[order[j]]);
         }

@@ -91,12 +91,12 @@ TEST(Midi2tsnProgram, BadFilesEndWithAMessage) {
     };
     const std::string header("MThd\0\0\0\6\0\1\0\1\1\xE0", 14);
     const Case cases[] = {
-        {"text", "[ c d e ]", "not a Standard MIDI File"},
-        {"empty", "", "ends before its data is complete"},
-        {"header only", header, "ends before its data is complete"},
+        {"text", "[ c d e ]", "is not a MIDI file"},
+        {"empty", "", "ended before all of its data was read"},
+        {"header only", header, "ended before all of its data was read"},
         {"cut track", header + std::string("MTrk\0\0\0\x10\0\x90\x3C", 11),
-         "ends before its data is complete"},
-        {"time code", std::string("MThd\0\0\0\6\0\1\0\0\xE7\x28", 14), "time-code"},
+         "ended before all of its data was read"},
+        {"time code", std::string("MThd\0\0\0\6\0\1\0\0\xE7\x28", 14), "time code frames"},
         {"division 0", std::string("MThd\0\0\0\6\0\1\0\0\0\0", 14), "0 ticks to the quarter note"},
     };
     for (const Case& c : cases) {
