@@ -298,24 +298,19 @@ Written exactWritten(uint64_t s, uint64_t gap, uint32_t division) {
             Articulation::slur};
 }
 
-// The same on the grid: a chord that lasts to the next start takes the
-// articulation nearest to how long it was played; a shorter one is written
-// with its length on the grid and a rest.
+// The same on the grid: a chord held for at least half the time to the next
+// start lasts to it, staccato, plain or slurred by how long it was held; a
+// shorter one is written with its length on the grid and a rest.
 Written gridWritten(const Chord& c, uint64_t gap) {
     const uint64_t length = c.off - c.on;
-    if (gap == 0 || length < gap)
+    if (gap == 0 || (length < gap && c.played * 2 < gap))
         return {gap == 0 ? length : std::min(length, gap), Articulation::plain};
+    // Held a little shorter or longer is a plain note: only a clearly
+    // detached or a fully held one is marked.
     const double ratio = double(c.played) / double(gap);
-    Written best{gap, Articulation::plain};
-    double bestDistance = 2;
-    for (Articulation a : kArticulations) {
-        const double d = std::abs(ratio - double(soundingFactor(a)));
-        if (d < bestDistance - 1e-9) {
-            best.articulation = a;
-            bestDistance = d;
-        }
-    }
-    return best;
+    return {gap, ratio < 0.6     ? Articulation::staccato
+                 : ratio >= 0.97 ? Articulation::slur
+                                 : Articulation::plain};
 }
 
 std::string quoted(const std::string& text) {

@@ -56,6 +56,9 @@ std::string textOf(const MidiMetaEvent& meta) {
         else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';
     }
+    // A backslash before the closing quote would make it part of the text.
+    if (!text.empty() && text.back() == '\\')
+        text += ' ';
     return text;
 }
 
@@ -231,6 +234,18 @@ constexpr size_t kMaxVoices = 256;
 void splitVoices(RawPart& raw, Part& part, bool exact, const Grid& grid, Piece& piece) {
     std::vector<RawNote>& notes = raw.notes;
     std::vector<uint64_t> played(notes.size());
+    if (!exact) {
+        // Played loudness varies from note to note: it changes in the score
+        // only where it moves by a step, so that the dynamics read as such.
+        std::stable_sort(notes.begin(), notes.end(),
+                         [](const RawNote& a, const RawNote& b) { return a.on < b.on; });
+        int level = -100;
+        for (RawNote& n : notes) {
+            if (std::abs(int(n.velocity) - level) >= 12)
+                level = std::clamp((n.velocity + 4) / 8 * 8, 1, 127);
+            n.velocity = static_cast<unsigned char>(level);
+        }
+    }
     for (size_t i = 0; i < notes.size(); ++i) {
         RawNote& n = notes[i];
         played[i] = n.off - n.on;
@@ -244,9 +259,6 @@ void splitVoices(RawPart& raw, Part& part, bool exact, const Grid& grid, Piece& 
             ++piece.moved;
         n.on = on;
         n.off = off;
-        // Played loudness varies from note to note: steps of 8 keep the
-        // score from changing its dynamics on every note.
-        n.velocity = static_cast<unsigned char>(std::clamp((n.velocity + 4) / 8 * 8, 1, 127));
     }
     std::vector<size_t> order(notes.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -362,7 +374,9 @@ bool looksWritten(const std::vector<RawPart>& parts, uint32_t fileDivision,
             written += onGrid(starts[i]) || repeated ? 1 : 0;
         }
     }
-    return written * 2 >= total || steady * 2 >= notes;
+    // A few notes tell nothing either way: they stay exact, which is never
+    // wrong.
+    return total < 32 || written * 2 >= total || steady * 2 >= notes;
 }
 
 } // namespace
@@ -435,6 +449,9 @@ Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
     if (options.grid == Midi2tsnOptions::gridAuto)
         exact = looksWritten(raw, midi.division(), scale);
     piece.exact = exact;
+    // The times of the whole piece go onto the grid of all its starts, each
+    // part's notes onto the grid of its own (a drum part in sixteenths does
+    // not make a melody's triplets sixteenths).
     Grid grid(piece, options.grid);
     if (!exact)
         grid.learn(starts);
@@ -446,7 +463,14 @@ Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
         std::stable_sort(r.events.begin(), r.events.end(),
                          [](const PartEvent& a, const PartEvent& b) { return a.tick < b.tick; });
         part.events = std::move(r.events);
-        splitVoices(r, part, exact, grid, piece);
+        Grid own(piece, options.grid);
+        if (!exact) {
+            std::vector<uint64_t> partStarts;
+            for (const RawNote& n : r.notes)
+                partStarts.push_back(n.on);
+            own.learn(partStarts);
+        }
+        splitVoices(r, part, exact, own, piece);
         piece.parts.push_back(std::move(part));
     }
     if (!exact) {

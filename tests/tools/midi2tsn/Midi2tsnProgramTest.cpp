@@ -125,3 +125,17 @@ TEST(Midi2tsnProgram, HostileTimesAndEndlessNotesStayBounded) {
     EXPECT_LT(tsn.size(), 40000u);
     EXPECT_NE(tsn.find("_*"), std::string::npos) << "the long silences are whole-bar rests";
 }
+
+TEST(Midi2tsnScore, TextsAreWrittenSoThatTheScoreReads) {
+    // A quote cannot stand in a TSN text, and a backslash before the
+    // closing quote would swallow it.
+    const std::string tsn = scoreOf(
+        {track({text(0, MidiMetaEvent::typeMarker, "back\\"),
+                text(0, MidiMetaEvent::typeLyric, "say \"la\""), on(0, 0, 60), off(384, 0, 60)})});
+    EXPECT_NE(tsn.find("\\mark<\"back\\ \">"), std::string::npos) << tsn;
+    EXPECT_NE(tsn.find("\\t<\"say 'la'\">"), std::string::npos) << tsn;
+    TempDir dir;
+    testsupport::writeFile(dir.file("song.tsn"), tsn);
+    const RunResult r = testsupport::run(testsupport::tsn2midiBinary(), {"song"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+}
