@@ -245,13 +245,18 @@ public:
     void startLength() { lengthTicks_ = division_; }
 };
 
-// The written lengths with which the articulation sounds s ticks.
-std::vector<uint64_t> writtenFor(uint64_t s, float factor) {
+// The written lengths with which the articulation sounds s ticks, give or
+// take the tolerance.
+std::vector<uint64_t> writtenFor(uint64_t s, float factor, uint64_t tolerance) {
     std::vector<uint64_t> found;
-    const uint64_t guess = static_cast<uint64_t>(double(s) / double(factor));
-    for (uint64_t w = guess > 3 ? guess - 3 : 1; w <= guess + 4; ++w)
-        if (soundingTicks(w, factor) == s)
+    const uint64_t low = s > tolerance ? s - tolerance : 0;
+    const uint64_t first = static_cast<uint64_t>(double(low) / double(factor));
+    const uint64_t last = static_cast<uint64_t>(double(s + tolerance) / double(factor)) + 4;
+    for (uint64_t w = first > 3 ? first - 3 : 1; w <= last; ++w) {
+        const uint64_t sounds = soundingTicks(w, factor);
+        if (sounds >= low && sounds <= s + tolerance)
             found.push_back(w);
+    }
     return found;
 }
 
@@ -271,17 +276,28 @@ const Articulation kArticulations[] = {Articulation::plain, Articulation::stacca
 
 // The written length and articulation of a chord that sounds s ticks with
 // gap ticks to the next start of its voice (0: nothing follows). The chord
-// fills the gap when an articulation sounds exactly s of it; otherwise it is
-// written shorter and a rest follows.
-Written exactWritten(uint64_t s, uint64_t gap, uint32_t division) {
-    if (gap != 0)
-        for (Articulation a : kArticulations)
-            if (soundingTicks(gap, soundingFactor(a)) == s)
-                return {gap, a};
+// fills the gap when an articulation sounds s of it, give or take the
+// tolerance; otherwise it is written shorter and a rest follows.
+Written exactWritten(uint64_t s, uint64_t gap, uint32_t division, uint64_t tolerance) {
+    if (gap != 0) {
+        Written nearest{0, Articulation::plain};
+        uint64_t distance = tolerance + 1;
+        for (Articulation a : kArticulations) {
+            const uint64_t sounds = soundingTicks(gap, soundingFactor(a));
+            const uint64_t d = sounds > s ? sounds - s : s - sounds;
+            if (d < distance) {
+                nearest = {gap, a};
+                distance = d;
+            }
+        }
+        if (nearest.length != 0)
+            return nearest;
+    }
+    // Shorter, with a rest after it: the plainest length that sounds s.
     Written best{0, Articulation::plain};
     uint64_t bestPlainness = UINT64_MAX;
     for (Articulation a : kArticulations) {
-        for (uint64_t w : writtenFor(s, soundingFactor(a))) {
+        for (uint64_t w : writtenFor(s, soundingFactor(a), tolerance)) {
             if (gap != 0 && w > gap)
                 continue;
             const uint64_t p =
@@ -291,9 +307,9 @@ Written exactWritten(uint64_t s, uint64_t gap, uint32_t division) {
                 bestPlainness = p;
             }
         }
-        if (best.length != 0)
-            return best; // the first articulation that can say it
     }
+    if (best.length != 0)
+        return best;
     return {gap != 0 ? std::min(gap, std::max<uint64_t>(s, 1)) : std::max<uint64_t>(s, 1),
             Articulation::slur};
 }
@@ -548,8 +564,9 @@ private:
                 }
             }
             flushEvents(c.on, events.size());
-            Written wr = piece_.exact ? exactWritten(c.off - c.on, gap, piece_.division)
-                                      : gridWritten(c, gap);
+            Written wr = piece_.exact
+                             ? exactWritten(c.off - c.on, gap, piece_.division, piece_.tolerance)
+                             : gridWritten(c, gap);
             w.chord(c, wr.length, wr.articulation);
         }
         flushEvents(UINT64_MAX, events.size());

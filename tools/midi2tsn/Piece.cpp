@@ -449,6 +449,28 @@ Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
     if (options.grid == Midi2tsnOptions::gridAuto)
         exact = looksWritten(raw, midi.division(), scale);
     piece.exact = exact;
+    if (exact && midi.division() < piece.division && piece.division % 48 == 0) {
+        // A program that writes a note a tick or two beside the beat (to
+        // keep note-offs before the next note-ons, say) means the beat: in
+        // a file coarser than the score, times that close to the fine grid
+        // go onto it. tsn2midi's own files have the score's ticks and stay
+        // exact to the tick.
+        piece.tolerance = 2 * (piece.division / midi.division());
+        const uint64_t step = piece.division / 48;
+        auto near = [&](uint64_t t) {
+            const uint64_t r = t % step;
+            if (r != 0 && r <= piece.tolerance)
+                return t - r;
+            if (r != 0 && step - r <= piece.tolerance)
+                return t + (step - r);
+            return t;
+        };
+        for (RawPart& p : raw)
+            for (RawNote& n : p.notes) {
+                n.on = near(n.on);
+                n.off = std::max(near(n.off), n.on);
+            }
+    }
     // The times of the whole piece go onto the grid of all its starts, each
     // part's notes onto the grid of its own (a drum part in sixteenths does
     // not make a melody's triplets sixteenths).

@@ -78,6 +78,9 @@ struct Piece {
     std::vector<std::string> warnings;
     size_t moved = 0; // notes whose start the grid moved
     bool exact = true;
+    // In exact times, how far a sounding length may miss an articulation:
+    // a file of fewer ticks than the score cannot say it more closely.
+    uint64_t tolerance = 0;
 };
 
 // Throws ConversionFailure when the file cannot be made a score.

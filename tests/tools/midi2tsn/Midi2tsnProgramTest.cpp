@@ -15,7 +15,8 @@ using testsupport::TempDir;
 namespace {
 
 RunResult midi2tsn(const TempDir& dir, const std::vector<std::string>& args) {
-    return testsupport::run(MIDI2TSN_BIN, args, dir.path(), {20, 2ull << 30});
+    // A processor-time limit only: the sanitizer build reserves a vast address space.
+    return testsupport::run(MIDI2TSN_BIN, args, dir.path(), {20, 0});
 }
 
 // The score midi2tsn writes for the tracks at 480 ticks a quarter.
