@@ -144,11 +144,20 @@ void OptionInterpreter::readDefaultConfigFile() {
     if (commandLineNamesConfig_) {
         return;
     }
+    const auto notFound = [this] {
+        std::fprintf(out_, "no configfile '%s' fond!\n", kDefaultConfigFile);
+    };
+    // Most runs have no configuration file: that is found out without an
+    // exception, whose first throw costs more than a small conversion.
+    if (platform::fileKind(kDefaultConfigFile) == platform::FileKind::missing) {
+        notFound();
+        return;
+    }
     std::unique_ptr<TextFileIO> file;
     try {
         file = std::make_unique<TextFileIO>(MString(kDefaultConfigFile), FileIO::read);
     } catch (const Exception&) {
-        std::fprintf(out_, "no configfile '%s' fond!\n", kDefaultConfigFile);
+        notFound();
         return;
     }
     std::fprintf(out_, "reading configfile: %s\n", kDefaultConfigFile);

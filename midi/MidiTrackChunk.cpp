@@ -116,8 +116,8 @@ private:
 // file receives the same bytes in the same order.
 class CollectingFileIO : public FileIO {
 public:
-    explicit CollectingFileIO(FileIO& file)
-        : file_(file), bytes_(std::make_unique<unsigned char[]>(kPieceSize)) {}
+    // The piece is not cleared: only the bytes collected are ever written.
+    explicit CollectingFileIO(FileIO& file) : file_(file), bytes_(new unsigned char[kPieceSize]) {}
 
     FileIO& open(const MString& name, const OpenMode mode) override {
         flush();

@@ -103,6 +103,7 @@ void ScoreExpander::beginSequence() {
     swingLength_ = Fraction{0, 1};
     swingSteps_ = kSwingSteps / 2;
     ornamentDepth_ = 0;
+    mutedRanges_ = 0;
     translator_.beginSequence();
 }
 
@@ -112,6 +113,13 @@ void ScoreExpander::endSequence() {
 
 void ScoreExpander::addNote(int noteName, int octave, int accidentals, int32_t durNum,
                             int32_t durDen, int dots, int32_t timeNum, int32_t timeDen) {
+    // The common case, a score without the extensions at this point: the
+    // note goes on as it is.
+    if (!recording() && mutedRanges_ == 0 && transpose_ == 0 && swingLength_.num == 0 &&
+        live_.shift.num == 0) {
+        translator_.addNote(noteName, octave, accidentals, durNum, durDen, dots, timeNum, timeDen);
+        return;
+    }
     const Action a =
         noteAction(noteName, octave, accidentals, durNum, durDen, dots, timeNum, timeDen);
     if (recording())
@@ -180,7 +188,7 @@ void ScoreExpander::handle(const Action& a, Context& c) {
 }
 
 bool ScoreExpander::muted() const {
-    return std::any_of(open_.begin(), open_.end(), [](const OpenTag& t) { return t.muting; });
+    return mutedRanges_ > 0;
 }
 
 Fraction ScoreExpander::shifted(int32_t num, int32_t den, const Context& c) const {
@@ -312,6 +320,8 @@ void ScoreExpander::handleEnd(const Action& a, Context& c) {
         return;
     OpenTag tag = std::move(open_.back());
     open_.pop_back();
+    if (tag.muting)
+        --mutedRanges_;
     const Fraction end{a.v[0], a.v[1]};
     if (tag.own != Own::None) {
         if (!muted())
@@ -421,6 +431,8 @@ void ScoreExpander::startOwn(OpenTag& tag, int argCount, Context& c) {
         if (!c.replay && repeat_.open)
             repeat_.hasEndings = true;
         tag.muting = !plays;
+        if (tag.muting)
+            ++mutedRanges_;
         break;
     }
     case Own::None:

@@ -145,5 +145,6 @@ private:
     Fraction swingLength_{0, 1}; // 0: no swing
     int64_t swingSteps_ = kSwingSteps / 2;
     int ornamentDepth_ = 0;
+    int mutedRanges_ = 0; // \pass ranges open that this pass leaves out
     uint64_t replayedEvents_ = 0;
 };
