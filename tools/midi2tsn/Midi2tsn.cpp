@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <set>
 #include <utility>
 
 namespace midi2tsn {
@@ -77,10 +78,9 @@ class Keys {
 public:
     explicit Keys(const std::vector<KeyChange>& keys) : keys_(keys) {}
     int sharpsAt(uint64_t t) const {
-        int sharps = 0;
-        for (auto it = keys_.begin(); it != keys_.end() && it->tick <= t; ++it)
-            sharps = it->sharps;
-        return sharps;
+        auto it = std::upper_bound(keys_.begin(), keys_.end(), t,
+                                   [](uint64_t v, const KeyChange& k) { return v < k.tick; });
+        return it == keys_.begin() ? 0 : (it - 1)->sharps;
     }
 
 private:
@@ -438,6 +438,9 @@ public:
 
     std::string write() {
         std::vector<GlobalTag> globals = globalTags(piece_, result_);
+        for (const PartEvent& e : piece_.texts)
+            if (e.kind == PartEvent::titleText)
+                pieceTitles_.insert(e.text);
         // The tags of the whole piece stand in a first sequence of their own
         // (with rests between them), unless they all stand at the start and
         // the first voice may take them without changing its channel.
@@ -493,16 +496,23 @@ private:
         size_t nextEvent = 0;
         // An instrument name at the time of a program change names it.
         std::vector<std::string> names(events.size());
-        for (size_t i = 0; i < events.size(); ++i) {
-            if (events[i].kind != PartEvent::programChange)
-                continue;
-            for (size_t j = 0; j < events.size() && events[j].tick <= events[i].tick; ++j)
-                if (!used[j] && events[j].kind == PartEvent::instrumentText &&
-                    events[j].tick == events[i].tick) {
-                    names[i] = events[j].text;
-                    used[j] = true;
-                    break;
+        for (size_t first = 0; first < events.size();) {
+            // The events of one time, in order.
+            size_t end = first;
+            while (end < events.size() && events[end].tick == events[first].tick)
+                ++end;
+            size_t name = first;
+            for (size_t i = first; i < end; ++i) {
+                if (events[i].kind != PartEvent::programChange)
+                    continue;
+                while (name < end && events[name].kind != PartEvent::instrumentText)
+                    ++name;
+                if (name < end) {
+                    names[i] = events[name].text;
+                    used[name++] = true;
                 }
+            }
+            first = end;
         }
 
         // The channel: the one tsn2midi gives the sequence, or a \staff.
@@ -538,7 +548,9 @@ private:
                 used[nextEvent] = true;
                 if (e.kind == PartEvent::programChange) {
                     w.tag(e.tick, instrumentTag(names[nextEvent], part.channel, e.program));
-                } else if (!e.text.empty() && !isTieMark(part, e)) {
+                } else if (!e.text.empty() && !isTieMark(part, e) &&
+                           !(e.kind == PartEvent::titleText && pieceTitles_.count(e.text))) {
+                    // (A track named like the piece names nothing new.)
                     w.tag(e.tick, textTag(e));
                 }
             }
@@ -593,6 +605,7 @@ private:
     Keys keys_;
     Carried carried_;
     Channels channels_;
+    std::set<std::string> pieceTitles_;
 };
 
 } // namespace

@@ -431,12 +431,14 @@ Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
     }
     // Program changes of tracks without notes of their channel go to the
     // first part on that channel.
-    for (auto& [channel, event] : programs)
-        for (RawPart& p : raw)
-            if (p.channel == channel) {
-                p.events.push_back(event);
-                break;
-            }
+    std::map<unsigned char, size_t> firstOnChannel;
+    for (size_t p = raw.size(); p-- > 0;)
+        firstOnChannel[raw[p].channel] = p;
+    for (auto& [channel, event] : programs) {
+        auto found = firstOnChannel.find(channel);
+        if (found != firstOnChannel.end())
+            raw[found->second].events.push_back(event);
+    }
 
     // Exact when the music lies on the fine grid. A few starts beside it (the
     // strokes of a tremolo, a stretched passage) are written exactly too;
