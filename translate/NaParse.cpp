@@ -75,13 +75,13 @@ int na_parse(Midi& midi, const MString& fileName, uint16_t defaultTempo, float d
 int na_parse(Midi& midi, const MString& fileName, const TranslationSettings& settings,
              FileIO* logStream) {
     return translate(
-        midi, [&fileName](TranslatorInterface& t) { return parseFile(fileName.c_str(), t); }, settings,
-        logStream);
+        midi, [&fileName](TranslatorInterface& t) { return parseFile(fileName.c_str(), t); },
+        settings, logStream);
 }
 
 int na_parse(Midi& midi, const ScoreText& text, const TranslationSettings& settings,
              FileIO* logStream) {
     return translate(
-        midi, [&text](TranslatorInterface& t) { return parseText(text.data, text.length, t); }, settings,
-        logStream);
+        midi, [&text](TranslatorInterface& t) { return parseText(text.data, text.length, t); },
+        settings, logStream);
 }

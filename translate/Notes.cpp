@@ -4,6 +4,9 @@
 #include "translate/Translator.h"
 
 #include "base/Exception.h"
+#include "base/Format.h"
+
+#include <cstdlib>
 
 void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t durNum,
                              int32_t durDen, int dots, int32_t timeNum, int32_t timeDen) {
@@ -44,16 +47,15 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     on->setDynamic(velocity);
 
     if (s.fermataActive) {
-        // A factor below 1.0 would shorten the note: it adds nothing.
-        const uint32_t extra =
-            truncateTicks(double(length) * (double(s.settings.fermataFactor) - 1.0));
-        // The music after a held note waits for the hold. The wait begins
-        // once the clock leaves the note's start, so that every member of
-        // a held chord starts with the first one and what follows the chord
-        // waits for its longest hold.
+        const int64_t extra = fermataExtra(length);
+        // The music after a held note waits for the hold (or, after a
+        // shortened note, comes sooner). The change begins once the clock
+        // leaves the note's start, so that every member of a held chord
+        // starts with the first one and what follows the chord moves by the
+        // hold of its longest note.
         if (collecting)
-            s.elapsedTicks = extra;
-        else if (extra > s.fermataHold)
+            s.elapsedTicks = clampTicks(extra);
+        else if (std::llabs(extra) > std::llabs(s.fermataHold))
             s.fermataHold = extra;
         length = clampTicks(int64_t(length) + extra);
     }
@@ -154,4 +156,24 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
 
     if (playsOrnament)
         s.ornamentPending = kOrnamentNone;
+}
+
+int64_t MidiTranslator::fermataExtra(uint32_t length) {
+    TranslatorState& s = state_;
+    const float factor = s.settings.fermataFactor;
+    const double extra = double(length) * (double(factor) - 1.0);
+    if (!(extra < 0.0)) // longer, or a factor that is not a number: as before
+        return truncateTicks(extra);
+    if (factor <= 0.0f) {
+        // No note can last less than no time, and the clock cannot go back.
+        if (!s.fermataWarned) {
+            s.fermataWarned = true;
+            logText(formatText("Fermata factor %g leaves the held notes no time: they end where "
+                               "they begin\n",
+                               double(factor))
+                        .c_str());
+        }
+        return -int64_t(length);
+    }
+    return static_cast<int64_t>(extra); // toward zero: above -length
 }

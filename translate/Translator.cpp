@@ -82,13 +82,22 @@ void MidiTranslator::advanceTime(int32_t num, int32_t den, bool flushAll) {
     // A time with the denominator 0 has no place on the clock: it stays.
     if (den != 0) {
         // Leaving the time of notes held by a fermata: what follows them
-        // waits for the hold.
-        if (s.fermataHold != 0 && int64_t(num) * s.clockTime.den != int64_t(s.clockTime.num) * den)
-            releaseFermataHold();
-        if (!flushAll && s.clockRunning) {
-            const int64_t passed = ticks(num, den) - ticks(s.clockTime.num, s.clockTime.den);
-            s.elapsedTicks = clampTicks(int64_t(s.elapsedTicks) + passed);
+        // waits for the hold. After notes a fermata shortened it comes
+        // sooner, by as much as the clock moves, never before the events
+        // already written.
+        int64_t step = 0;
+        if (s.fermataHold != 0 &&
+            int64_t(num) * s.clockTime.den != int64_t(s.clockTime.num) * den) {
+            if (s.fermataHold > 0)
+                releaseFermataHold();
+            else
+                step = s.fermataHold;
+            s.fermataHold = 0;
         }
+        if (!flushAll && s.clockRunning)
+            step += ticks(num, den) - ticks(s.clockTime.num, s.clockTime.den);
+        if (step != 0)
+            s.elapsedTicks = clampTicks(int64_t(s.elapsedTicks) + step);
         s.clockTime = ScoreTime{num, den};
     }
     s.clockRunning = (s.ornamentCollect == kOrnamentNone);

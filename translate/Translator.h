@@ -93,6 +93,11 @@ public:
     void releaseHeldNotes(bool queued);
 
 private:
+    // The ticks a fermata adds to a note of length ticks: length x (factor
+    // - 1), truncated toward zero. A factor below 1 shortens the note (the
+    // result is negative), one of 0 or less to no length at all (-length,
+    // with a warning on the log once per conversion).
+    int64_t fermataExtra(uint32_t length);
     // Starts the delay of the notes held by a fermata: elapsedTicks takes
     // in fermataHold.
     void releaseFermataHold();

@@ -13,6 +13,7 @@ void TranslatorState::reset() {
     currentIntensity = settings.defaultIntensity;
     currentChannel = 15;
     tagStack.clear();
+    fermataWarned = false;
     ornamentPattern.clear();
 
     writer.reset();

@@ -74,9 +74,10 @@ struct SequenceState {
     std::vector<HeldNote> heldNoteOff;
     bool fermataActive = false;
     // Ticks by which the notes held by a fermata at the clock time delay the
-    // music after them (the longest hold of a chord). The delay starts once
-    // the clock moves on, so the members of a chord still start together.
-    uint32_t fermataHold = 0;
+    // music after them (the hold of a chord's longest note); below 0 when a
+    // factor below 1 shortens them. The change starts once the clock moves
+    // on, so the members of a chord still start together.
+    int64_t fermataHold = 0;
     bool cueActive = false;
     bool tremoloActive = false;
     int32_t tremoloDivision = -1;
@@ -121,6 +122,7 @@ struct TranslatorState : SequenceState {
     float currentIntensity = 0.0f;
     uint8_t currentChannel = 15;
     std::vector<TagRecord> tagStack; // newest at the back
+    bool fermataWarned = false;      // the warning of a factor of 0 or less is on the log
     MidiTrackChunk ornamentPattern;  // notes collected inside an ornament range
 
     // The current track, its events still to come and the size limits.

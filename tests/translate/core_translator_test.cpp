@@ -314,16 +314,6 @@ TEST(CoreTranslator, HeldChordStartsTogetherAndWhatFollowsWaitsForItsLongestMemb
                "191 off 0 60 101", "768 off 0 64 101", "384 on 0 62 101", "384 off 0 62 101"}));
 }
 
-TEST(CoreTranslator, FermataFactorBelowOneAddsNothing) {
-    Harness h;
-    h.state.settings.fermataFactor = 0.5f;
-    h.start();
-    h.state.fermataActive = true;
-    h.note(0, 1, 4, 0, 1);
-    h.translator.endSequence();
-    EXPECT_EQ(listing(h.sequence(1)), (Lines{"0 on 0 60 101", "384 off 0 60 101"}));
-}
-
 TEST(CoreTranslator, MultipleTempiScaleTheQuarterBeyondSixteenBits) {
     Harness h(2880);
     h.state.settings.multipleTempi = 1;

@@ -65,6 +65,73 @@ TEST(TagRanges, FermataHoldsAndCueSilences) {
     EXPECT_EQ(convert("[ \\cue( c ) d ]").track(), (Lines{"480 on 0 62 101", "384 off 0 62 101"}));
 }
 
+TEST(TagRanges, AFermataFactorScalesTheHeldNotesAndTheTimeAfterThem) {
+    const std::string none;
+    const std::string noTime = " leaves the held notes no time: they end where they begin\n";
+    struct Case {
+        float factor;
+        const char* score;
+        Lines events;
+        std::string log;
+    };
+    const Case cases[] = {
+        {1.0f,
+         "[ \\fermata( c ) d ]",
+         {"0 on 0 60 101", "384 off 0 60 101", "96 on 0 62 101", "384 off 0 62 101"},
+         none},
+        // Half as long: c sounds 240 x 0.8 ticks, d follows 240 ticks after c.
+        {0.5f,
+         "[ \\fermata( c ) d ]",
+         {"0 on 0 60 101", "192 off 0 60 101", "48 on 0 62 101", "384 off 0 62 101"},
+         none},
+        // Every member is shortened; what follows moves by the longest one's change.
+        {0.5f,
+         "[ \\fermata( {c, e/8} ) d ]",
+         {"0 on 0 60 101", "0 on 0 64 101", "96 off 0 64 101", "96 off 0 60 101", "48 on 0 62 101",
+          "192 off 0 62 101"},
+         none},
+        // A tied note keeps its full (shortened) length.
+        {0.5f,
+         "[ \\fermata( \\tie( c c ) ) d ]",
+         {"0 on 0 60 101", "240 meta 1 tie", "240 off 0 60 101", "0 on 0 62 101",
+          "384 off 0 62 101"},
+         none},
+        {0.5f,
+         "[ \\repeatBegin \\fermata( c ) \\repeatEnd d ]",
+         {"0 meta 1 \\repearBegin", "0 on 0 60 101", "192 off 0 60 101", "48 meta 1 \\repearEnd",
+          "0 on 0 60 101", "192 off 0 60 101", "48 meta 1 \\repearEnd", "0 on 0 62 101",
+          "384 off 0 62 101"},
+         none},
+        // A grace note collected under a fermata: the main note starts sooner.
+        {0.5f,
+         "[ \\grace( \\fermata( d/8 ) ) c/2 e ]",
+         {"0 on 0 62 101", "96 off 0 62 101", "0 on 0 60 101", "672 off 0 60 101",
+          "192 on 0 64 101", "768 off 0 64 101"},
+         none},
+        // No time at all: each note ends where it begins, and the clock
+        // does not go back. One warning however many notes.
+        {0.0f,
+         "[ \\fermata( c e ) d ]",
+         {"0 on 0 60 101", "0 off 0 60 101", "0 on 0 64 101", "0 off 0 64 101", "0 on 0 62 101",
+          "384 off 0 62 101"},
+         "Fermata factor 0" + noTime},
+        {-1.0f,
+         "[ c \\fermata( e ) d ]",
+         {"0 on 0 60 101", "384 off 0 60 101", "96 on 0 64 101", "0 off 0 64 101", "0 on 0 62 101",
+          "384 off 0 62 101"},
+         "Fermata factor -1" + noTime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.factor) + " " + c.score);
+        tagtest::Settings settings;
+        settings.fermataFactor = c.factor;
+        const tagtest::Result r = convert(c.score, settings);
+        EXPECT_EQ(r.failure, 0u);
+        EXPECT_EQ(r.track(), c.events);
+        EXPECT_EQ(r.log, c.log);
+    }
+}
+
 TEST(TagRanges, TremoloStrikesTheNoteAgainAfterEveryCut) {
     Lines expected{"0 on 0 60 101"};
     for (int cut = 1; cut < 8; ++cut) {
