@@ -2,11 +2,11 @@
 
 #include "base/Exception.h"
 #include "base/Fatal.h"
-#include "front/MemoryStream.h"
 #include "front/Options.h"
 #include "front/ScoreFile.h"
 #include "front/Tsn2midi.h"
 #include "io/MemoryFileIO.h"
+#include "io/Platform.h"
 #include "reader/Reader.h"
 
 #include <algorithm>
@@ -226,7 +226,7 @@ EmbeddedConversion convertText(const std::string& score, const std::vector<std::
     std::vector<LogLine> logPlaces;
     std::string fatalMessage;
     {
-        MemoryStream printed;
+        platform::MemoryStream printed;
         std::FILE* out = printed.file();
         try {
             ConversionSettings settings;

@@ -1,6 +1,8 @@
 // The platform helpers that are the same on every system.
 #include "io/Platform.h"
 
+#include <utility>
+
 namespace platform {
 
 namespace {
@@ -44,6 +46,17 @@ bool sameFile(const char* a, const char* b) {
     const std::string nameB(b);
     return baseNameOf(nameA) == baseNameOf(nameB) && fileId(directoryOf(nameA).c_str(), first) &&
            fileId(directoryOf(nameB).c_str(), second) && first == second;
+}
+
+ArgumentList::ArgumentList(int argc, char** argv) {
+    strings_.push_back(argc > 0 && argv[0] != nullptr ? argv[0] : "");
+    for (std::string& argument : arguments(argc, argv)) {
+        strings_.push_back(std::move(argument));
+    }
+    for (std::string& argument : strings_) {
+        pointers_.push_back(&argument[0]);
+    }
+    pointers_.push_back(nullptr);
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 // the two share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -47,6 +48,28 @@ bool removeFile(const char* name);
 // them, its owner and group.
 void copyAttributes(const char* model, const char* target);
 
+// A stream that keeps what is written to it, to be read back whole: in
+// memory where the system has such streams, elsewhere in a file without a
+// name that is gone once closed. For the parts of a conversion that print on
+// a std::FILE when nothing may go to a real stream (the embedding API,
+// tests). Throws std::bad_alloc when none can be opened.
+class MemoryStream {
+public:
+    MemoryStream();
+    ~MemoryStream();
+    MemoryStream(const MemoryStream&) = delete;
+    MemoryStream& operator=(const MemoryStream&) = delete;
+
+    std::FILE* file() const { return file_; }
+    // Everything written so far.
+    std::string text();
+
+private:
+    char* buffer_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* file_ = nullptr;
+};
+
 // The process
 
 // Creates name as a new, empty file that is removed when the process is
@@ -61,6 +84,19 @@ void forgetTemporaryFile();
 
 // The program's arguments after its name, in UTF-8.
 std::vector<std::string> arguments(int argc, char** argv);
+
+// The arguments in UTF-8 in the form main receives them, the program's name
+// first, for the programs' entries to hand on.
+class ArgumentList {
+public:
+    ArgumentList(int argc, char** argv);
+    int argc() const { return static_cast<int>(strings_.size()); }
+    char** argv() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> strings_;
+    std::vector<char*> pointers_; // into strings_, ended by nullptr
+};
 
 // Unlocked byte access for the single-threaded streams.
 inline int putByte(int c, std::FILE* file) {

@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <limits.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +88,22 @@ void copyAttributes(const char* model, const char* target) {
     chmod(target, status.st_mode & 07777);
 }
 
+MemoryStream::MemoryStream() : file_(open_memstream(&buffer_, &size_)) {
+    if (file_ == nullptr) {
+        throw std::bad_alloc();
+    }
+}
+
+MemoryStream::~MemoryStream() {
+    std::fclose(file_);
+    std::free(buffer_);
+}
+
+std::string MemoryStream::text() {
+    std::fflush(file_);
+    return std::string(buffer_, size_);
+}
+
 namespace {
 
 // The file to remove when the process is interrupted, kept where a signal
@@ -161,7 +179,7 @@ void forgetTemporaryFile() {
 }
 
 std::vector<std::string> arguments(int argc, char** argv) {
-    return std::vector<std::string>(argv + 1, argv + argc);
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
 
 } // namespace platform

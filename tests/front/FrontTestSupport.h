@@ -1,11 +1,11 @@
 // Helpers of the front-end tests.
 #pragma once
 
-#include "front/MemoryStream.h"
+#include "io/Platform.h"
 
 namespace fronttest {
 
 // A stream in memory that collects what the front end prints.
-using Capture = MemoryStream;
+using Capture = platform::MemoryStream;
 
 } // namespace fronttest

@@ -1,5 +1,6 @@
 #include "tools/midi2tsn/Midi2tsnProgram.h"
 
+#include "io/Platform.h"
 #include "tools/midi2tsn/Midi2tsn.h"
 
 #include <cstdlib>
@@ -67,7 +68,7 @@ void fileNames(const std::string& argument, std::string& input, std::string& out
 }
 
 bool fileExists(const std::string& name) {
-    std::FILE* f = std::fopen(name.c_str(), "rb");
+    std::FILE* f = platform::openFile(name.c_str(), "rb");
     if (f)
         std::fclose(f);
     return f != nullptr;
@@ -75,7 +76,7 @@ bool fileExists(const std::string& name) {
 
 // The size of the file, or -1 when it cannot be opened.
 long fileSize(const std::string& name) {
-    std::FILE* f = std::fopen(name.c_str(), "rb");
+    std::FILE* f = platform::openFile(name.c_str(), "rb");
     if (!f)
         return -1;
     long size = -1;
@@ -88,13 +89,13 @@ long fileSize(const std::string& name) {
 // Writes the text next to its final place and moves it there when complete.
 bool writeText(const std::string& name, const std::string& text) {
     const std::string temporary = name + ".part";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    std::FILE* f = platform::openFile(temporary.c_str(), "wb");
     if (!f)
         return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), name.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    if (!written || !closed || !platform::replaceFile(temporary.c_str(), name.c_str())) {
+        platform::removeFile(temporary.c_str());
         return false;
     }
     return true;
@@ -137,7 +138,7 @@ int runMidi2tsn(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::fprintf(out, "converting '%s' to '%s' ... \n", input.c_str(), output.c_str());
 
     std::vector<unsigned char> bytes(static_cast<size_t>(size));
-    std::FILE* in = std::fopen(input.c_str(), "rb");
+    std::FILE* in = platform::openFile(input.c_str(), "rb");
     const bool read = in && std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
     if (in)
         std::fclose(in);

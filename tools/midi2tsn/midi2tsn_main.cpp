@@ -1,8 +1,11 @@
 // midi2tsn: reads song.mid, writes song.tsn.
 #include "tools/midi2tsn/Midi2tsnProgram.h"
 
+#include "io/Platform.h"
+
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    return runMidi2tsn(argc, argv, stdout, stderr);
+    platform::ArgumentList arguments(argc, argv);
+    return runMidi2tsn(arguments.argc(), arguments.argv(), stdout, stderr);
 }

@@ -5,14 +5,8 @@
 #include "io/Platform.h"
 
 #include <cstdio>
-#include <string>
-#include <vector>
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments = platform::arguments(argc, argv);
-    std::vector<const char*> pointers{argv[0]};
-    for (const std::string& argument : arguments) {
-        pointers.push_back(argument.c_str());
-    }
-    return runMididump(static_cast<int>(pointers.size()), pointers.data(), stdout, stderr);
+    platform::ArgumentList arguments(argc, argv);
+    return runMididump(arguments.argc(), arguments.argv(), stdout, stderr);
 }
