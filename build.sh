@@ -5,6 +5,7 @@
 #   ./build.sh test       build normally and with sanitizers, run every test
 #   ./build.sh fuzz [s]   build the fuzz targets and run each for s seconds (60)
 #   ./build.sh web        build the browser playground into build-web/site/
+#   ./build.sh windows    cross-build the Windows programs into build-windows/
 # Missing tools are installed with apt-get when running as root; otherwise the
 # script says what to install.
 set -euo pipefail
@@ -41,6 +42,9 @@ ensure_tools() {
         need node nodejs
         need npm npm
         need chromium chromium
+    fi
+    if [ "${1:-}" = windows ]; then
+        need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
     fi
     if [ "${#need_packages[@]}" -gt 0 ]; then
         if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
@@ -105,8 +109,27 @@ case "$mode" in
         (cd web && npm ci --no-audit --no-fund --loglevel=error)
         node web/build.mjs "$root/build-web/site" "$root/build-web/wasm" "$root/examples"
         ;;
+    windows)
+        ensure_tools windows
+        # Linked statically: the programs need no DLL beyond Windows' own.
+        programs=(tsn2midi mididump)
+        [ -d tools/midi2tsn ] && programs+=(midi2tsn)
+        cmake -S "$root" -B build-windows -DTSN_TESTS=OFF \
+            -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64.cmake" >/dev/null
+        cmake --build build-windows -j "$jobs" --target "${programs[@]}"
+        for program in "${programs[@]}"; do
+            x86_64-w64-mingw32-objdump -p "build-windows/$program.exe" |
+                sed -n 's/^[[:space:]]*DLL Name: //p' | while read -r dll; do
+                case "${dll,,}" in
+                    kernel32.dll | msvcrt.dll | shell32.dll | user32.dll | advapi32.dll) ;;
+                    *) echo "build-windows/$program.exe needs $dll" >&2; exit 1 ;;
+                esac
+            done
+        done
+        ls build-windows/*.exe
+        ;;
     *)
-        echo "usage: $0 [build|example|test|fuzz [seconds]|web]" >&2
+        echo "usage: $0 [build|example|test|fuzz [seconds]|web|windows]" >&2
         exit 2
         ;;
 esac

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# CI stage: the Windows programs, cross-built with mingw-w64, run under Wine
+# and must give the same MIDI bytes, printed text and exit status as the
+# Linux build (scripts/windows_compare.py says which scores).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+missing=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(g++-mingw-w64-x86-64)
+command -v wine >/dev/null 2>&1 || missing+=(wine)
+[ -e /usr/lib/wine/wine64 ] || missing+=(wine64)
+if [ "${#missing[@]}" -gt 0 ]; then
+    if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+        echo "installing: ${missing[*]}"
+        apt-get update -qq || true
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    else
+        echo "ci-windows: missing tools; please install: sudo apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+fi
+
+./build.sh windows
+cmake -S "$root" -B build -DTSN_TESTS=ON >/dev/null
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target tsn2midi mididump
+
+work=$(mktemp -d)
+trap 'WINEPREFIX="$work/wineprefix" wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
+# A fresh prefix once, so that its set-up messages stay out of the runs.
+wineboot -i >/dev/null 2>&1 || wine cmd /c exit >/dev/null 2>&1 || true
+scripts/windows_compare.py build build-windows "$work/compare" --count 300
