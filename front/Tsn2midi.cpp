@@ -98,12 +98,16 @@ struct ReaderMessagesTo {
 
 } // namespace
 
+static_assert(Midi::kMaxTracks == 65535, "the explanation names the most tracks");
+
 int convertScore(const ScoreFile& score, const ConversionSettings& settings,
                  std::unique_ptr<FileIO> logStream, std::FILE* out, const MidiDelivery& deliver) {
     bool complete = false;
     // Set once the score has been read: a failure after it, while writing,
     // has no place in the score.
     bool translated = false;
+    // A format 1 file of more tracks than its header can count.
+    bool tooManyTracks = false;
     try {
         const ReaderMessagesTo readerMessages(out);
         int parseResult = kInputNotOpened;
@@ -117,6 +121,7 @@ int convertScore(const ScoreFile& score, const ConversionSettings& settings,
                 std::fprintf(out, "converting to format 0 \n");
                 midi.convertToType0();
             }
+            tooManyTracks = midi.size() > Midi::kMaxTracks;
             deliver(midi);
         }
         complete = parseResult == kWholeScoreRead;
@@ -124,7 +129,13 @@ int convertScore(const ScoreFile& score, const ConversionSettings& settings,
         std::fprintf(out, "Error while processing (ID: %lu) \n", e.id());
         ScorePosition position{};
         const bool inScore = !translated && lastFailurePosition(position.line, position.column);
-        printErrorExplanation(out, e.id(), inScore ? &position : nullptr);
+        if (tooManyTracks) {
+            std::fprintf(out, "  the score has too many sequences for one MIDI file (at most "
+                              "65,535 tracks: the tempo track and 65,534 sequences); -0 writes "
+                              "them all into one track\n");
+        } else {
+            printErrorExplanation(out, e.id(), inScore ? &position : nullptr);
+        }
     }
     // The last lines of a log file may reach the disk only now.
     try {

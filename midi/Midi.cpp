@@ -145,9 +145,8 @@ MString Midi::copyright() const {
 }
 
 FileIO& operator<<(FileIO& file, const Midi& m) {
-    // The header counts the tracks in 16 bits: a file with more could only
-    // be written with a wrong count.
-    if (m.size() > 0xFFFF) {
+    // A file with more tracks could only be written with a wrong count.
+    if (m.size() > Midi::kMaxTracks) {
         throw Exception(ErrorId::TooLarge);
     }
     for (unsigned char c : headerTag) {

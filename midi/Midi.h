@@ -18,6 +18,10 @@
 
 class Midi {
 public:
+    // The header counts the tracks in 16 bits: a file with more tracks
+    // cannot be written (Exception 10).
+    static constexpr std::size_t kMaxTracks = 0xFFFF;
+
     using Tracks = std::vector<std::unique_ptr<MidiTrackChunk>>;
     using iterator = Tracks::iterator;
     using const_iterator = Tracks::const_iterator;

@@ -8,6 +8,10 @@
  * sequenceOpen, chordOpen and rangeOpen exist only to run an action at their
  * place.
  *
+ * Every token carries its place and whether a bar line stands before it;
+ * the places of notes and tags go to the ScoreReader for its messages, the
+ * bar lines for its bar checks.
+ *
  * The lists are left-recursive, so sequences of any length need no stack;
  * only nested ranges do. The stacks hold 150 entries and never grow: nesting
  * that needs more is reported as "parser stack overflow".
@@ -15,6 +19,15 @@
 
 %code requires {
 #include <cstdint>
+
+// Where a token begins, and where the bar line before it stands (barLine 0:
+// none).
+struct TokenPlace {
+    int32_t line = 0;
+    int32_t column = 0;
+    int32_t barLine = 0;
+    int32_t barColumn = 0;
+};
 }
 
 %code {
@@ -22,24 +35,48 @@
 #include "reader/ReaderState.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 // Fixed stacks of 150 entries.
 #define YYINITDEPTH 150
 #define YYMAXDEPTH 150
+
+// A production takes the place of its first symbol; an empty one the place
+// where the symbol before it ended, without its bar line.
+#define YYLLOC_DEFAULT(Current, Rhs, N)                                                        \
+    do {                                                                                       \
+        if (N) {                                                                               \
+            (Current) = YYRHSLOC(Rhs, 1);                                                      \
+        } else {                                                                               \
+            (Current) = YYRHSLOC(Rhs, 0);                                                      \
+            (Current).barLine = 0;                                                             \
+        }                                                                                      \
+    } while (0)
 
 namespace {
 
 ScoreReader& score() { return readerState().score; }
 const char* text(uint32_t slot) { return readerState().texts.get(slot); }
 void release(uint32_t slot) { readerState().texts.release(slot); }
+ScorePlace place(const TokenPlace& p) { return ScorePlace{p.line, p.column}; }
+// A bar line before the token at p closes a bar at the current time.
+void bar(const TokenPlace& p) {
+    if (p.barLine != 0) {
+        score().onBarLine(ScorePlace{p.barLine, p.barColumn});
+    }
+}
 
 } // namespace
 
-static int yylex(YYSTYPE* value);
-static void yyerror(const char* message);
+static int yylex(YYSTYPE* value, TokenPlace* where);
+static void yyerror(TokenPlace* where, const char* message);
 }
 
 %define api.pure full
+%define api.location.type {TokenPlace}
+%define parse.error custom
+%locations
 %expect 0
 
 %union {
@@ -72,7 +109,7 @@ sequenceList
     ;
 
 sequence
-    : '[' sequenceOpen symbols ']'      { score().onSequenceEnd(); }
+    : '[' sequenceOpen symbols ']'      { bar(@4); score().onSequenceEnd(); }
     ;
 
 sequenceOpen
@@ -116,16 +153,19 @@ noteAccidentals
     ;
 
 noteWord
-    : NAME                              { score().onNoteName(text($1)); release($1); }
-    | NAME '<' INTEGER '>'              { score().onNoteName(text($1)); release($1); }
+    : NAME                              { bar(@1); score().onNoteName(text($1), place(@1));
+                                          release($1); }
+    | NAME '<' INTEGER '>'              { bar(@1); score().onNoteName(text($1), place(@1));
+                                          release($1); }
     ;
 
 chord
     : '{' chordOpen chordEvents '}'
     ;
 
+/* @0 is the place of the '{' before it. */
 chordOpen
-    : %empty                            { score().onChordStart(); }
+    : %empty                            { bar(@0); score().onChordStart(); }
     ;
 
 chordEvents
@@ -136,9 +176,9 @@ chordEvents
 tag
     : tagHead                           { score().onTagArguments(); score().onTagEnd(); }
     | tagHead '<' argumentsOpt '>'      { score().onTagArguments(); score().onTagEnd(); }
-    | tagHead rangeOpen '(' symbols ')' { score().onTagEnd(); }
+    | tagHead rangeOpen '(' symbols ')' { bar(@5); score().onTagEnd(); }
     | tagHead '<' argumentsOpt '>' rangeOpen '(' symbols ')'
-                                        { score().onTagEnd(); }
+                                        { bar(@8); score().onTagEnd(); }
     ;
 
 rangeOpen
@@ -146,8 +186,10 @@ rangeOpen
     ;
 
 tagHead
-    : TAGNAME                           { score().onTagName(text($1), 0); release($1); }
-    | TAGNAME ':' INTEGER               { score().onTagName(text($1), $3); release($1); }
+    : TAGNAME                           { bar(@1); score().onTagName(text($1), 0, place(@1));
+                                          release($1); }
+    | TAGNAME ':' INTEGER               { bar(@1); score().onTagName(text($1), $3, place(@1));
+                                          release($1); }
     ;
 
 argument
@@ -190,10 +232,16 @@ argumentsOpt
 
 // The scanner's tokens as the parser's symbols; texts go into slots that the
 // actions release.
-static int yylex(YYSTYPE* value) {
+static int yylex(YYSTYPE* value, TokenPlace* where) {
     ReaderState& state = readerState();
     Token token;
-    switch (state.scanner.next(token)) {
+    state.scanner.next(token);
+    state.syntaxHint.onToken(token);
+    where->line = token.line;
+    where->column = token.column;
+    where->barLine = token.barLine;
+    where->barColumn = token.barColumn;
+    switch (token.kind) {
     case kTokenEnd:
         return YYEOF;
     case kTokenInteger:
@@ -219,9 +267,46 @@ static int yylex(YYSTYPE* value) {
     }
 }
 
-// The parser stops at the first syntax error; running out of stack entries
-// means the ranges are nested too deeply.
-static void yyerror(const char* message) {
+// The expected token of the grammar in words.
+static std::string expectedWords(yysymbol_kind_t symbol) {
+    switch (symbol) {
+    case YYSYMBOL_YYEOF:
+        return "the end of the file";
+    case YYSYMBOL_INTEGER:
+        return "a number";
+    case YYSYMBOL_DECIMAL:
+        return "a decimal number";
+    case YYSYMBOL_UNIT:
+        return "a unit";
+    case YYSYMBOL_NAME:
+        return "a note name";
+    case YYSYMBOL_TAGNAME:
+        return "a tag";
+    case YYSYMBOL_STRING:
+        return "a text in double quotes";
+    default:
+        return yysymbol_name(symbol); // a character in single quotes
+    }
+}
+
+// The parser stops at the first syntax error: "parse error" and the hint
+// that says what was found, what was expected and what is still open.
+static int yyreport_syntax_error(const yypcontext_t* context) {
+    ReaderState& state = readerState();
+    constexpr int kMostExpected = 6;
+    yysymbol_kind_t symbols[kMostExpected];
+    // More than kMostExpected give 0: so many would be no help.
+    const int count = yypcontext_expected_tokens(context, symbols, kMostExpected);
+    std::vector<std::string> expected;
+    for (int i = 0; i < count; ++i) {
+        expected.push_back(expectedWords(symbols[i]));
+    }
+    state.scanner.report("parse error", state.syntaxHint.hint(state.scanner, expected));
+    return 0;
+}
+
+// Running out of stack entries means the ranges are nested too deeply.
+static void yyerror(TokenPlace*, const char* message) {
     const bool stackFull = std::strcmp(message, "memory exhausted") == 0;
     reportError(stackFull ? "parser stack overflow" : "parse error");
 }

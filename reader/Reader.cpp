@@ -34,7 +34,9 @@ void TokenTexts::reset() {
 void ReaderState::reset(TranslatorInterface* translator) {
     scanner.reset();
     scanner.resetCounters();
+    syntaxHint.reset();
     texts.reset();
+    diagnostics().resetCounts();
     score.reset(translator);
     failure = FailurePosition();
 }
@@ -62,17 +64,30 @@ struct ScannerResetter {
 // Runs the parser; an exception that ends it passes on unchanged, once the
 // scanner's position at that moment has been kept for lastFailurePosition.
 int runGuardedParser(ReaderState& state) {
+    int result;
     try {
-        return runParser();
+        result = runParser();
     } catch (...) {
         state.failure.valid = true;
         state.failure.line = state.scanner.line();
         state.failure.column = state.scanner.column();
+        try {
+            diagnostics().reportSuppressed();
+        } catch (...) {
+            // The log that fails already ends the conversion.
+        }
         throw;
     }
+    diagnostics().reportSuppressed();
+    if (result == kParseComplete && state.score.timeLost()) {
+        result = kParseTimeLost;
+    }
+    return result;
 }
 
 } // namespace
+
+static_assert(Scanner::kMaxInputBytes == 268435456, "the message names the largest score");
 
 int parseFile(const char* fileName, TranslatorInterface& translator) {
     ReaderState& state = readerState();
@@ -82,10 +97,15 @@ int parseFile(const char* fileName, TranslatorInterface& translator) {
     std::unique_ptr<std::FILE, FileCloser> file(platform::openFile(fileName, "rb"));
     if (!file) {
         reportError("Could not open file");
-        return -1;
+        return kParseNotRead;
     }
     ScannerResetter resetter;
-    state.scanner.loadFile(file.get());
+    if (!state.scanner.loadFile(file.get())) {
+        reportError("Score file too large, not read",
+                    "a score file may hold at most 268435456 bytes (256 MB): is this file really "
+                    "a score?");
+        return kParseNotRead;
+    }
     file.reset();
     return runGuardedParser(state);
 }
@@ -98,12 +118,43 @@ int parseText(const char* text, std::size_t length, TranslatorInterface& transla
     return runGuardedParser(state);
 }
 
-void reportError(const char* message) {
-    readerState().scanner.report(message);
+void reportError(const char* message, const char* hint) {
+    readerState().scanner.report(message, hint ? hint : "");
+}
+
+ScorePlace notePlace() {
+    return readerState().score.notePlace();
+}
+
+ScorePlace tagPlace() {
+    return readerState().score.tagPlace();
+}
+
+void meterForBarChecks(int32_t beats, int32_t noteValue) {
+    readerState().score.onMeter(beats, noteValue);
+}
+
+void timelessRangeForBarChecks(bool open) {
+    readerState().score.onTimelessRange(open);
+}
+
+void musicInsertedForBarChecks(int32_t num, int32_t den) {
+    readerState().score.onMusicInserted(num, den);
+}
+
+void reportLog(const char* kind, const std::string& message, const std::string& hint,
+               ScorePlace place) {
+    MessageRecord d;
+    d.stream = MessageStream::Log;
+    d.kind = kind;
+    d.message = message;
+    d.hint = hint;
+    d.place = place;
+    diagnostics().report(d);
 }
 
 void setMessageStream(std::FILE* out) {
-    readerState().scanner.setMessageStream(out);
+    diagnostics().setOutputStream(out);
 }
 
 void currentPosition(int32_t& line, int32_t& column) {

@@ -6,16 +6,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+#include "reader/Diagnostics.h"
 
 struct TagArgument;
 
+// What parseFile and parseText answer.
+enum ParseResult : int {
+    kParseNotRead = -1,      // the file cannot be opened, or is too large to be read
+    kParseComplete = 0,      // the whole file is a score
+    kParseSyntaxError = 1,   // reading stopped at a syntax error
+    kParseStackOverflow = 2, // reading stopped: ranges nested too deeply
+    kParseTimeLost = 3,      // the whole file was read, but the score time ran out of range
+};
+
 // Reads and parses one notation file, calling the translator's operations as
-// the grammar reduces its productions. Returns -1 when the file cannot be
-// opened, 0 when the whole file is a score, 1 after a syntax error and 2
-// after a parser stack overflow. The reader's process-wide state is reset at
-// the start of every call. An Exception thrown by the translator passes
-// through unchanged; fatal scanner conditions throw FatalError.
+// the grammar reduces its productions; the answer is a ParseResult. A file
+// larger than Scanner::kMaxInputBytes is refused with a message, unread. The
+// reader's process-wide state is reset at the start of every call. An
+// Exception thrown by the translator passes through unchanged; fatal scanner
+// conditions throw FatalError. At the end the diagnostics say how many
+// messages of each kind were left out.
 int parseFile(const char* fileName, TranslatorInterface& translator);
 
 // The same on a score held in memory (used by tests and fuzz targets); the
@@ -37,8 +50,29 @@ std::vector<TagArgument> currentArguments();
 void replaceArguments(std::vector<TagArgument> arguments);
 
 // "\nERROR: %s (line %li, char %li)\n" on the message stream with the
-// scanner's current line and column.
-void reportError(const char* message);
+// scanner's current line and column, then the hint line when hint is given.
+void reportError(const char* message, const char* hint = nullptr);
+
+// The place of the note and of the tag the reader handles now: where their
+// names begin.
+ScorePlace notePlace();
+ScorePlace tagPlace();
+
+// The meter that a tag has put in force, beats of 1/noteValue, for the bar
+// checks of the reader.
+void meterForBarChecks(int32_t beats, int32_t noteValue);
+
+// A range whose notes take no time of the bar (an ornament's) opens or
+// closes, for the bar checks.
+void timelessRangeForBarChecks(bool open);
+// Music of num/den whole notes sounds here that the score does not write
+// here (a motif played again), for the bar checks.
+void musicInsertedForBarChecks(int32_t num, int32_t den);
+
+// A message of the translation on the log stream, with its place and hint,
+// through the diagnostics (kind counts against the flood limit).
+void reportLog(const char* kind, const std::string& message, const std::string& hint,
+               ScorePlace place);
 
 // Where the reader prints its messages: standard output until it is changed.
 void setMessageStream(std::FILE* out);

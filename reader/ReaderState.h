@@ -5,6 +5,7 @@
 
 #include "reader/Scanner.h"
 #include "reader/ScoreReader.h"
+#include "reader/SyntaxHint.h"
 
 #include <cstdint>
 #include <string>
@@ -36,6 +37,7 @@ struct FailurePosition {
 
 struct ReaderState {
     Scanner scanner;
+    SyntaxHint syntaxHint;
     TokenTexts texts;
     ScoreReader score;
     FailurePosition failure;

@@ -1,6 +1,7 @@
 #include "reader/Scanner.h"
 
 #include "base/Fatal.h"
+#include "reader/Diagnostics.h"
 
 #include <cerrno>
 #include <charconv>
@@ -93,6 +94,11 @@ void Scanner::resetCounters() {
     line_ = 1;
     column_ = 0;
     commentDepth_ = 0;
+    commentLine_ = 0;
+    commentColumn_ = 0;
+    barLine_ = 0;
+    barColumn_ = 0;
+    unknownRun_ = false;
     mode_ = Mode::Outside;
     commentReturn_ = Mode::Outside;
 }
@@ -128,9 +134,10 @@ void Scanner::appendInput(const char* data, std::size_t length) {
     }
 }
 
-void Scanner::loadFile(std::FILE* file) {
+bool Scanner::loadFile(std::FILE* file, std::size_t maxBytes) {
     reset();
     char piece[kReadSize];
+    std::size_t total = 0;
     while (!ended_) {
         std::size_t got = std::fread(piece, 1, sizeof piece, file);
         if (got == 0) {
@@ -139,8 +146,15 @@ void Scanner::loadFile(std::FILE* file) {
             }
             break;
         }
+        total += got;
+        if (total > maxBytes) {
+            reset();
+            input_.shrink_to_fit();
+            return false;
+        }
         appendInput(piece, got);
     }
+    return true;
 }
 
 void Scanner::loadText(const char* text, std::size_t length) {
@@ -148,9 +162,17 @@ void Scanner::loadText(const char* text, std::size_t length) {
     appendInput(text, length);
 }
 
-void Scanner::report(const char* message) const {
-    std::fprintf(messages_, "\nERROR: %s (line %li, char %li)\n", message, static_cast<long>(line_),
-                 static_cast<long>(column_));
+void Scanner::report(const char* message, const std::string& hint) const {
+    char place[64];
+    std::snprintf(place, sizeof place, " (line %li, char %li)\n", static_cast<long>(line_),
+                  static_cast<long>(column_));
+    MessageRecord d;
+    d.stream = MessageStream::Output;
+    d.kind = message;
+    d.message = std::string("\nERROR: ") + message + place;
+    d.hint = hint;
+    d.place = ScorePlace{line_, column_};
+    diagnostics().report(d);
 }
 
 void Scanner::advance(std::size_t length) {
@@ -165,13 +187,60 @@ void Scanner::newLine() {
 }
 
 // Reported before the character is counted, so the message shows the column
-// just before it.
+// just before it. Only the first character of a run (up to the next token)
+// gets a hint: a pasted line of wrong characters is one mistake.
 void Scanner::unknownCharacter() {
-    report("Unknown character");
+    report("Unknown character", unknownRun_ ? std::string() : unknownCharacterHint(input_[pos_]));
+    unknownRun_ = true;
     advance(1);
 }
 
+std::string Scanner::unknownCharacterHint(char c) const {
+    const bool inSequence = mode_ == Mode::Sequence;
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte > 126) {
+        char text[96];
+        std::snprintf(text, sizeof text,
+                      "the byte 0x%02X means nothing in a score: remove it (is this a text file?)",
+                      byte);
+        return text;
+    }
+    if (c >= 'A' && c <= 'Z') {
+        const char lower[2] = {static_cast<char>(c - 'A' + 'a'), '\0'};
+        std::string hint = std::string("'") + c +
+                           "' is not a note name: note names are written in "
+                           "lower case (" +
+                           lower + ", not " + c + ")";
+        if (!inSequence) {
+            hint += ", and notes stand inside a sequence [ ... ]";
+        }
+        return hint;
+    }
+    if (!inSequence) {
+        if (c == ']') {
+            return "']' closes a sequence, but no sequence is open here";
+        }
+        return "outside a sequence only '[', '{', ',', '}' and comments may stand: notes and tags "
+               "belong between '[' and ']'";
+    }
+    switch (c) {
+    case '[':
+        return "a sequence cannot hold another sequence: close this one with ']' first";
+    case '\\':
+        return "a tag is a backslash followed by a letter, for example \\tempo";
+    case '"':
+        return "this text has no closing double quote";
+    default:
+        break;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "'%c' means nothing in a sequence: remove it", c);
+    return text;
+}
+
 void Scanner::openComment(Mode returnTo) {
+    commentLine_ = line_;
+    commentColumn_ = saturatingAdd(column_, 1);
     advance(2);
     commentReturn_ = returnTo;
     commentDepth_ = 1;
@@ -180,6 +249,8 @@ void Scanner::openComment(Mode returnTo) {
 
 int Scanner::next(Token& token) {
     while (pos_ < input_.size()) {
+        const int32_t startLine = line_;
+        const int32_t startColumn = saturatingAdd(column_, 1);
         int kind = -1;
         switch (mode_) {
         case Mode::Outside:
@@ -197,10 +268,21 @@ int Scanner::next(Token& token) {
         }
         if (kind >= 0) {
             token.kind = kind;
+            token.line = startLine;
+            token.column = startColumn;
+            token.barLine = barLine_;
+            token.barColumn = barColumn_;
+            barLine_ = 0;
+            unknownRun_ = false;
             return kind;
         }
     }
     token.kind = kTokenEnd;
+    token.line = line_;
+    token.column = column_;
+    token.barLine = barLine_;
+    token.barColumn = barColumn_;
+    barLine_ = 0;
     return kTokenEnd;
 }
 
@@ -260,7 +342,11 @@ int Scanner::scanSequence(Token& token) {
         return static_cast<unsigned char>(c);
     }
     switch (c) {
-    case '|': // bar lines only help the reader of the score
+    case '|': // bar lines make no sound; they are kept only for the bar checks
+        barLine_ = line_;
+        barColumn_ = saturatingAdd(column_, 1);
+        advance(1);
+        return -1;
     case ' ':
     case '\t':
         advance(1);

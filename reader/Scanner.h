@@ -12,7 +12,9 @@
 // The whole input is held in memory with every carriage return removed and
 // cut at the first Ctrl-Z, exactly as a text-mode read delivers it. A single
 // token must still fit the traditional 16384-character scanner buffer: one
-// of 16383 or more characters is a fatal error.
+// of 16383 or more characters is a fatal error. A score file larger than
+// kMaxInputBytes is not read at all (an endless device would otherwise fill
+// the memory).
 #pragma once
 
 #include <cstddef>
@@ -41,6 +43,13 @@ struct Token {
     // until the input is replaced.
     const char* text = nullptr;
     std::size_t length = 0;
+    // Where the token begins (its first character, counted as the messages
+    // count it), and where the bar line "|" stands that separates it from
+    // the token before it (barLine 0: none).
+    int32_t line = 0;
+    int32_t column = 0;
+    int32_t barLine = 0;
+    int32_t barColumn = 0;
 };
 
 class Scanner {
@@ -49,6 +58,8 @@ public:
     static constexpr std::size_t kMaxTokenLength = 16383;
     // Input is read in pieces of this size.
     static constexpr std::size_t kReadSize = 8192;
+    // The largest score file that is read: 256 MB.
+    static constexpr std::size_t kMaxInputBytes = std::size_t(256) << 20;
 
     // Counters to line 1, char 0, comment depth to 0, outside mode; the
     // input is kept.
@@ -58,8 +69,9 @@ public:
 
     // Replace the input by the contents of an open file or of a memory
     // block. Throws FatalError when the file cannot be read or no memory is
-    // left for the input.
-    void loadFile(std::FILE* file);
+    // left for the input. loadFile returns false, leaving the input empty,
+    // when the file holds more than maxBytes bytes.
+    bool loadFile(std::FILE* file, std::size_t maxBytes = kMaxInputBytes);
     void loadText(const char* text, std::size_t length);
 
     // The next token; kTokenEnd at the end of the input, in every mode.
@@ -68,12 +80,15 @@ public:
     int32_t line() const { return line_; }
     int32_t column() const { return column_; }
 
-    // "\nERROR: %s (line %li, char %li)\n" on the message stream with the
-    // current counters.
-    void report(const char* message) const;
-    // Where report prints: standard output until it is changed; a reset
-    // keeps it.
-    void setMessageStream(std::FILE* out) { messages_ = out; }
+    // "\nERROR: %s (line %li, char %li)\n" on the diagnostics' output stream with the
+    // current counters, then the hint line when hint is not empty.
+    void report(const char* message, const std::string& hint = std::string()) const;
+
+    // Whether the input ended inside a "(* ... *)" comment, and where its
+    // outermost "(*" stands.
+    bool inComment() const { return mode_ == Mode::Comment; }
+    int32_t commentLine() const { return commentLine_; }
+    int32_t commentColumn() const { return commentColumn_; }
 
 private:
     enum class Mode { Outside, Sequence, Comment, LineComment };
@@ -93,6 +108,8 @@ private:
     // Passes over matched text, counting it in the column.
     void advance(std::size_t length);
     void unknownCharacter();
+    // The hint of the first unknown character of a run.
+    std::string unknownCharacterHint(char c) const;
 
     std::string input_;
     std::size_t pos_ = 0;
@@ -102,5 +119,12 @@ private:
     int commentDepth_ = 0;
     int32_t line_ = 1;
     int32_t column_ = 0;
-    std::FILE* messages_ = stdout;
+    int32_t commentLine_ = 0;
+    int32_t commentColumn_ = 0;
+    // The last bar line passed since the last token (line 0: none).
+    int32_t barLine_ = 0;
+    int32_t barColumn_ = 0;
+    // An unknown character has been reported since the last token: the
+    // characters that follow it get no hint of their own.
+    bool unknownRun_ = false;
 };

@@ -1,9 +1,11 @@
 #include "reader/ScoreReader.h"
 
+#include "base/Nearest.h"
 #include "reader/Reader.h"
 
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -59,6 +61,80 @@ int findNoteName(const char* text) {
     return kNoNote;
 }
 
+bool isNoteLetter(char c) {
+    return c != '_' && oneLetterNote(c) != kNoNote;
+}
+
+// n copies of an accidental sign.
+std::string signs(char sign, std::size_t n) {
+    return std::string(n, sign);
+}
+
+// How many times the ending repeats to the end of word from pos.
+std::size_t repeats(const std::string& word, std::size_t pos, const char* ending) {
+    const std::size_t length = std::strlen(ending);
+    std::size_t count = 0;
+    while (pos < word.size() && word.compare(pos, length, ending) == 0) {
+        pos += length;
+        ++count;
+    }
+    return pos == word.size() ? count : 0;
+}
+
+// The way this notation spells a note that word means in another one: the
+// German endings "is" and "es" ("as" and "es" for a and e), the English "s",
+// "b", "sharp" and "flat", or the known name with the fewest letters
+// changed. Empty when nothing is close.
+std::string nearestSpelling(const std::string& word) {
+    if (word.size() >= 2 && isNoteLetter(word[0])) {
+        const std::string letter(1, word[0]);
+        const std::string rest = word.substr(1);
+        if (std::size_t n = repeats(word, 1, "is")) {
+            return letter + signs('#', n);
+        }
+        if (std::size_t n = repeats(word, 1, "es")) {
+            return letter + signs('&', n);
+        }
+        if ((word[0] == 'a' || word[0] == 'e') && rest[0] == 's') {
+            // "as", "es", "ases", "eses"
+            if (rest.size() == 1) {
+                return letter + "&";
+            }
+            if (std::size_t n = repeats(word, 2, "es")) {
+                return letter + signs('&', n + 1);
+            }
+        }
+        if (rest == "s" || rest == "sharp") {
+            return letter + "#";
+        }
+        if (rest == "b" || rest == "flat") {
+            return letter + "&";
+        }
+    }
+    // "so" for "sol": a name cut short.
+    for (const NoteName& entry : kLongNoteNames) {
+        if (word.size() >= 2 && std::strncmp(entry.name, word.c_str(), word.size()) == 0) {
+            return entry.name;
+        }
+    }
+    NearestName nearest(word, word.size() <= 3 ? 1 : 2);
+    for (const NoteName& entry : kLongNoteNames) {
+        nearest.offer(entry.name);
+    }
+    return std::string(nearest.best());
+}
+
+std::string unknownNoteHint(const char* text) {
+    const std::string word = text;
+    const std::string spelling = nearestSpelling(word);
+    if (!spelling.empty()) {
+        return "'" + word + "' is not a note name: did you mean '" + spelling + "'?";
+    }
+    return "'" + word +
+           "' is not a note name: notes are c d e f g a h (or b), cis dis fis gis ais, "
+           "do re mi fa sol la si (or ti), with # and & for sharps and flats; _ is a rest";
+}
+
 // The index of a note name: 0 (c) to 11 (h), -1 for the rest "_". Any other
 // name gives -1 as well and is reported as an unknown note name.
 int noteNameIndex(const char* text) {
@@ -66,8 +142,24 @@ int noteNameIndex(const char* text) {
     if (index != kNoNote) {
         return index;
     }
-    reportError("Unknown notename, replaced by rest.");
+    reportError("Unknown notename, replaced by rest.", unknownNoteHint(text).c_str());
     return -1;
+}
+
+// A length in whole notes, counted in the note value of the meter where it
+// is a whole number of them (5/4 of a 3/4 meter, 6/8 of a 6/8 meter), else
+// reduced (7/12); a whole number stands alone when noteValue is 0.
+std::string lengthText(FractionWide num, FractionWide den, int64_t noteValue) {
+    reduceFraction(num, den);
+    if (noteValue > 0 && noteValue % den == 0) {
+        num *= noteValue / den;
+        den = noteValue;
+    }
+    std::string text = std::to_string(static_cast<long long>(num));
+    if (den != 1 || noteValue != 0) {
+        text += "/" + std::to_string(static_cast<long long>(den));
+    }
+    return text;
 }
 
 } // namespace
@@ -82,6 +174,7 @@ void ScoreReader::onScoreStart() {
 }
 
 void ScoreReader::onScoreEnd() {
+    checkSequenceEnds();
     translator_->endScore();
 }
 
@@ -91,14 +184,25 @@ void ScoreReader::onSequenceStart() {
     divisor_ = 4;
     dots_ = 0;
     multiplierGiven_ = false;
+    bar_ = BarState();
+    meter_ = openingMeter_;
     translator_->beginSequence();
 }
 
 void ScoreReader::onSequenceEnd() {
+    ++sequences_;
+    if (bar_.seen) {
+        checkBar(ScorePlace(), true);
+        Fraction end;
+        if (bar_.notes && meter_.den != 0 && barTime(end)) {
+            sequenceEnds_.push_back(SequenceEnd{sequences_, end, meter_});
+        }
+    }
     translator_->endSequence();
 }
 
-void ScoreReader::onNoteName(const char* text) {
+void ScoreReader::onNoteName(const char* text, ScorePlace place) {
+    notePlace_ = place;
     noteName_ = noteNameIndex(text);
     accidentals_ = 0;
 }
@@ -141,9 +245,153 @@ void ScoreReader::addCurrentNote() {
 }
 
 void ScoreReader::advanceTime(const Length& length) {
-    if (!addFraction(time_.num, time_.den, length.num, length.den)) {
-        reportError("Score time out of range, time not advanced.");
+    if (bar_.timelessDepth > 0 &&
+        !addFraction(bar_.timeless.num, bar_.timeless.den, length.num, length.den)) {
+        bar_.lost = true;
     }
+    if (!addFraction(time_.num, time_.den, length.num, length.den)) {
+        reportError("Score time out of range, time not advanced.",
+                    timeLost_ ? nullptr
+                              : "the exact time after this note needs a fraction too fine to keep, "
+                                "so the notes from here on fall together: use simpler tuplets "
+                                "(fewer different divisions such as /7, /11 and /13 in one "
+                                "sequence)");
+        timeLost_ = true;
+    }
+}
+
+bool ScoreReader::barTime(Fraction& time) const {
+    time = time_;
+    return !bar_.lost && !timeLost_ &&
+           addFraction(time.num, time.den, -int64_t(bar_.timeless.num), bar_.timeless.den);
+}
+
+void ScoreReader::onBarLine(ScorePlace place) {
+    bar_.seen = true;
+    Fraction now;
+    // A bar line at the start, or a second one at the same time ("||"),
+    // closes no bar.
+    if (!barTime(now) || (now.num == bar_.start.num && now.den == bar_.start.den)) {
+        return;
+    }
+    checkBar(place, false);
+    bar_.start = now;
+    bar_.number = bar_.number < std::numeric_limits<int32_t>::max() ? bar_.number + 1 : bar_.number;
+}
+
+void ScoreReader::onTimelessRange(bool open) {
+    bar_.timelessDepth += open ? 1 : (bar_.timelessDepth > 0 ? -1 : 0);
+}
+
+void ScoreReader::onMusicInserted(int32_t num, int32_t den) {
+    if (!addFraction(bar_.timeless.num, bar_.timeless.den, -int64_t(num), den)) {
+        bar_.lost = true;
+    }
+}
+
+void ScoreReader::onMeter(int32_t beats, int32_t noteValue) {
+    meter_ = Length{beats, noteValue};
+    if (time_.num == 0) {
+        openingMeter_ = meter_;
+    }
+}
+
+namespace {
+
+// The length b - a of two score times, reduced.
+void difference(const Fraction& a, const Fraction& b, FractionWide& num, FractionWide& den) {
+    num = FractionWide(b.num) * a.den - FractionWide(a.num) * b.den;
+    den = FractionWide(b.den) * a.den;
+    reduceFraction(num, den);
+}
+
+// Whether num/den is a whole number (1 or more) of bars of meter.
+bool wholeBars(FractionWide num, FractionWide den, const Length& meter) {
+    // num/den = k * meter.num/meter.den  <=>  num * meter.den = k * meter.num * den
+    const FractionWide a = num * meter.den;
+    const FractionWide b = FractionWide(meter.num) * den;
+    return a > 0 && b > 0 && a % b == 0;
+}
+
+} // namespace
+
+void ScoreReader::checkBar(ScorePlace place, bool last) {
+    // Rests before a voice's first note are its wait for its entry (or a
+    // sequence of tempo changes placed with rests): they need not fill bars.
+    Fraction now;
+    if (meter_.den == 0 || time_.den == 0 || bar_.start.den == 0 || !bar_.notes || !barTime(now)) {
+        return;
+    }
+    FractionWide num;
+    FractionWide den;
+    difference(bar_.start, now, num, den);
+    if (num == 0) {
+        return; // the last bar line ends the sequence
+    }
+    const bool shorter = num * meter_.den < FractionWide(meter_.num) * den;
+    // Whole bars keep the voices together, also where one bar line is left
+    // out (a long rest, two motifs in a row, endings one after the other);
+    // the first bar may be an upbeat and the last its completion, so
+    // shorter is right for them.
+    if (wholeBars(num, den, meter_) || (shorter && (bar_.number == 1 || last))) {
+        return;
+    }
+    const std::string meter = std::to_string(meter_.num) + "/" + std::to_string(meter_.den);
+    std::string message = "Warning: bar " + std::to_string(bar_.number);
+    if (last) {
+        message += " (the last)";
+    }
+    message += " lasts " + lengthText(num, den, meter_.den) + ", but the meter " + meter +
+               " makes a bar of " + meter;
+    const ScorePlace where = last ? notePlace_ : place;
+    message += " (" + std::string(last ? "ending with the note at " : "closed at ") +
+               placeText(where) + ")\n";
+    std::string hint = shorter ? "a note or rest is missing, or a note is too short"
+                               : "there is a note too many, or a note is too long";
+    if (bar_.number == 1) {
+        hint += "; an upbeat may be shorter than a bar, never longer";
+    }
+    reportLog("bar length", message, hint, where);
+}
+
+void ScoreReader::checkSequenceEnds() {
+    const SequenceEnd* latest = nullptr;
+    for (const SequenceEnd& e : sequenceEnds_) {
+        if (!latest ||
+            compareFractions(e.end.num, e.end.den, latest->end.num, latest->end.den) > 0) {
+            latest = &e;
+        }
+    }
+    std::string early;
+    std::size_t named = 0;
+    // Most scores have a few voices; a long list helps nobody.
+    constexpr std::size_t kNamed = 8;
+    for (const SequenceEnd& e : sequenceEnds_) {
+        FractionWide num;
+        FractionWide den;
+        difference(e.end, latest->end, num, den);
+        if (num == 0 || wholeBars(num, den, e.meter)) {
+            continue;
+        }
+        if (named++ < kNamed) {
+            early += (early.empty() ? "" : ", ") + std::to_string(e.number) + " at " +
+                     lengthText(e.end.num, e.end.den, 0);
+        }
+    }
+    if (named == 0) {
+        return;
+    }
+    if (named > kNamed) {
+        early += ", ...";
+    }
+    const std::string message =
+        "Warning: the voices do not end together: sequence " + std::to_string(latest->number) +
+        " ends at " + lengthText(latest->end.num, latest->end.den, 0) + " (in whole notes), " +
+        (named == 1 ? "sequence " : "sequences ") + early + ", not a whole number of bars before\n";
+    reportLog("sequence ends", message,
+              "voices drift apart where a bar is too long or too short; the bar warnings above "
+              "show where",
+              ScorePlace());
 }
 
 // Most notes have the value of the note before them: the length is worked
@@ -158,6 +406,7 @@ const Length& ScoreReader::currentLength() {
 }
 
 void ScoreReader::onEvent() {
+    bar_.notes = bar_.notes || noteName_ >= 0;
     addCurrentNote();
     lastEventTime_ = time_;
     advanceTime(currentLength());
@@ -171,6 +420,7 @@ void ScoreReader::onChordStart() {
 // Every member starts at the chord's time; the chord lasts as long as its
 // longest member.
 void ScoreReader::onChordMember() {
+    bar_.notes = bar_.notes || noteName_ >= 0;
     addCurrentNote();
     const Length& length = currentLength();
     if (compareFractions(length.num, length.den, chordLength_.num, chordLength_.den) > 0) {
@@ -183,7 +433,8 @@ void ScoreReader::onChordEnd() {
     advanceTime(chordLength_);
 }
 
-void ScoreReader::onTagName(const char* text, int32_t number) {
+void ScoreReader::onTagName(const char* text, int32_t number, ScorePlace place) {
+    tagPlace_ = place;
     arguments_.clear();
     translator_->beginTag(text, number, time_.num, time_.den);
 }

@@ -5,6 +5,7 @@
 // calls the translator.
 #pragma once
 
+#include "reader/Diagnostics.h"
 #include "reader/Fraction.h"
 #include "reader/TranslatorInterface.h"
 
@@ -32,7 +33,7 @@ public:
     void onScoreEnd();
     void onSequenceStart();
     void onSequenceEnd();
-    void onNoteName(const char* text);
+    void onNoteName(const char* text, ScorePlace place);
     void onAccidental(int step);
     void onOctave(int32_t n);
     void onMultiplier(int32_t n);
@@ -42,7 +43,16 @@ public:
     void onChordStart();
     void onChordMember();
     void onChordEnd();
-    void onTagName(const char* text, int32_t number);
+    void onTagName(const char* text, int32_t number, ScorePlace place);
+    // A bar line at place closes a bar at the current time.
+    void onBarLine(ScorePlace place);
+    // The meter that the translator has put in force (beats of 1/noteValue)
+    // for the bar checks.
+    void onMeter(int32_t beats, int32_t noteValue);
+    // A range whose notes take no time of the bar opens or closes.
+    void onTimelessRange(bool open);
+    // Music of num/den sounds here that the score does not write here.
+    void onMusicInserted(int32_t num, int32_t den);
     void onTagArguments();
     void onTagEnd();
     void onIntArgument(int32_t value);
@@ -58,9 +68,23 @@ public:
     const std::vector<TagArgument>& arguments() const { return arguments_; }
     void setArguments(std::vector<TagArgument> arguments) { arguments_ = std::move(arguments); }
 
+    ScorePlace notePlace() const { return notePlace_; }
+    ScorePlace tagPlace() const { return tagPlace_; }
+    // Whether the score time ran out of range somewhere.
+    bool timeLost() const { return timeLost_; }
+
 private:
     void addCurrentNote();
     void advanceTime(const Length& length);
+    // The bar from the last bar line to the current time, ended at place:
+    // a warning when its length does not match the meter (first says it
+    // is the first bar of the sequence, which may be shorter, and so may
+    // the last).
+    void checkBar(ScorePlace place, bool last);
+    // At the end of the score: whether the voices (sequences with bar lines
+    // and notes) end together, or a whole number of bars apart (as the voices
+    // of a round do).
+    void checkSequenceEnds();
     // noteLength of the current multiplier, divisor and dots.
     const Length& currentLength();
 
@@ -76,6 +100,39 @@ private:
     Fraction lastEventTime_;
     Length chordLength_;
     std::vector<TagArgument> arguments_;
+    ScorePlace notePlace_;
+    ScorePlace tagPlace_;
+    bool timeLost_ = false;
+
+    // The bar checks. A meter of den 0 is none.
+    // The time of the bar checks: the score time without the time of the
+    // notes in timeless ranges and with the music inserted (both kept in
+    // timeless); false when it cannot be kept.
+    bool barTime(Fraction& time) const;
+
+    struct BarState {
+        Fraction start;    // where the current bar began (bar time)
+        Fraction timeless; // time of notes in timeless ranges
+        int timelessDepth = 0;
+        bool lost = false;  // the bar time could not be kept
+        int32_t number = 1; // of the current bar
+        bool seen = false;  // the sequence has bar lines
+        bool notes = false; // the sequence has notes (not only rests)
+    };
+    BarState bar_;
+    Length meter_{0, 0};
+    // The meter a sequence sets before its first note holds for the
+    // sequences after it from their start.
+    Length openingMeter_{0, 0};
+    // Where each sequence with bar lines and notes ended, and its meter
+    // there.
+    struct SequenceEnd {
+        std::size_t number; // counted from 1
+        Fraction end;
+        Length meter;
+    };
+    std::vector<SequenceEnd> sequenceEnds_;
+    std::size_t sequences_ = 0;
 
     struct NoteValue {
         int32_t multiplier;

@@ -10,8 +10,10 @@
 #include "reader/Reader.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -21,6 +23,35 @@ void logUnusableTempo(MidiTranslator& t, const MString& text, const char* reason
     t.logText("' ");
     t.logText(reason);
     t.logText(": the tempo change is ignored\n");
+}
+
+// The names of the dynamics, as many as a line can show.
+std::string dynamicNames(const std::list<Dynamic>& dynamics) {
+    constexpr int kShown = 12;
+    std::string names;
+    int count = 0;
+    for (const Dynamic& d : dynamics) {
+        if (count == kShown) {
+            names += ", ...";
+            break;
+        }
+        names += (count++ == 0 ? "" : ", ") + std::string(d.name.c_str());
+    }
+    return names;
+}
+
+void warnUndefinedDynamic(const TranslatorState& s, const MString& name) {
+    char loudness[16];
+    std::snprintf(loudness, sizeof loudness, "%.2f", double(s.currentIntensity));
+    const std::string define = "define it with a line such as -sd" + std::string(name.c_str()) +
+                               ",0.7 in tsn2midi.cfg (examples/dynamics.cfg has ppp to fff)";
+    tagwork::warnAtTag("undefined dynamic",
+                       "the dynamic '" + std::string(name.c_str()) +
+                           "' of \\intens is not defined: the intensity stays " + loudness,
+                       s.settings.dynamics.empty()
+                           ? "no dynamics are defined: " + define
+                           : "the defined dynamics are " + dynamicNames(s.settings.dynamics) +
+                                 "; " + define);
 }
 
 void writeTempo(MidiTranslator& t, uint32_t quartersPerMinute) {
@@ -94,9 +125,15 @@ void applyIntensity(MidiTranslator& t, int argCount) {
         return;
     }
     // A name may stand in the list more than once: the last entry counts.
+    bool found = false;
     for (const Dynamic& d : s.settings.dynamics)
-        if (std::strcmp(d.name, name) == 0)
+        if (std::strcmp(d.name, name) == 0) {
             s.currentIntensity = d.intensity;
+            found = true;
+        }
+    // A first argument of another kind has had its warning.
+    if (!found && argumentKind(1) == 's')
+        warnUndefinedDynamic(s, name);
 }
 
 void applyTempo(MidiTranslator& t, int argCount) {

@@ -8,13 +8,14 @@
 
 namespace {
 
-// Leaves no pointer into the caller's Midi behind, however the conversion
-// ends.
+// Leaves no pointer into the caller's Midi or log behind, however the
+// conversion ends.
 struct DetachFromMidi {
     TranslatorState& state;
     ~DetachFromMidi() {
         state.midi = nullptr;
         state.writer.detach();
+        diagnostics().setLogWriter(nullptr);
     }
 };
 
@@ -34,6 +35,8 @@ int translate(Midi& midi, Read read, const TranslationSettings& settings, FileIO
     midi.setFormat(1);
 
     MidiTranslator translator;
+    diagnostics().setLogWriter(
+        [&translator](const std::string& text) { translator.logText(text.c_str()); });
     // The notation's extensions are expanded on the way from the reader to
     // the translator.
     ScoreExpander expander(translator);
@@ -41,7 +44,7 @@ int translate(Midi& midi, Read read, const TranslationSettings& settings, FileIO
     // The reader stopped inside a sequence (syntax error, stack overflow):
     // the notes sounding there are ended, so the partial file has no
     // hanging notes.
-    if (result == 1 || result == 2)
+    if (result == kParseSyntaxError || result == kParseStackOverflow)
         translator.closeOpenSequence();
     return result;
 }

@@ -5,8 +5,51 @@
 
 #include "base/Exception.h"
 #include "base/Format.h"
+#include "reader/Reader.h"
 
 #include <cstdlib>
+#include <string>
+
+namespace {
+
+// The notes a key signature alters, in the order the signs are added: sharps
+// on f c g d a e h, flats on h e a d g c f.
+constexpr int kSharpOrder[7] = {5, 0, 7, 2, 9, 4, 11};
+constexpr int kFlatOrder[7] = {11, 4, 9, 2, 7, 0, 5};
+const char* const kLetters[12] = {"c", "", "d", "", "e", "f", "", "g", "", "a", "", "h"};
+
+// Whether the key signature alters the natural note noteName.
+bool keyAlters(int keySignature, int noteName) {
+    const int count = keySignature < 0 ? -keySignature : keySignature;
+    const int* order = keySignature < 0 ? kFlatOrder : kSharpOrder;
+    for (int i = 0; i < count && i < 7; ++i)
+        if (order[i] == noteName)
+            return true;
+    return false;
+}
+
+// The first note of a score written without the sign its key signature
+// has: notes sound as written, which surprises whoever expects the key to
+// apply. Told once per score.
+void hintKeySignature(TranslatorState& s, int noteName, int accidentals) {
+    if (s.keyHintGiven || accidentals != 0 || s.keySignature == 0 ||
+        !keyAlters(s.keySignature, noteName))
+        return;
+    s.keyHintGiven = true;
+    const std::string letter = kLetters[noteName];
+    const std::string sign = s.keySignature > 0 ? "#" : "&";
+    const ScorePlace place = notePlace();
+    reportLog("key signature",
+              "Warning: " + letter + " is played as written, without the " +
+                  (s.keySignature > 0 ? "sharp" : "flat") + " that the key signature of " +
+                  s.keyName.c_str() + " has (" + placeText(place) + ")\n",
+              "\\key only writes the key signature into the file; notes sound as written: write " +
+                  letter + sign + " to play the " + (s.keySignature > 0 ? "sharp" : "flat") +
+                  " (this is said once per score)",
+              place);
+}
+
+} // namespace
 
 void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t durNum,
                              int32_t durDen, int dots, int32_t timeNum, int32_t timeDen) {
@@ -17,6 +60,7 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     // 0) only moves the clock; a waiting ornament stays for the next note.
     if (noteName == -1 || s.cueActive || durDen == 0)
         return;
+    hintKeySignature(s, noteName, accidentals);
 
     const int64_t key = 48 + 12 * (int64_t(octave) + s.octaveShift) + noteName + accidentals;
     if (key < 0 || key > 127)

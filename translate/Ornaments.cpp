@@ -4,6 +4,8 @@
 #include "translate/TagActions.h"
 #include "translate/Translator.h"
 
+#include "reader/Reader.h"
+
 #include "base/Exception.h"
 #include "midi/ChannelMessages.h"
 
@@ -82,9 +84,12 @@ void ornamentBegin(MidiTranslator& t, uint8_t kind, int argCount) {
     tag.realValue = static_cast<float>(s.ornamentArg);
     s.ornamentCollect = kind;
     s.ornamentArg = argCount == 1 ? tagargs::integer(1) : -1;
+    // The ornament's own notes take no time of the bar.
+    timelessRangeForBarChecks(true);
 }
 
 void ornamentEnd(MidiTranslator& t) {
+    timelessRangeForBarChecks(false);
     TranslatorState& s = t.state();
     const TagRecord& tag = s.tagStack.back();
     const uint8_t outer = static_cast<uint8_t>(tag.intValue & 0xFF);

@@ -543,6 +543,9 @@ void ScoreExpander::play(const std::string& name, Fraction at, Context& c) {
     Fraction length = m.end;
     if (!add(length, minus(m.start)) || !add(length, extra) || !add(c.shift, length))
         fail("Score time out of range: the music after a motif starts too late\n");
+    // The bar that holds the \play lasts the motif longer than written.
+    if (!c.replay)
+        musicInsertedForBarChecks(length.num, length.den);
 }
 
 void ScoreExpander::replayRepeat(const Repeat& section, std::size_t endAction, Fraction end,

@@ -73,6 +73,8 @@ void applyMeter(MidiTranslator& t) {
             t.logText(" is written\n");
         }
     }
+    if (m >= 1)
+        meterForBarChecks(n, m);
     // A click every quarter note (24 MIDI clocks), 8 32nd notes to the
     // quarter note.
     t.writeNow(TimeSignature{static_cast<unsigned char>(n), power, 24, 8}.event());
@@ -104,6 +106,14 @@ void applyKey(MidiTranslator& t) {
             t.logText(name);
             t.logText("': C major is written\n");
         }
+    }
+    TranslatorState& s = t.state();
+    s.keySignature = count;
+    if (argumentKind(1) == 'i') {
+        s.keyName = MString(long(count < 0 ? -count : count));
+        s.keyName += MString(count < 0 ? " flats" : " sharps");
+    } else {
+        s.keyName = tagargs::text(1);
     }
     t.writeNow(KeySignature{count, minor}.event());
 }

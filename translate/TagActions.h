@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <string>
 
 class MidiTranslator;
 
@@ -20,10 +21,14 @@ using TagStart = void (*)(MidiTranslator& t, TagRecord& tag, int argCount);
 using TagEnd = void (*)(MidiTranslator& t, const TagRecord& tag, ScoreTime end);
 
 // The arguments a tag needs: with fewer than least of them, missing is
-// written on the log and the conversion fails.
+// written on the log and the conversion fails. kinds holds one letter for
+// each argument the tag reads, in order: 's' a text, 'i' a whole number,
+// 'f' a decimal number, 'n' either number, '*' anything; an argument of
+// another kind is warned about, as the tag reads it as the empty text or 0.
 struct TagArguments {
     int least = 0;
     const char* missing = nullptr;
+    const char* kinds = "";
 };
 
 // One row of the tag table (Tags.cpp): a tag with all its names.
@@ -37,6 +42,10 @@ struct TagRow {
 // The row of a name (with its backslash, compared exactly); a name that is
 // no tag gets the row that warns about an unknown tag.
 const TagRow& tagRow(const char* name);
+
+// The tag name of the table nearest to a name that is no tag ("\tempp":
+// "\tempo"); empty when none is close.
+std::string nearestTagName(const char* name);
 
 namespace tagargs {
 
@@ -78,6 +87,9 @@ void writeText(MidiTranslator& t, unsigned char type, const MString& text);
 // Writes the message on the log, then throws
 // ErrorId::TagArgument.
 [[noreturn]] void fail(MidiTranslator& t, const char* message);
+// "Warning: <text> (line L, char C)\n" on the log for the tag being applied,
+// then the hint; kind counts against the flood limit.
+void warnAtTag(const char* kind, const std::string& text, const std::string& hint);
 
 // Dynamics and tempo (Dynamics.cpp).
 void applyIntensity(MidiTranslator& t, int argCount);

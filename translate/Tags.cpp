@@ -4,12 +4,15 @@
 #include "translate/Translator.h"
 
 #include "base/Exception.h"
+#include "base/Nearest.h"
 #include "midi/ChannelMessages.h"
 #include "midi/MetaEvents.h"
 #include "reader/Reader.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -17,16 +20,37 @@
 
 namespace {
 
-void logTagName(MidiTranslator& t, const char* text, const MString& name) {
-    t.logText(text);
-    t.logText(name);
-    t.logText("\n");
+// The message "text" + name, with its hint, counted under kind.
+void logTagName(const char* text, const MString& name, const std::string& hint) {
+    reportLog(text, std::string(text) + name.c_str() + "\n", hint, tagPlace());
+}
+
+// Whether an instrument text names its program as "MIDI n".
+bool isProgramText(const char* text) {
+    const char* midi = std::strstr(text, "MIDI ");
+    if (!midi) {
+        return false;
+    }
+    const char* number = midi + 5;
+    if (*number == '+' || *number == '-') {
+        ++number;
+    }
+    return *number >= '0' && *number <= '9';
 }
 
 // "\instr" program: the number after "MIDI " (or from the sixth character of
 // a text without it), used as written.
 void instrumentProgram(MidiTranslator& t, const MString& s) {
     const int32_t program = tagargs::integerFrom(s, s.indexOf(MString("MIDI ")) + 5);
+    if (!isProgramText(s)) {
+        tagwork::warnAtTag("instrument program",
+                           "the instrument '" + std::string(tagargs::text(1).c_str()) +
+                               "' names its program as '" + s.c_str() +
+                               "', not as \"MIDI n\": program " + std::to_string(program) +
+                               " is chosen",
+                           "write the General MIDI program number after \"MIDI \", for example "
+                           "\\instr<\"Flute\", \"MIDI 73\">");
+    }
     if (program < 0 || program > 127)
         throw Exception(ErrorId::Program);
     auto change = std::make_unique<MidiProgramChange>();
@@ -287,12 +311,16 @@ template <unsigned char type> void startText(MidiTranslator& t, TagRecord&, int)
     tagwork::writeText(t, type, tagargs::text(1));
 }
 
-void startLayoutTag(MidiTranslator& t, TagRecord& tag, int) {
-    logTagName(t, "Unsupported tag: ", tag.name);
+void startLayoutTag(MidiTranslator&, TagRecord& tag, int) {
+    logTagName("Unsupported tag: ", tag.name, std::string());
 }
 
-void startUnknownTag(MidiTranslator& t, TagRecord& tag, int) {
-    logTagName(t, "WARING unknown tag: ", tag.name);
+void startUnknownTag(MidiTranslator&, TagRecord& tag, int) {
+    const std::string nearest = nearestTagName(tag.name);
+    std::string hint = "at " + placeText(tagPlace()) + ": ";
+    hint += nearest.empty() ? "no tag has this name, so it does nothing (the guide lists the tags)"
+                            : "did you mean " + nearest + "?";
+    logTagName("WARING unknown tag: ", tag.name, hint);
 }
 
 // ---------------------------------------------------------------------------
@@ -302,58 +330,65 @@ void startUnknownTag(MidiTranslator& t, TagRecord& tag, int) {
 // and at the end of its range.
 
 constexpr TagArguments none;
+// The optional target of a ramp (argument 1, a name, is not read).
+constexpr TagArguments rampTarget{0, nullptr, "*n"};
+constexpr TagArguments tempoTarget{0, nullptr, "*s"};
+constexpr TagArguments optionalInteger{0, nullptr, "i"};
 
 const TagRow kTagTable[] = {
-    {"\\i \\intens", {1, "Missing option for '\\intens<s[,r]>'\n"}, startIntensity, nullptr},
-    {"\\cresc", none, startIntensityRamp<RampRole::Range>, endCrescendo},
-    {"\\dim", none, startIntensityRamp<RampRole::Range>, endDiminuendo},
+    {"\\i \\intens", {1, "Missing option for '\\intens<s[,r]>'\n", "sf"}, startIntensity, nullptr},
+    {"\\cresc", rampTarget, startIntensityRamp<RampRole::Range>, endCrescendo},
+    {"\\dim", rampTarget, startIntensityRamp<RampRole::Range>, endDiminuendo},
     {"\\crescBegin", none, startIntensityRamp<RampRole::Begin>, nullptr},
     {"\\dimBegin", none, startIntensityRamp<RampRole::Begin>, nullptr},
-    {"\\crescEnd", none, startIntensityRamp<RampRole::End>, endCrescendo},
-    {"\\dimEnd", none, startIntensityRamp<RampRole::End>, endDiminuendo},
-    {"\\instr", {1, "Missing option for '\\instr<s[,\"MIDI n\"]>'\n"}, startInstrument, nullptr},
-    {"\\tempo", {1, "Missing option for '\\tempo<s[,\"x/y=n\"]>'\n"}, startTempo, nullptr},
-    {"\\accel", none, startTempoRamp<RampRole::Range>, endAccelerando},
-    {"\\rit", none, startTempoRamp<RampRole::Range>, endRitardando},
+    {"\\crescEnd", rampTarget, startIntensityRamp<RampRole::End>, endCrescendo},
+    {"\\dimEnd", rampTarget, startIntensityRamp<RampRole::End>, endDiminuendo},
+    {"\\instr",
+     {1, "Missing option for '\\instr<s[,\"MIDI n\"]>'\n", "ss"},
+     startInstrument,
+     nullptr},
+    {"\\tempo", {1, "Missing option for '\\tempo<s[,\"x/y=n\"]>'\n", "ss"}, startTempo, nullptr},
+    {"\\accel", tempoTarget, startTempoRamp<RampRole::Range>, endAccelerando},
+    {"\\rit", tempoTarget, startTempoRamp<RampRole::Range>, endRitardando},
     {"\\accelBegin", none, startTempoRamp<RampRole::Begin>, nullptr},
     {"\\ritBegin", none, startTempoRamp<RampRole::Begin>, nullptr},
-    {"\\accelEnd", none, startTempoRamp<RampRole::End>, endAccelerando},
-    {"\\ritEnd", none, startTempoRamp<RampRole::End>, endRitardando},
+    {"\\accelEnd", tempoTarget, startTempoRamp<RampRole::End>, endAccelerando},
+    {"\\ritEnd", tempoTarget, startTempoRamp<RampRole::End>, endRitardando},
     // "\staff" checks its own arguments: one, or three.
-    {"\\staff", none, startStaff, nullptr},
-    {"\\alter", {1, "Missing option for '\\alter<f>'\n"}, startAlter, endAlter},
+    {"\\staff", {0, nullptr, "*ii"}, startStaff, nullptr},
+    {"\\alter", {1, "Missing option for '\\alter<f>'\n", "n"}, startAlter, endAlter},
     {"\\tie", none, startTie, endTie},
     {"\\stacc", none, startStaccato, endDurationFactor},
     {"\\accent", none, startAccent, endVelocityFactor},
     {"\\marcato", none, startMarcato, endVelocityFactor},
     {"\\ten", none, startTenuto, endDurationFactor},
     {"\\slur \\sl", none, startSlur, endDurationFactor},
-    {"\\trill", none, startOrnament<kOrnamentTrill>, endOrnament},
-    {"\\mord", none, startOrnament<kOrnamentMordent>, endOrnament},
-    {"\\turn", none, startOrnament<kOrnamentTurn>, endOrnament},
-    {"\\grace", none, startOrnament<kOrnamentGrace>, endOrnament},
-    {"\\trem", none, startTremolo, endTremolo},
+    {"\\trill", optionalInteger, startOrnament<kOrnamentTrill>, endOrnament},
+    {"\\mord", optionalInteger, startOrnament<kOrnamentMordent>, endOrnament},
+    {"\\turn", optionalInteger, startOrnament<kOrnamentTurn>, endOrnament},
+    {"\\grace", optionalInteger, startOrnament<kOrnamentGrace>, endOrnament},
+    {"\\trem", optionalInteger, startTremolo, endTremolo},
     {"\\fermata", none, startFermata, endFermata},
     {"\\cue", none, startCue, endCue},
-    {"\\repeatBegin", none, startRepeat, nullptr},
-    {"\\repeatEnd", none, startRepeatEnd, nullptr},
-    {"\\meter", {1, "Missing option for '\\meter<\"n/m\">'\n"}, startMeter, nullptr},
+    {"\\repeatBegin", optionalInteger, startRepeat, nullptr},
+    {"\\repeatEnd", optionalInteger, startRepeatEnd, nullptr},
+    {"\\meter", {1, "Missing option for '\\meter<\"n/m\">'\n", "s"}, startMeter, nullptr},
     {"\\key", {1, "Missing option for '\\key<s>|<i>'\n"}, startKey, nullptr},
-    {"\\oct", {1, "Missing option for '\\oct<i>'\n"}, startOctave, endOctave},
+    {"\\oct", {1, "Missing option for '\\oct<i>'\n", "i"}, startOctave, endOctave},
     {"\\text \\t",
-     {1, "Missing option for '\\text<s>'\n"},
+     {1, "Missing option for '\\text<s>'\n", "s"},
      startText<MidiMetaEvent::typeLyric>,
      nullptr},
     {"\\title",
-     {1, "Missing option for '\\title<s>'\n"},
+     {1, "Missing option for '\\title<s>'\n", "s"},
      startText<MidiMetaEvent::typeTrackName>,
      nullptr},
     {"\\composer",
-     {1, "Missing option for '\\composer<s>'\n"},
+     {1, "Missing option for '\\composer<s>'\n", "s"},
      startText<MidiMetaEvent::typeCopyright>,
      nullptr},
     {"\\mark \\label",
-     {1, "Missing option for '\\mark<s>' or '\\label<s>\n"},
+     {1, "Missing option for '\\mark<s>' or '\\label<s>\n", "s"},
      startText<MidiMetaEvent::typeText>,
      nullptr},
     // Layout tags of the notation that have no sound.
@@ -364,19 +399,96 @@ const TagRow kTagTable[] = {
 
 const TagRow kUnknownTag = {"", none, startUnknownTag, nullptr};
 
+// Calls f with each name of the table and its row.
+template <typename F> void forEachTagName(F f) {
+    for (const TagRow& row : kTagTable) {
+        std::string_view names = row.names;
+        while (!names.empty()) {
+            const std::size_t space = names.find(' ');
+            f(names.substr(0, space), row);
+            names.remove_prefix(space == std::string_view::npos ? names.size() : space + 1);
+        }
+    }
+}
+
+const char* kindWords(char kind) {
+    switch (kind) {
+    case 's':
+        return "a text in double quotes";
+    case 'i':
+        return "a whole number";
+    case 'f':
+        return "a decimal number (such as 0.7)";
+    default:
+        return "a number";
+    }
+}
+
+// What argument n is, in words with its value.
+std::string argumentWords(int n) {
+    switch (argumentKind(n)) {
+    case 's':
+        return std::string("the text \"") + argumentString(n) + "\"";
+    case 'i':
+        return "the whole number " + std::to_string(argumentInt(n));
+    default: {
+        char text[64];
+        std::snprintf(text, sizeof text, "the decimal number %g", argumentFloat(n));
+        return text;
+    }
+    }
+}
+
+bool kindFits(char wanted, char given) {
+    switch (wanted) {
+    case '*':
+        return true;
+    case 'n':
+        return given == 'i' || given == 'f';
+    default:
+        return wanted == given;
+    }
+}
+
+// Each argument of another kind than the row reads: one warning, as the tag
+// reads it as the empty text or as 0.
+void checkArgumentKinds(const TagRecord& tag, const TagArguments& arguments, int argCount) {
+    for (int n = 1; n <= argCount && arguments.kinds[n - 1] != '\0'; ++n) {
+        const char wanted = arguments.kinds[n - 1];
+        const char given = argumentKind(n);
+        if (kindFits(wanted, given)) {
+            continue;
+        }
+        std::string hint;
+        if (wanted == 's') {
+            hint = "it is read as the empty text: put it in double quotes";
+        } else if (wanted == 'f' && given == 'i') {
+            hint =
+                "a whole number is not read here: write " + std::to_string(argumentInt(n)) + ".0";
+        } else {
+            hint = "it is read as 0";
+        }
+        tagwork::warnAtTag("argument kind",
+                           "argument " + std::to_string(n) + " of " + tag.name.c_str() +
+                               " should be " + kindWords(wanted) + ", not " + argumentWords(n),
+                           hint);
+    }
+}
+
 } // namespace
+
+std::string nearestTagName(const char* name) {
+    const std::string_view word = name ? name : "";
+    NearestName nearest(word, word.size() <= 4 ? 1 : 2);
+    forEachTagName(
+        [&nearest](std::string_view candidate, const TagRow&) { nearest.offer(candidate); });
+    return std::string(nearest.best());
+}
 
 const TagRow& tagRow(const char* name) {
     static const std::unordered_map<std::string_view, const TagRow*> byName = [] {
         std::unordered_map<std::string_view, const TagRow*> m;
-        for (const TagRow& row : kTagTable) {
-            std::string_view names = row.names;
-            while (!names.empty()) {
-                const std::size_t space = names.find(' ');
-                m.emplace(names.substr(0, space), &row);
-                names.remove_prefix(space == std::string_view::npos ? names.size() : space + 1);
-            }
-        }
+        forEachTagName([&m](std::string_view name, const TagRow& row) { m.emplace(name, &row); });
         return m;
     }();
     auto found = byName.find(name ? name : "");
@@ -432,6 +544,11 @@ void fail(MidiTranslator& t, const char* message) {
     throw Exception(ErrorId::TagArgument);
 }
 
+void warnAtTag(const char* kind, const std::string& text, const std::string& hint) {
+    const ScorePlace place = tagPlace();
+    reportLog(kind, "Warning: " + text + " (" + placeText(place) + ")\n", hint, place);
+}
+
 } // namespace tagwork
 
 void MidiTranslator::beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) {
@@ -453,6 +570,7 @@ void MidiTranslator::applyTag(int argCount) {
     const TagRow& row = *tag.row;
     if (argCount < row.arguments.least)
         tagwork::fail(*this, row.arguments.missing);
+    checkArgumentKinds(tag, row.arguments, argCount);
     if (row.start)
         row.start(*this, tag, argCount);
 }

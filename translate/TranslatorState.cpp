@@ -12,6 +12,9 @@ void TranslatorState::reset() {
     scoreTempo = settings.defaultTempo;
     currentIntensity = settings.defaultIntensity;
     currentChannel = 15;
+    keySignature = 0;
+    keyName = MString();
+    keyHintGiven = false;
     tagStack.clear();
     fermataWarned = false;
     ornamentPattern.clear();

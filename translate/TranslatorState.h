@@ -121,6 +121,11 @@ struct TranslatorState : SequenceState {
     uint16_t scoreTempo = 0;
     float currentIntensity = 0.0f;
     uint8_t currentChannel = 15;
+    // The key signature in force (sharps above 0, flats below), and whether
+    // a note written against it has had its hint.
+    int8_t keySignature = 0;
+    MString keyName;
+    bool keyHintGiven = false;
     std::vector<TagRecord> tagStack; // newest at the back
     bool fermataWarned = false;      // the warning of a factor of 0 or less is on the log
     MidiTrackChunk ornamentPattern;  // notes collected inside an ornament range

@@ -77,11 +77,15 @@ TEST(Embedding, ReportsEveryMessageAtItsPlace) {
         std::vector<Expected> expected;
     } table[] = {
         {"[ c d\n e x7 ! ]\n",
-         {{2, 6, S::error, "Unknown notename, replaced by rest.", ""},
-          {2, 7, S::error, "Unknown character", ""}}},
+         {{2, 6, S::error, "Unknown notename, replaced by rest.",
+           "'x' is not a note name: notes are c d e f g a h (or b), cis dis fis gis ais, do re mi "
+           "fa sol la si (or ti), with # and & for sharps and flats; _ is a rest"},
+          {2, 7, S::error, "Unknown character", "'!' means nothing in a sequence: remove it"}}},
         {"[ c \\foo d ]\n[ c ",
-         {{1, 10, S::warning, "WARING unknown tag: \\foo", ""},
-          {2, 2, S::error, "parse error", ""}}},
+         {{1, 10, S::warning, "WARING unknown tag: \\foo",
+           "at line 1, char 5: no tag has this name, so it does nothing (the guide lists the "
+           "tags)"},
+          {2, 2, S::error, "parse error", "found '[' where the end of the file was expected"}}},
         {"[ c d\n  \\staff c ]\n",
          {{2, 11, S::error,
            "a tag lacks an argument it needs or has one out of range (see the message above)", ""},

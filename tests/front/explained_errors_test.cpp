@@ -18,8 +18,8 @@ using testsupport::writeFile;
 
 namespace {
 
-const std::string kConverting = "converting 'song.tsn' to 'song.mid' ... \n";
-const std::string kDone = "... done.\n\n";
+const std::string& kConverting = fronttest::kConvertingSong;
+const std::string& kDone = fronttest::kDone;
 
 // What the run prints from its "converting" line on.
 std::string fromConverting(const std::string& out) {
@@ -127,7 +127,10 @@ TEST(ExplainedErrors, ASyntaxErrorKeepsItsOwnMessageOnly) {
     const RunResult result = testsupport::run(testsupport::tsn2midiBinary(), {"song"}, dir.path());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(fromConverting(result.out),
-              kConverting + "\nERROR: parse error (line 1, char 6)\n" + kDone);
+              kConverting + "\nERROR: parse error (line 1, char 6)\n" +
+                  "  found the end of the file but the sequence opened at line 1, char 1 is "
+                  "still open: close it with ']'\n" +
+                  kDone);
 }
 
 TEST(ExplainedErrors, EveryIdentifierTheProgramThrowsHasItsText) {

@@ -125,7 +125,7 @@ TEST(Grammar, MessagePositions) {
         {"[ xyz<3> e ]", "\nERROR: Unknown notename, replaced by rest. (line 1, char 8)\n"},
     };
     for (const StreamCase& c : cases) {
-        EXPECT_EQ(parse(c.score).out, c.calls) << c.score;
+        EXPECT_EQ(parse(c.score).messages, c.calls) << c.score;
     }
 }
 

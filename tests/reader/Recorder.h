@@ -80,7 +80,24 @@ struct Parsed {
     int result = 0;
     std::string log; // the translator calls
     std::string out; // standard output (the reader's messages)
+    // out without the hint lines (two blanks, then words): the messages
+    // alone.
+    std::string messages;
 };
+
+inline std::string withoutHints(const std::string& text) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (text.compare(start, 2, "  ") != 0) {
+            kept.append(text, start, end - start);
+        }
+        start = end;
+    }
+    return kept;
+}
 
 inline Parsed parse(const std::string& score) {
     Recorder recorder;
@@ -88,6 +105,7 @@ inline Parsed parse(const std::string& score) {
     Parsed parsed;
     parsed.result = parseText(score.data(), score.size(), recorder);
     parsed.out = testing::internal::GetCapturedStdout();
+    parsed.messages = withoutHints(parsed.out);
     parsed.log = recorder.log();
     return parsed;
 }

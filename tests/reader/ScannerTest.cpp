@@ -159,9 +159,9 @@ TEST(Scanner, LineAndColumnCounting) {
     }
     Parsed p = parse("{ [c] %abc");
     EXPECT_EQ(p.result, 1);
-    EXPECT_EQ(p.out, errorText("parse error", 1, 9));
+    EXPECT_EQ(p.messages, errorText("parse error", 1, 9));
     p = parse("\n\n{\n");
-    EXPECT_EQ(p.out, errorText("parse error", 4, 0 + 1));
+    EXPECT_EQ(p.messages, errorText("parse error", 4, 0 + 1));
 }
 
 TEST(Scanner, LargeNumbersAreReportedAndLimited) {

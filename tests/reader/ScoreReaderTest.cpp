@@ -99,11 +99,11 @@ TEST(ScoreReader, OctaveAndLastEventCarryAcrossSequences) {
 
 TEST(ScoreReader, UnknownNoteNameBecomesRest) {
     Parsed p = parse("[c des cis#]");
-    EXPECT_EQ(p.out, errorText("Unknown notename, replaced by rest.", 1, 10));
+    EXPECT_EQ(p.messages, errorText("Unknown notename, replaced by rest.", 1, 10));
     EXPECT_NE(p.log.find("note -1 1 0 1/4 0 @1/4 | note 1 1 1 1/4 0 @1/2"), std::string::npos);
     // One letter that names no note; the rest "_" is no error.
     Parsed q = parse("[k _ e]");
-    EXPECT_EQ(q.out, errorText("Unknown notename, replaced by rest.", 1, 4));
+    EXPECT_EQ(q.messages, errorText("Unknown notename, replaced by rest.", 1, 4));
     EXPECT_NE(q.log.find("note -1 1 0 1/4 0 @0/1 | note -1 1 0 1/4 0 @1/4 | note 4 1 0 1/4 0 @1/2"),
               std::string::npos);
 }
@@ -232,15 +232,15 @@ TEST(ScoreReader, MixedTupletsStayExact) {
 TEST(ScoreReader, TimeBeyondThirtyTwoBitsIsKept) {
     // 1/46337 + 1/46349 needs a denominator beyond 32 bits: the time stays.
     Parsed p = parse("[c/46337 d/46349 e/4 \\e]");
-    EXPECT_EQ(p.out, errorText("Score time out of range, time not advanced.", 1, 18));
+    EXPECT_EQ(p.messages, errorText("Score time out of range, time not advanced.", 1, 18));
     EXPECT_NE(p.log.find("note 2 1 0 1/46349 0 @1/46337 | note 4 1 0 1/4 0 @1/46337 | "
                          "tag \\e:0 @46341/185348"),
               std::string::npos)
         << p.log;
     // Lengths of dotted notes that need more than 32 bits, in a chord too.
     p = parse("[{c*2147483647.., d} e*2147483647 \\e f]");
-    EXPECT_EQ(p.out, errorText("Score time out of range, time not advanced.", 1, 20) +
-                         errorText("Score time out of range, time not advanced.", 1, 39));
+    EXPECT_EQ(p.messages, errorText("Score time out of range, time not advanced.", 1, 20) +
+                              errorText("Score time out of range, time not advanced.", 1, 39));
     EXPECT_NE(p.log.find("note 4 1 0 2147483647/1 0 @0/1 | tag \\e:0 @2147483647/1"),
               std::string::npos)
         << p.log;

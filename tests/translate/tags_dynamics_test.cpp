@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 
 using tagtest::convert;
@@ -24,14 +26,19 @@ TEST(TagDynamics, IntensityFromADecimalOrANamedDynamic) {
         const char* tag;
         const char* text;
         int velocity;
+        const char* warning; // how the log begins; "": it stays empty
     };
     const Case cases[] = {
-        {"\\intens<\"f\">", "f", 114},
-        {"\\i<\"p\">", "p", 38},
-        {"\\intens<\"x\", 0.5>", "x", 63},
-        {"\\intens<\"mf\">", "mf", 101},  // not in the list: unchanged
-        {"\\intens<\"f\", 1>", "f", 114}, // an integer is no intensity
-        {"\\intens<\"F\">", "F", 101},    // names are case-sensitive
+        {"\\intens<\"f\">", "f", 114, ""},
+        {"\\i<\"p\">", "p", 38, ""},
+        {"\\intens<\"x\", 0.5>", "x", 63, ""},
+        // not in the list: unchanged
+        {"\\intens<\"mf\">", "mf", 101, "Warning: the dynamic 'mf' of \\intens is not defined"},
+        // an integer is no intensity
+        {"\\intens<\"f\", 1>", "f", 114,
+         "Warning: argument 2 of \\intens should be a decimal number"},
+        // names are case-sensitive
+        {"\\intens<\"F\">", "F", 101, "Warning: the dynamic 'F' of \\intens is not defined"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
@@ -39,7 +46,8 @@ TEST(TagDynamics, IntensityFromADecimalOrANamedDynamic) {
         const std::string v = std::to_string(c.velocity);
         EXPECT_EQ(r.track(), (Lines{std::string("0 meta 1 ") + c.text, "0 on 0 60 " + v,
                                     "384 off 0 60 " + v}));
-        EXPECT_EQ(r.log, "");
+        EXPECT_EQ(r.log.substr(0, std::strlen(c.warning)), c.warning);
+        EXPECT_EQ(r.log.empty(), *c.warning == '\0');
     }
     // A name listed twice: the last entry counts.
     const tagtest::Settings twice =

@@ -52,8 +52,10 @@ TEST(TagTable, MissingArgumentsWriteTheirMessageAndFailWith1111) {
 TEST(TagTable, LayoutTagsAndUnknownTagsOnlyWarn) {
     tagtest::Result r = convert("[ \\beam( c ) \\foo<1> d \\tactus ]");
     EXPECT_EQ(r.failure, 0u);
-    EXPECT_EQ(r.log, "Unsupported tag: \\beam\nWARING unknown tag: \\foo\nUnsupported tag: "
-                     "\\tactus\n");
+    EXPECT_EQ(r.log, "Unsupported tag: \\beam\nWARING unknown tag: \\foo\n"
+                     "  at line 1, char 14: no tag has this name, so it does nothing (the guide "
+                     "lists the tags)\n"
+                     "Unsupported tag: \\tactus\n");
     EXPECT_EQ(r.notes(),
               (Lines{"0 on 0 60 101", "384 off 0 60 101", "96 on 0 62 101", "384 off 0 62 101"}));
 }

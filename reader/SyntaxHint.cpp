@@ -1,0 +1,158 @@
+#include "reader/SyntaxHint.h"
+
+#include "reader/Diagnostics.h"
+
+#include <algorithm>
+
+namespace {
+
+const char* constructName(char opener) {
+    switch (opener) {
+    case '[':
+        return "sequence";
+    case '{':
+        return "chord";
+    case 'S':
+        return "segment";
+    case '(':
+        return "range";
+    default:
+        return "argument list";
+    }
+}
+
+char closerOf(char opener) {
+    switch (opener) {
+    case '[':
+        return ']';
+    case '{':
+    case 'S':
+        return '}';
+    case '(':
+        return ')';
+    default:
+        return '>';
+    }
+}
+
+bool isCloser(int kind) {
+    return kind == ']' || kind == '}' || kind == ')' || kind == '>' || kind == kTokenEnd;
+}
+
+std::string quotedChar(char c) {
+    return std::string("'") + c + "'";
+}
+
+// At most this many characters of a token's text are quoted.
+constexpr std::size_t kQuoted = 24;
+
+std::string excerpt(const Token& token) {
+    std::string text(token.text ? token.text : "", token.text ? token.length : 0);
+    if (text.size() > kQuoted) {
+        text = text.substr(0, kQuoted) + "...";
+    }
+    return text;
+}
+
+} // namespace
+
+void SyntaxHint::reset() {
+    open_.clear();
+    haveLast_ = false;
+}
+
+void SyntaxHint::onToken(const Token& token) {
+    if (haveLast_) {
+        apply(last_);
+    }
+    last_ = token;
+    haveLast_ = true;
+}
+
+void SyntaxHint::apply(const Token& token) {
+    const int kind = token.kind;
+    const char top = open_.empty() ? '\0' : open_.back().opener;
+    char opened = '\0';
+    switch (kind) {
+    case '[':
+    case '(':
+    case '<':
+        opened = static_cast<char>(kind);
+        break;
+    case '{':
+        // Inside a sequence a brace opens a chord, outside it a segment.
+        opened = (top == '\0' || top == 'S') ? 'S' : '{';
+        break;
+    default:
+        if (top != '\0' && kind == closerOf(top)) {
+            open_.pop_back();
+        }
+        return;
+    }
+    if (open_.size() < kMaxOpen) {
+        open_.push_back(Open{opened, token.line, token.column});
+    }
+}
+
+std::string SyntaxHint::describe(const Token& token) {
+    switch (token.kind) {
+    case kTokenEnd:
+        return "the end of the file";
+    case kTokenInteger:
+        return "the number " + std::to_string(token.integer);
+    case kTokenDecimal:
+        return "a decimal number";
+    case kTokenUnit:
+        return "the unit '" + excerpt(token) + "'";
+    case kTokenName:
+        return "the note name '" + excerpt(token) + "'";
+    case kTokenTagName:
+        return "the tag " + excerpt(token);
+    case kTokenString:
+        return "the text \"" + excerpt(token) + "\"";
+    default:
+        return quotedChar(static_cast<char>(token.kind));
+    }
+}
+
+std::string SyntaxHint::hint(const Scanner& scanner,
+                             const std::vector<std::string>& expected) const {
+    Token found;
+    if (haveLast_) {
+        found = last_;
+    }
+    const std::string foundText = "found " + describe(found);
+    if (found.kind == kTokenEnd && scanner.inComment()) {
+        return foundText + " but the comment opened at " +
+               placeText(ScorePlace{scanner.commentLine(), scanner.commentColumn()}) +
+               " is still open: close it with '*)'";
+    }
+    if (!open_.empty() && isCloser(found.kind)) {
+        const Open& o = open_.back();
+        return foundText + " but the " + constructName(o.opener) + " opened at " +
+               placeText(ScorePlace{o.line, o.column}) + " is still open: close it with " +
+               quotedChar(closerOf(o.opener));
+    }
+    std::string text = foundText;
+    if (!expected.empty()) {
+        text += " where ";
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (i > 0) {
+                text += i + 1 == expected.size() ? " or " : ", ";
+            }
+            text += expected[i];
+        }
+        text += " was expected";
+    }
+    if (!open_.empty()) {
+        const Open& o = open_.back();
+        text += std::string(" (in the ") + constructName(o.opener) + " opened at " +
+                placeText(ScorePlace{o.line, o.column}) + ")";
+        const bool value = found.kind == kTokenInteger || found.kind == kTokenDecimal ||
+                           found.kind == kTokenString || found.kind == kTokenName;
+        if (o.opener == '<' && value) {
+            text += ": separate the arguments with ','";
+        }
+    }
+    return text;
+}

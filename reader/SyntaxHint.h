@@ -1,0 +1,42 @@
+// SyntaxHint: the plain-word line after a syntax error. It follows the
+// brackets the score has opened and not closed yet, so that a bracket missing
+// at the end of a long sequence is traced back to where it was opened.
+#pragma once
+
+#include "reader/Scanner.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class SyntaxHint {
+public:
+    void reset();
+
+    // The token the parser has just taken from the scanner. Its effect on
+    // the open brackets counts from the next token on, so that at a syntax
+    // error the brackets are those before the token found.
+    void onToken(const Token& token);
+
+    // The hint for a syntax error at the last token, given the parser's
+    // expected tokens in words.
+    std::string hint(const Scanner& scanner, const std::vector<std::string>& expected) const;
+
+    // A token of the given kind in words: "']'", "the end of the file", "the
+    // note name 'xs'".
+    static std::string describe(const Token& token);
+
+private:
+    struct Open {
+        char opener; // '[', '{' (chord), 'S' (a segment's '{'), '(', '<'
+        int32_t line;
+        int32_t column;
+    };
+    void apply(const Token& token);
+
+    // Nesting deeper than this is a stack overflow for the parser anyway.
+    static constexpr std::size_t kMaxOpen = 256;
+    std::vector<Open> open_;
+    Token last_;
+    bool haveLast_ = false;
+};
