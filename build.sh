@@ -26,7 +26,6 @@ ensure_tools() {
     need g++ g++
     need make make
     need bison bison
-    need flex flex
     need python3 python3
     need /usr/lib/python3/dist-packages/mido python3-mido # the midi2tsn tests write files with it
     need /usr/include/gtest/gtest.h libgtest-dev

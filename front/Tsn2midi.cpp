@@ -19,12 +19,16 @@ constexpr int kWholeScoreRead = 0;
 
 } // namespace
 
+const char* installedGuidePath() {
+    return TSN_GUIDE_PATH;
+}
+
 void printBanner(std::FILE* out) {
     std::fprintf(out, "\nTSN2MIDI v1.0 \n\n");
     std::fprintf(out, "(c) 2024 by the tsn2midi developers, ");
     std::fprintf(out, "part of the TSN tools\n");
-    std::fprintf(out, "more about the tesra music notation on the web:\n");
-    std::fprintf(out, "https://tesra-notation.example.org/\n\n");
+    std::fprintf(out, "more about the tesra music notation in the guide:\n");
+    std::fprintf(out, "%s\n\n", installedGuidePath());
 }
 
 void printHelp(std::FILE* out) {

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+// Where the install puts the guide to the notation (the banner names it).
+const char* installedGuidePath();
 void printBanner(std::FILE* out);
 void printHelp(std::FILE* out);
 

@@ -1,5 +1,6 @@
 // The tsn2midi program end to end: what it prints, which files it reads and
 // writes and how it ends, run as the real binary in a scratch directory.
+#include "front/Tsn2midi.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,8 @@ namespace {
 
 const std::string kBanner = "\nTSN2MIDI v1.0 \n\n"
                             "(c) 2024 by the tsn2midi developers, part of the TSN tools\n"
-                            "more about the tesra music notation on the web:\n"
-                            "https://tesra-notation.example.org/\n\n";
+                            "more about the tesra music notation in the guide:\n" +
+                            std::string(installedGuidePath()) + "\n\n";
 
 const std::string kHelp =
     "description:\n"

@@ -227,3 +227,28 @@ TEST(Messages, TooManySequencesForOneFileAreNamedAsSuch) {
     r = convert(dir, score, {"-0"});
     EXPECT_EQ(r.status, 0);
 }
+
+TEST(Messages, TheReadyDynamicsMakeEveryUsualMarkingWork) {
+    const std::string config = testsupport::sourceDir() + "/examples/dynamics.cfg";
+    // The guide shows the file as it is.
+    const std::string guide = testsupport::readFile(testsupport::sourceDir() + "/docs/tsn.md");
+    EXPECT_NE(guide.find("```\n" + testsupport::readFile(config) + "```\n"), std::string::npos);
+    TempDir dir;
+    const RunResult r = convert(dir,
+                                "[ \\intens<\"ppp\"> c \\intens<\"pp\"> c \\intens<\"p\"> c "
+                                "\\intens<\"mp\"> c \\intens<\"mf\"> c \\intens<\"f\"> c "
+                                "\\intens<\"ff\"> c \\intens<\"fff\"> c ]",
+                                {"-c" + config});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const RunResult dump =
+        testsupport::run(testsupport::mididumpBinary(), {dir.file("song.mid")}, dir.path());
+    // 127 x intensity x the default factor 1.0 for the velocity.
+    std::string velocities;
+    for (std::size_t at = dump.out.find("note-on"); at != std::string::npos;
+         at = dump.out.find("note-on", at + 1)) {
+        const std::size_t vel = dump.out.find("vel=", at);
+        velocities += dump.out.substr(vel + 4, dump.out.find('\n', vel) - vel - 4) + " ";
+    }
+    EXPECT_EQ(velocities, "12 25 44 63 82 101 120 127 ");
+}
