@@ -6,9 +6,8 @@
 
 #include <cfloat>
 #include <cmath>
-#include <filesystem>
 #include <limits>
-#include <system_error>
+#include <string>
 
 namespace {
 
@@ -268,11 +267,11 @@ void OptionInterpreter::readLines(TextFileIO& file, int fileIndex) {
 }
 
 int OptionInterpreter::enterConfigFile(const MString& name, int origin) {
-    std::error_code error;
-    std::string identity = std::filesystem::canonical(name.c_str(), error).string();
-    if (error) {
-        identity = name.c_str();
-    }
+    // The same file under any name (another path, a link) is recognised.
+    platform::FileId id;
+    const std::string identity = platform::fileId(name.c_str(), id)
+                                     ? std::to_string(id.device) + ":" + std::to_string(id.index)
+                                     : std::string(name.c_str());
     for (int index = origin; index != commandLine; index = files_[index].parent) {
         if (files_[index].identity == identity) {
             throw FatalError("configuration file '" + std::string(name.c_str()) +

@@ -70,7 +70,7 @@ private:
     static constexpr int commandLine = -1;
 
     struct ConfigFile {
-        std::string identity; // the resolved path, to recognise the file again
+        std::string identity; // device and file number, to recognise the file again
         int parent;           // the file whose -c line named it, or commandLine
         int depth;            // 1 for a file named on the command line
     };

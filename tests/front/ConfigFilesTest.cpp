@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -132,7 +134,11 @@ TEST(ConfigFiles, FilesThatIncludeThemselvesAreRefused) {
     writeFile(a, "-c" + b + "\n");
     // Named again by a path of another spelling.
     writeFile(b, "-c" + dir.path() + "/./a.cfg\n");
-    for (const std::string& start : {self, a}) {
+    // Named again by another hard link to it.
+    const std::string linked = dir.file("linked.cfg");
+    writeFile(linked, "-c" + dir.file("alias.cfg") + "\n");
+    std::filesystem::create_hard_link(linked, dir.file("alias.cfg"));
+    for (const std::string& start : {self, a, linked}) {
         const Interpretation run = interpret({"-c" + start});
         EXPECT_FALSE(run.completed);
         EXPECT_NE(run.fatal.find("includes itself"), std::string::npos) << run.fatal;
