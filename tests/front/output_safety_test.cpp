@@ -223,7 +223,7 @@ TEST(OutputReplaced, TheNewFileKeepsOwnerGroupAndRightsAndALinkedCopyKeepsTheOld
     writeFile(dir.file("song.mid"), "earlier work");
     ASSERT_EQ(chown(dir.file("song.mid").c_str(), 4321, 5432), 0);
     ASSERT_EQ(chmod(dir.file("song.mid").c_str(), 0640), 0);
-    fs::create_hard_link(dir.file("song.mid"), dir.file("kept.mid"));
+    fs::create_hard_link(dir.file("song.mid"), dir.file("kept.old"));
     const RunResult result = tsn2midi(dir, {"song"});
     EXPECT_EQ(result.status, 0) << result.out;
     struct stat status;
@@ -232,7 +232,7 @@ TEST(OutputReplaced, TheNewFileKeepsOwnerGroupAndRightsAndALinkedCopyKeepsTheOld
     EXPECT_EQ(status.st_gid, 5432u);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(readBytes(dir.file("song.mid")), plainOutput(kScore));
-    EXPECT_EQ(readFile(dir.file("kept.mid")), "earlier work");
+    EXPECT_EQ(readFile(dir.file("kept.old")), "earlier work");
 }
 
 TEST(LogOption, AFileTheRunReadsOrWritesIsRefused) {
