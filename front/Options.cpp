@@ -127,6 +127,15 @@ bool namesConfigFile(const MString& option) {
     return lowerCase(charAt(option, 1)) == 'c';
 }
 
+namespace {
+
+// True for a -l option, which names the log file (a comment "%l" does not).
+bool namesLogFile(const MString& option) {
+    return charAt(option, 0) != '%' && lowerCase(charAt(option, 1)) == 'l';
+}
+
+} // namespace
+
 OptionInterpreter::OptionInterpreter(ConversionSettings& settings, std::FILE* out)
     : settings_(settings), out_(out),
       logStream_(std::make_unique<TextFileIO>(TextFileIO::standardError)) {}
@@ -233,10 +242,16 @@ void OptionInterpreter::protectFromLog(const MString& score, const MString& outp
         target = output.c_str();
     }
     protected_.push_back(ProtectedFile{target, "the output file being written"});
+    // The command line's log files are known now: one of them is refused
+    // before a configuration file's log is opened.
+    for (const MString& option : optionQueue_) {
+        if (namesLogFile(option)) {
+            refuseProtectedLog(fileNameOf(option, false));
+        }
+    }
 }
 
-void OptionInterpreter::interpretLogOption(const MString& option, int origin) {
-    const MString name = fileNameOf(option, origin != commandLine);
+void OptionInterpreter::refuseProtectedLog(const MString& name) const {
     // Opening the log empties it: it must not be a file the run needs.
     for (const ProtectedFile& file : protected_) {
         if (platform::sameFile(name.c_str(), file.name.c_str())) {
@@ -244,6 +259,11 @@ void OptionInterpreter::interpretLogOption(const MString& option, int origin) {
                              "; name another file for the log");
         }
     }
+}
+
+void OptionInterpreter::interpretLogOption(const MString& option, int origin) {
+    const MString name = fileNameOf(option, origin != commandLine);
+    refuseProtectedLog(name);
     logStream_.reset();
     try {
         logStream_ = std::make_unique<TextFileIO>(name, FileIO::write);

@@ -45,7 +45,8 @@ public:
     void addCommandLineOption(const MString& option);
 
     // The score being converted and the output being written: a -l option
-    // naming either of them (however it is written) is refused.
+    // naming either of them (however it is written) is refused, one on the
+    // command line at once (call after the command-line options are added).
     void protectFromLog(const MString& score, const MString& output);
 
     // Reads "tsn2midi.cfg" into the front of the queue unless a command-line
@@ -79,6 +80,8 @@ private:
     bool interpretFront();
     bool interpretConfigOption(const MString& option, int origin);
     void interpretLogOption(const MString& option, int origin);
+    // Throws FatalError when name is one of the protected files.
+    void refuseProtectedLog(const MString& name) const;
     void readLines(TextFileIO& file, int fileIndex);
     void pushFront(const MString& text, int origin);
     void popFront();

@@ -256,6 +256,8 @@ TEST(LogOption, AFileTheRunReadsOrWritesIsRefused) {
         writeFile(dir.file("song.tsn"), kScore);
         fs::create_hard_link(dir.file("song.tsn"), dir.file("alias.tsn"));
         fs::create_directory(dir.file("sub"));
+        // Refused before the default configuration file's log is opened.
+        writeFile(dir.file("tsn2midi.cfg"), "-lfirst.log\n");
         if (c.option == "-lreal.mid") {
             fs::create_symlink("real.mid", dir.file("song.mid"));
         } else if (c.outputExists) {
@@ -273,6 +275,7 @@ TEST(LogOption, AFileTheRunReadsOrWritesIsRefused) {
             EXPECT_EQ(readFile(dir.file("song.mid")), "earlier work");
         }
         EXPECT_FALSE(fileExists(dir.file("real.mid")));
+        EXPECT_FALSE(fileExists(dir.file("first.log")));
     }
     // Another name beside them is fine.
     TempDir dir;
