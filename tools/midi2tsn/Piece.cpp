@@ -88,6 +88,16 @@ bool textKind(unsigned char type, PartEvent::Kind& kind) {
     }
 }
 
+// Events that only set a channel to where it starts anyway (tsn2midi writes
+// them for every channel): the pitch bend range selected, the bend centred.
+bool isPlainSetUp(const MidiMessage& m) {
+    if (const auto* c = dynamic_cast<const MidiControlChange*>(&m))
+        return (c->control() == 100 || c->control() == 101) && c->value() == 0;
+    if (const auto* b = dynamic_cast<const MidiPitchBendChange*>(&m))
+        return b->pitchBend() == 8192;
+    return false;
+}
+
 // Reads one track: its notes by channel, its program changes, texts and the
 // events of the whole piece.
 void readTrack(const MidiTrackChunk& track, size_t number, const TickScale& scale, Piece& piece,
@@ -116,6 +126,7 @@ void readTrack(const MidiTrackChunk& track, size_t number, const TickScale& scal
                                  " note(s) without a note-off end at the end of the track");
 
     uint64_t now = 0;
+    size_t lost = 0;         // events a score cannot write
     std::string pendingText; // a text right before a tempo change is its marking
     uint64_t pendingAt = 0;
     bool pending = false;
@@ -139,6 +150,8 @@ void readTrack(const MidiTrackChunk& track, size_t number, const TickScale& scal
             if (m.status() == 0x90 || m.status() == 0x80)
                 continue; // a text before a note stays pending: it may be a dynamic marking
             flushText();
+            if (!isPlainSetUp(m))
+                ++lost;
             continue;
         }
         const std::vector<unsigned char>& bytes = meta->bytes();
@@ -181,6 +194,11 @@ void readTrack(const MidiTrackChunk& track, size_t number, const TickScale& scal
         }
     }
     flushText();
+    if (lost != 0)
+        piece.warnings.push_back(
+            "track " + std::to_string(number) + ": " + std::to_string(lost) +
+            " controller, pitch bend, pressure or system event(s) are left out: a "
+            "score has no way to write them");
 }
 
 // The grid of one beat: how many steps a quarter note has there.

@@ -42,11 +42,18 @@ TEST(Midi2tsnProgram, AloneItPrintsItsHelp) {
 
 TEST(Midi2tsnProgram, WritesSongTsnAndKeepsAnExistingScore) {
     TempDir dir;
-    writeTracks(dir.file("song.mid"), 1, 480, {track({on(0, 0, 60), off(384, 0, 60)})});
+    auto* volume = new MidiControlChange;
+    volume->setControl(7);
+    volume->setValue(90);
+    writeTracks(dir.file("song.mid"), 1, 480, {track({volume, on(0, 0, 60), off(384, 0, 60)})});
     RunResult r = midi2tsn(dir, {"song"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(testsupport::readFile(dir.file("song.tsn")),
               "[ \\tempo<\"\", \"1/4=120\"> \\intens<\"\", 0.79> c1 ]\n");
+    // What the score cannot hold is said, not dropped silently.
+    EXPECT_NE(r.err.find("1 controller, pitch bend, pressure or system event(s) are left out"),
+              std::string::npos)
+        << r.err;
     testsupport::writeFile(dir.file("song.tsn"), "my score");
     r = midi2tsn(dir, {"song.mid"});
     EXPECT_EQ(r.status, 1);
