@@ -133,7 +133,9 @@ public:
         if (c.velocity != carried_.velocity)
             intensity(now_, c.velocity);
         startEvent(now_);
-        const int sharps = keys_.sharpsAt(c.on);
+        // Drum keys name instruments, not pitches: no key signature
+        // applies to them.
+        const int sharps = drums_ ? 0 : keys_.sharpsAt(c.on);
         std::string text = c.keys.size() > 1 ? "{" : "";
         for (size_t i = 0; i < c.keys.size(); ++i) {
             bool accidental = false;
@@ -147,7 +149,7 @@ public:
             if (i == 0)
                 name += length(written);
             text += (i ? ", " : "") + name;
-            stats_.accidentals += accidental ? 1 : 0;
+            stats_.accidentals += accidental && !drums_ ? 1 : 0;
             ++stats_.notes;
         }
         if (c.keys.size() > 1)
@@ -240,9 +242,11 @@ private:
     size_t lineLength_ = 0;
     bool octaveWritten_ = false;
     Articulation open_ = Articulation::plain;
+    bool drums_ = false;
 
 public:
     void startLength() { lengthTicks_ = division_; }
+    void setDrums(bool drums) { drums_ = drums; }
 };
 
 // The written lengths with which the articulation sounds s ticks, give or
@@ -484,6 +488,7 @@ private:
     std::string writeVoice(const Part& part, size_t voice, size_t number,
                            const std::vector<GlobalTag>& globals) {
         SequenceWriter w = start();
+        w.setDrums(part.channel == 9);
         for (const GlobalTag& g : globals)
             w.tag(g.tick, g.text);
 
@@ -562,11 +567,13 @@ private:
             const uint64_t gap = i + 1 < chords.size() ? chords[i + 1].on - c.on : 0;
             if (c.velocity != carried_.velocity) {
                 // A dynamic marking is a text before the first note of its
-                // loudness: the intensity is set where the text stands.
+                // loudness: the intensity is set where the (first such) text
+                // stands.
                 size_t marking = events.size();
-                for (size_t j = nextEvent; j < events.size() && events[j].tick <= c.on; ++j)
+                for (size_t j = nextEvent;
+                     j < events.size() && events[j].tick <= c.on && marking == events.size(); ++j)
                     if (!used[j] && events[j].kind == PartEvent::plainText &&
-                        !isTieMark(part, events[j]))
+                        !events[j].text.empty() && !isTieMark(part, events[j]))
                         marking = j;
                 if (marking != events.size()) {
                     flushEvents(events[marking].tick, marking);
