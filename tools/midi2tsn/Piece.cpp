@@ -259,7 +259,7 @@ void splitVoices(RawPart& raw, Part& part, bool exact, const Grid& grid, Piece& 
                          [](const RawNote& a, const RawNote& b) { return a.on < b.on; });
         int level = -100;
         for (RawNote& n : notes) {
-            if (std::abs(int(n.velocity) - level) >= 12)
+            if (std::abs(int(n.velocity) - level) >= 16)
                 level = std::clamp((n.velocity + 4) / 8 * 8, 1, 127);
             n.velocity = static_cast<unsigned char>(level);
         }

@@ -147,3 +147,40 @@ TEST(Midi2tsnScore, TextsAreWrittenSoThatTheScoreReads) {
     const RunResult r = testsupport::run(testsupport::tsn2midiBinary(), {"song"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.out;
 }
+
+TEST(Midi2tsnScore, PlayedMusicGoesOntoTheGridOfItsBeats) {
+    // Triplet eighths played a few ticks early or late, each a little
+    // louder or softer: 48 of them.
+    const int offsets[] = {5, -7, 3, 0, -4, 6, -2, 7, -5, 1, -3, 4};
+    Midi2tsnOptions options;
+    auto scoreWith = [&](int grid) {
+        auto* t = new MidiTrackChunk;
+        uint64_t now = 0;
+        for (int i = 0; i < 48; ++i) {
+            const uint64_t start = uint64_t(480 + i * 160 + offsets[i % 12]);
+            t->push_back(on(uint32_t(start - now), 0, static_cast<unsigned char>(60 + i % 5),
+                            static_cast<unsigned char>(80 + offsets[i % 12])));
+            t->push_back(off(120, 0, static_cast<unsigned char>(60 + i % 5)));
+            now = start + 120;
+        }
+        Midi m;
+        m.setDivision(480);
+        m.push_back(t);
+        options.grid = grid;
+        Midi2tsnResult r = midiToTsn(m, options);
+        EXPECT_TRUE(r.ok);
+        return r;
+    };
+    const Midi2tsnResult automatic = scoreWith(Midi2tsnOptions::gridAuto);
+    EXPECT_FALSE(automatic.stats.exact);
+    EXPECT_NE(automatic.tsn.find("c1/12 c# d e& e c"), std::string::npos) << automatic.tsn;
+    // The loudness moves by less than a step: one intensity for all.
+    EXPECT_EQ(automatic.tsn.find("\\intens", automatic.tsn.find("\\intens") + 1), std::string::npos)
+        << automatic.tsn;
+    const Midi2tsnResult sixteenths = scoreWith(16);
+    EXPECT_EQ(sixteenths.tsn.find("/12"), std::string::npos) << sixteenths.tsn;
+    const Midi2tsnResult exact = scoreWith(Midi2tsnOptions::gridExact);
+    EXPECT_TRUE(exact.stats.exact);
+    EXPECT_EQ(exact.stats.quantised, 0u);
+    EXPECT_EQ(exact.tsn.find("c1/12"), std::string::npos) << exact.tsn;
+}
