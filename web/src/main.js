@@ -327,17 +327,20 @@ function followPlayhead(good) {
     stop();
     return;
   }
-  if (app.good === good) {
-    const layout = good.layout;
-    const tick = Math.max(0, schedule.tempoMap.ticks(Math.max(0, pos)));
-    const x = layout.tickX(tick);
+  // The playhead runs over whatever roll is shown, also one redrawn while
+  // the piece plays; the sounding notes are marked while it is the one playing.
+  const layout = app.good && app.good.layout;
+  const head = $('roll-box').querySelector('.playhead');
+  if (layout && head) {
+    const x = layout.tickX(Math.max(0, schedule.tempoMap.ticks(Math.max(0, pos))));
     const sx = x * layout.zoom;
-    const head = $('roll-box').querySelector('.playhead');
     head.setAttribute('x1', x);
     head.setAttribute('x2', x);
     head.setAttribute('visibility', pos >= 0 ? 'visible' : 'hidden');
     const box = $('roll-box');
     if (sx < box.scrollLeft || sx > box.scrollLeft + box.clientWidth - 40) box.scrollLeft = Math.max(0, sx - 60);
+  }
+  if (app.good === good) {
     const now = new Set();
     for (const n of schedule.notes) {
       if (n.start > pos) break;
