@@ -1,5 +1,6 @@
 #include "reader/Fraction.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -100,6 +101,34 @@ bool within64(FractionWide v) {
     return v > std::numeric_limits<int64_t>::min() && v <= std::numeric_limits<int64_t>::max();
 }
 
+bool isPowerOfTwo(int64_t v) {
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
+// num/den + addNum/addDen for denominators that are powers of two, as most
+// note values are: the sum over the larger denominator, reduced by the
+// factors of two its numerator has. False when 64 bits do not hold it.
+bool addPowerOfTwoFraction(int64_t num, int64_t den, int64_t addNum, int64_t addDen, int64_t& sum,
+                           int64_t& common) {
+    common = den > addDen ? den : addDen;
+    int64_t left = 0;
+    int64_t right = 0;
+    if (__builtin_mul_overflow(num, common / den, &left) ||
+        __builtin_mul_overflow(addNum, common / addDen, &right) ||
+        __builtin_add_overflow(left, right, &sum)) {
+        return false;
+    }
+    if (sum == 0) {
+        common = 1;
+        return true;
+    }
+    const int twos = __builtin_ctzll(static_cast<uint64_t>(sum));
+    const int shift = std::min(twos, __builtin_ctzll(static_cast<uint64_t>(common)));
+    sum /= int64_t(1) << shift; // exact: the factors of two are there
+    common >>= shift;
+    return true;
+}
+
 } // namespace
 
 void reduceFraction(FractionWide& num, FractionWide& den) {
@@ -119,12 +148,16 @@ bool addFraction(int32_t& num, int32_t& den, int64_t addNum, int64_t addDen) {
     if (den == 0 || addDen == 0) {
         return true;
     }
+    int64_t sum = 0;
+    int64_t product = 0;
+    if (isPowerOfTwo(den) && isPowerOfTwo(addDen) &&
+        addPowerOfTwoFraction(num, den, addNum, addDen, sum, product)) {
+        return store32(sum, product, num, den);
+    }
     // Score times and note lengths are small: the sum nearly always fits
     // into 64 bits, and its lowest terms are the same in any width.
     int64_t left = 0;
     int64_t right = 0;
-    int64_t sum = 0;
-    int64_t product = 0;
     if (!__builtin_mul_overflow(addNum, int64_t(den), &left) &&
         !__builtin_mul_overflow(addDen, int64_t(num), &right) &&
         !__builtin_add_overflow(left, right, &sum) &&

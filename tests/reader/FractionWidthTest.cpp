@@ -97,3 +97,45 @@ TEST(Fraction, ReducingAgreesWithEuclid) {
         EXPECT_EQ(static_cast<int64_t>(den), b / g) << a << "/" << b;
     }
 }
+
+// Note values are mostly powers of two, which sums take a shorter way: the
+// result must be the exact sum in lowest terms, or false when it does not fit
+// into 32 bits, just as for any other denominator.
+TEST(Fraction, SumsOverPowersOfTwoAgreeWithExactArithmetic) {
+    using Wide = __int128;
+    const auto euclid = [](Wide a, Wide b) {
+        a = a < 0 ? -a : a;
+        while (b != 0) {
+            const Wide r = a % b;
+            a = b;
+            b = r;
+        }
+        return a;
+    };
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        // Times of up to 2^31 and lengths of up to 7 x 2^31, over 1 to 2^62;
+        // some small numerators, so that sums cancel or stay in range.
+        const bool small = i % 3 == 0;
+        int32_t num = small ? int32_t(random() % 64) - 32 : static_cast<int32_t>(random());
+        int32_t den = int32_t(1) << (random() % 31);
+        const int64_t addNum =
+            small ? int64_t(random() % 64) - 32
+                  : static_cast<int64_t>(random() % (int64_t(15) << 31)) - (int64_t(7) << 31);
+        const int64_t addDen = int64_t(1) << (random() % 63);
+        Wide n = Wide(num) * addDen + Wide(addNum) * den;
+        Wide d = Wide(den) * addDen;
+        const Wide g = n == 0 ? d : euclid(n, d);
+        n /= g;
+        d /= g;
+        const bool fits = n >= std::numeric_limits<int32_t>::min() &&
+                          n <= std::numeric_limits<int32_t>::max() &&
+                          d <= std::numeric_limits<int32_t>::max();
+        const int32_t wasNum = num;
+        const int32_t wasDen = den;
+        ASSERT_EQ(addFraction(num, den, addNum, addDen), fits)
+            << wasNum << "/" << wasDen << " + " << addNum << "/" << addDen;
+        ASSERT_EQ(num, fits ? int32_t(n) : wasNum) << wasNum << "/" << wasDen << " + " << addNum;
+        ASSERT_EQ(den, fits ? int32_t(d) : wasDen) << wasNum << "/" << wasDen << " + " << addDen;
+    }
+}
