@@ -15,6 +15,20 @@ uint64_t variableLengthSize(uint32_t value) {
     return size;
 }
 
+// sizeInFile, kept inline for append: it runs for every event.
+inline uint64_t fileSize(const MidiMessage& event) {
+    const unsigned char status = event.status();
+    uint64_t size = 4;
+    if (status == 0xC0 || status == 0xD0)
+        size += 2;
+    else if (const MidiMetaEvent* meta = asMidiMetaEvent(event)) {
+        const uint32_t length = static_cast<uint32_t>(meta->bytes().size());
+        size += 2 + variableLengthSize(length) + length;
+    } else
+        size += 3;
+    return size;
+}
+
 } // namespace
 
 void TrackWriter::reset() {
@@ -35,22 +49,15 @@ void TrackWriter::beginTrack(MidiTrackChunk* track) {
 }
 
 uint64_t TrackWriter::sizeInFile(const MidiMessage& event) {
-    const unsigned char status = event.status();
-    uint64_t size = 4;
-    if (status == 0xC0 || status == 0xD0)
-        size += 2;
-    else if (const MidiMetaEvent* meta = asMidiMetaEvent(event)) {
-        const uint32_t length = static_cast<uint32_t>(meta->bytes().size());
-        size += 2 + variableLengthSize(length) + length;
-    } else
-        size += 3;
-    return size;
+    return fileSize(event);
 }
 
-void TrackWriter::append(std::unique_ptr<MidiMessage> event) {
-    if (!track_)
-        return; // outside a sequence there is no track to receive it
-    const uint64_t size = sizeInFile(*event);
+void TrackWriter::append(std::unique_ptr<MidiMessage>&& event) {
+    if (!track_) { // outside a sequence there is no track to receive it
+        event.reset();
+        return;
+    }
+    const uint64_t size = fileSize(*event);
     const uint64_t bytes = trackBytes_ + size;
     if (track_->size() >= kMaxTrackEvents || bytes > kMaxTrackBytes)
         refuse(Room::TrackFull);
@@ -64,26 +71,8 @@ void TrackWriter::append(std::unique_ptr<MidiMessage> event) {
     track_->push_back(std::move(event));
 }
 
-void TrackWriter::queue(std::unique_ptr<MidiMessage> event) {
-    if (size() + pending_.size() >= kMaxTrackEvents)
-        refuse(Room::TrackFull);
-    if (eventsInMemory() >= kMaxScoreEvents)
-        refuse(Room::ScoreFull);
-    pending_.push(std::move(event));
-}
-
-uint32_t TrackWriter::writeDue(uint32_t limit) {
-    uint32_t used = 0;
-    while (std::unique_ptr<MidiMessage> event = pending_.popDue(limit - used, false)) {
-        used += event->delay().value();
-        append(std::move(event));
-    }
-    return used;
-}
-
-void TrackWriter::writeAll() {
-    while (std::unique_ptr<MidiMessage> event = pending_.popDue(0, true))
-        append(std::move(event));
+void TrackWriter::queueOutOfLine(std::unique_ptr<MidiMessage>&& event) {
+    queue(std::move(event));
 }
 
 TrackWriter::Reservation TrackWriter::reserve(uint64_t count) {

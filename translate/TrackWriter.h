@@ -48,14 +48,31 @@ public:
     static uint64_t sizeInFile(const MidiMessage& event);
 
     // Appends event to the track with the delay it has.
-    void append(std::unique_ptr<MidiMessage> event);
-    // Queues event; its delay counts from the last written event.
-    void queue(std::unique_ptr<MidiMessage> event);
+    void append(std::unique_ptr<MidiMessage>&& event);
+    // Queues event; its delay counts from the last written event. Inline:
+    // every note queues its note-off.
+    __attribute__((always_inline)) void queue(std::unique_ptr<MidiMessage>&& event) {
+        if (size() + pending_.size() >= kMaxTrackEvents)
+            refuse(Room::TrackFull);
+        if (eventsInMemory() >= kMaxScoreEvents)
+            refuse(Room::ScoreFull);
+        pending_.push(std::move(event));
+    }
     // Writes the pending events due within limit ticks, in time order;
     // returns the ticks their delta times take.
-    uint32_t writeDue(uint32_t limit);
+    uint32_t writeDue(uint32_t limit) {
+        uint32_t used = 0;
+        while (std::unique_ptr<MidiMessage> event = pending_.popDue(limit - used, false)) {
+            used += event->delay().value();
+            append(std::move(event));
+        }
+        return used;
+    }
     // Writes every pending event.
-    void writeAll();
+    void writeAll() {
+        while (std::unique_ptr<MidiMessage> event = pending_.popDue(0, true))
+            append(std::move(event));
+    }
 
     // Room made for a batch of events (a tremolo's cuts, an ornament's
     // notes), so that a batch too large is refused before any of it is
@@ -63,9 +80,10 @@ public:
     // check; any beyond it are checked one by one.
     class Reservation {
     public:
-        void queue(std::unique_ptr<MidiMessage> event) {
-            if (left_ == 0)
-                return writer_.queue(std::move(event));
+        // Inline: it runs in the loops that queue a batch.
+        __attribute__((always_inline)) void queue(std::unique_ptr<MidiMessage>&& event) {
+            if (__builtin_expect(left_ == 0, 0))
+                return writer_.queueOutOfLine(std::move(event));
             --left_;
             writer_.pending_.push(std::move(event));
         }
@@ -99,6 +117,8 @@ private:
     enum class Room { Fits, TrackFull, ScoreFull, FileFull };
     Room roomFor(uint64_t copies, uint64_t events, uint64_t bytes) const;
     [[noreturn]] void refuse(Room room) const;
+    // queue, kept out of the loops that queue through a reservation.
+    void queueOutOfLine(std::unique_ptr<MidiMessage>&& event);
 
     FileIO* const& log_;
     MidiTrackChunk* track_ = nullptr; // owned by the Midi

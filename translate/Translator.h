@@ -61,9 +61,13 @@ public:
     // becomes 0. Pending events keep their delta times.
     void writeNow(std::unique_ptr<MidiMessage> event);
     // Appends event to the current track with the delay it has.
-    void appendEvent(std::unique_ptr<MidiMessage> event) { state_.writer.append(std::move(event)); }
+    void appendEvent(std::unique_ptr<MidiMessage>&& event) {
+        state_.writer.append(std::move(event));
+    }
     // Queues event; its delay counts from the last written event.
-    void queuePending(std::unique_ptr<MidiMessage> event) { state_.writer.queue(std::move(event)); }
+    void queuePending(std::unique_ptr<MidiMessage>&& event) {
+        state_.writer.queue(std::move(event));
+    }
     // Fails (message on the log, Exception 10) unless the current track,
     // with the events pending, can take count more events; they are queued
     // through the reservation.
