@@ -154,12 +154,14 @@ function applyResult(result, midi, pending) {
   }))));
   showMessages(diagnostics, result);
   if (good) {
+    const before = app.good;
     app.good = { result, midi, schedule: null };
     app.notePos = (result.notes || []).map((n) => {
       if (!n.src) return null;
       return [mapPos(toByte.index(n.src[0]), 1), mapPos(toByte.index(n.src[1]), -1)];
     });
     drawRoll();
+    playOnFromSamePlace(before);
   }
   $('roll-box').classList.toggle('stale', !good && Boolean(app.good));
   const notes = (result.notes || []).length;
@@ -293,19 +295,28 @@ function scheduleOf(good) {
   return good.schedule;
 }
 
-function play() {
+function play(fromSec = 0, lead = undefined) {
   if (!app.good) return;
   // The context is made and resumed inside the click: browsers allow sound
   // only after a gesture.
   if (!audio) audio = new AudioContext();
   audio.resume();
-  const schedule = scheduleOf(app.good);
+  const good = app.good;
   if (!player) player = new Player(audio);
-  player.start(schedule, 0);
+  player.start(scheduleOf(good), fromSec, lead);
   $('play').disabled = true;
   $('stop').disabled = false;
   cancelAnimationFrame(frame);
-  frame = requestAnimationFrame(() => followPlayhead(app.good));
+  frame = requestAnimationFrame(() => followPlayhead(good));
+}
+
+// A score changed while it plays goes on playing in its new form from the
+// same place in the music (the same tick, wherever the tempo now puts it).
+function playOnFromSamePlace(before) {
+  const pos = player && player.position();
+  if (pos === null || pos === undefined || !before) return;
+  const tick = scheduleOf(before).tempoMap.ticks(Math.max(0, pos));
+  play(scheduleOf(app.good).tempoMap.seconds(tick), 0.02);
 }
 
 function stop() {
@@ -355,7 +366,7 @@ function followPlayhead(good) {
   frame = requestAnimationFrame(() => followPlayhead(good));
 }
 
-$('play').addEventListener('click', play);
+$('play').addEventListener('click', () => play());
 $('stop').addEventListener('click', stop);
 
 // ---- download ---------------------------------------------------------------
@@ -603,6 +614,9 @@ window.tsnPlayground = {
   saveNow,
   setTimeoutMs(ms) { converter.timeoutMs = ms; },
   audioState: () => (audio ? audio.state : 'none'),
+  // What is playing: the position in seconds and the keys of the schedule.
+  playing: () => (player && player.position() !== null
+    ? { position: player.position(), keys: player.schedule.notes.map((n) => n.key) } : null),
   // True when the text on screen has been converted and shown.
   get idle() { return debounceTimer === null && app.pending.length === 0 && app.conversions > 0; },
 };

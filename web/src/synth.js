@@ -247,13 +247,14 @@ export class Player {
     this.timer = null;
   }
 
-  start(schedule, fromSec = 0) {
+  // The first notes sound after `lead` seconds, time enough to create them.
+  start(schedule, fromSec = 0, lead = 0.08) {
     this.stop();
     const ctx = this.ctx;
     this.out = ctx.createGain();
     this.out.connect(masterOutput(ctx));
     this.schedule = schedule;
-    this.t0 = ctx.currentTime + 0.08 - fromSec;
+    this.t0 = ctx.currentTime + lead - fromSec;
     let next = schedule.notes.findIndex((n) => n.start >= fromSec);
     if (next < 0) next = schedule.notes.length;
     const feed = () => {

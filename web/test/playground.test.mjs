@@ -196,6 +196,20 @@ describe('playing', () => {
     assert.equal(await page.$eval('#roll-box .playhead', (l) => l.getAttribute('visibility')), 'hidden');
     assert.equal(await page.$('#roll-box rect.note.sounding'), null);
   });
+
+  it('plays a note changed while the piece plays on from the same place', async () => {
+    const score = '[ \\tempo<"", "1/4=60"> c1/1 d e f ]';
+    await setScore(page, score);
+    await page.click('#play');
+    await page.waitForFunction(() => window.tsnPlayground.playing() && window.tsnPlayground.playing().position > 0.5);
+    const before = await page.evaluate(() => window.tsnPlayground.playing().position);
+    await setScore(page, score.replace(' d ', ' g '));
+    const after = await page.evaluate(() => window.tsnPlayground.playing());
+    assert.deepEqual(after.keys, [60, 67, 64, 65]);
+    // Going on, not starting again from the beginning.
+    assert.ok(after.position > before - 0.1 && after.position < before + 2, `${before} -> ${after.position}`);
+    await page.click('#stop');
+  });
 });
 
 describe('downloading', () => {
