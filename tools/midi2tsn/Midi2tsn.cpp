@@ -118,18 +118,7 @@ public:
 
     void chord(const Chord& c, uint64_t written, Articulation a) {
         restTo(c.on);
-        if (a != open_) {
-            if (open_ != Articulation::plain)
-                word(")");
-            open_ = a;
-            if (a != Articulation::plain) {
-                startEvent(now_);
-                word(a == Articulation::staccato ? "\\stacc("
-                     : a == Articulation::tenuto ? "\\ten("
-                                                 : "\\slur(");
-                ++stats_.tags;
-            }
-        }
+        articulate(a);
         if (c.velocity != carried_.velocity)
             intensity(now_, c.velocity);
         startEvent(now_);
@@ -156,6 +145,23 @@ public:
             text += "}";
         word(text);
         now_ += written;
+    }
+
+    // The articulation range of the notes from here on (a range ends where
+    // another articulation begins).
+    void articulate(Articulation a) {
+        if (a == open_)
+            return;
+        if (open_ != Articulation::plain)
+            word(")");
+        open_ = a;
+        if (a != Articulation::plain) {
+            startEvent(now_);
+            word(a == Articulation::staccato ? "\\stacc("
+                 : a == Articulation::tenuto ? "\\ten("
+                                             : "\\slur(");
+            ++stats_.tags;
+        }
     }
 
     // The loudness of the notes from the time t on.
@@ -348,6 +354,18 @@ std::string tempoTag(const TempoChange& t) {
             break;
         }
     return "\\tempo<" + quoted(t.text) + ", \"1/4=" + std::to_string(n) + "\">";
+}
+
+// Whether a text reads as a dynamic marking: only those become the marking
+// of an intensity, any other text stays a text.
+bool isDynamic(const std::string& text) {
+    static const char* const markings[] = {
+        "pppp", "ppp", "pp", "p",  "mp",  "mf",  "f",      "ff",   "fff",      "ffff",  "sf",
+        "sfz",  "fz",  "fp", "rf", "rfz", "sfp", "cresc.", "dim.", "decresc.", "cresc", "dim"};
+    for (const char* m : markings)
+        if (text == m)
+            return true;
+    return false;
 }
 
 // A tag of the whole piece with the order in which tags of one time stand.
@@ -565,15 +583,22 @@ private:
         for (size_t i = 0; i < chords.size(); ++i) {
             const Chord& c = chords[i];
             const uint64_t gap = i + 1 < chords.size() ? chords[i + 1].on - c.on : 0;
+            const Written wr =
+                piece_.exact ? exactWritten(c.off - c.on, gap, piece_.division, piece_.tolerance)
+                             : gridWritten(c, gap);
+            // The tags before the chord stand inside its range, once the
+            // range of the notes before it has ended where they end.
+            if (events.size() > nextEvent && events[nextEvent].tick <= c.on)
+                w.articulate(wr.articulation);
             if (c.velocity != carried_.velocity) {
                 // A dynamic marking is a text before the first note of its
-                // loudness: the intensity is set where the (first such) text
-                // stands.
+                // loudness (tsn2midi writes it so): the intensity is set
+                // where the first such text stands.
                 size_t marking = events.size();
                 for (size_t j = nextEvent;
                      j < events.size() && events[j].tick <= c.on && marking == events.size(); ++j)
                     if (!used[j] && events[j].kind == PartEvent::plainText &&
-                        !events[j].text.empty() && !isTieMark(part, events[j]))
+                        isDynamic(events[j].text))
                         marking = j;
                 if (marking != events.size()) {
                     flushEvents(events[marking].tick, marking);
@@ -583,9 +608,6 @@ private:
                 }
             }
             flushEvents(c.on, events.size());
-            Written wr = piece_.exact
-                             ? exactWritten(c.off - c.on, gap, piece_.division, piece_.tolerance)
-                             : gridWritten(c, gap);
             w.chord(c, wr.length, wr.articulation);
         }
         flushEvents(UINT64_MAX, events.size());

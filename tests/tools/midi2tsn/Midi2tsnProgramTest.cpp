@@ -81,10 +81,15 @@ TEST(Midi2tsnScore, ChordsVoicesArticulationsAndRests) {
 }
 
 TEST(Midi2tsnScore, FormatZeroSplitsByChannelAndKeepsTheDrums) {
-    const std::string tsn = scoreOf(
-        {track({meta(0, MidiMetaEvent::typeKeySignature, {0xFE, 0}), on(0, 0, 70), on(0, 9, 36),
-                off(480, 0, 70), off(0, 9, 36), on(0, 0, 63), off(480, 0, 63)})},
-        0);
+    const std::string tsn =
+        scoreOf({track({meta(0, MidiMetaEvent::typeKeySignature, {0xFE, 0}),
+                        text(0, MidiMetaEvent::typeText, "note track"), on(0, 0, 70), on(0, 9, 36),
+                        off(480, 0, 70), off(0, 9, 36), text(0, MidiMetaEvent::typeText, "p"),
+                        on(0, 0, 63, 44), off(480, 0, 63)})},
+                0);
+    // A text before a change of loudness is its marking when it reads as one.
+    EXPECT_NE(tsn.find("\\mark<\"note track\">"), std::string::npos) << tsn;
+    EXPECT_LT(tsn.find("\\intens<\"p\", 0.35>"), tsn.find("e&")) << tsn;
     EXPECT_NE(tsn.find("\\key<\"H&\">"), std::string::npos) << tsn;
     EXPECT_NE(tsn.find("h&1"), std::string::npos) << tsn;
     EXPECT_NE(tsn.find("e&"), std::string::npos) << tsn;
