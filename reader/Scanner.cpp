@@ -250,7 +250,7 @@ void Scanner::openComment(Mode returnTo) {
 int Scanner::next(Token& token) {
     while (pos_ < input_.size()) {
         const int32_t startLine = line_;
-        const int32_t startColumn = saturatingAdd(column_, 1);
+        const int32_t startColumn = column_;
         int kind = -1;
         switch (mode_) {
         case Mode::Outside:
@@ -269,7 +269,7 @@ int Scanner::next(Token& token) {
         if (kind >= 0) {
             token.kind = kind;
             token.line = startLine;
-            token.column = startColumn;
+            token.column = saturatingAdd(startColumn, 1);
             token.barLine = barLine_;
             token.barColumn = barColumn_;
             barLine_ = 0;

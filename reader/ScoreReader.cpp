@@ -262,7 +262,10 @@ void ScoreReader::advanceTime(const Length& length) {
 
 bool ScoreReader::barTime(Fraction& time) const {
     time = time_;
-    return !bar_.lost && !timeLost_ &&
+    if (bar_.lost || timeLost_) {
+        return false;
+    }
+    return bar_.timeless.num == 0 ||
            addFraction(time.num, time.den, -int64_t(bar_.timeless.num), bar_.timeless.den);
 }
 
@@ -320,6 +323,12 @@ void ScoreReader::checkBar(ScorePlace place, bool last) {
     // sequence of tempo changes placed with rests): they need not fill bars.
     Fraction now;
     if (meter_.den == 0 || time_.den == 0 || bar_.start.den == 0 || !bar_.notes || !barTime(now)) {
+        return;
+    }
+    // Most bars are right: (now - start) = meter, without reducing anything.
+    if ((FractionWide(now.num) * bar_.start.den - FractionWide(bar_.start.num) * now.den) *
+            meter_.den ==
+        FractionWide(meter_.num) * now.den * bar_.start.den) {
         return;
     }
     FractionWide num;

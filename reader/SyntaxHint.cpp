@@ -61,14 +61,6 @@ void SyntaxHint::reset() {
     haveLast_ = false;
 }
 
-void SyntaxHint::onToken(const Token& token) {
-    if (haveLast_) {
-        apply(last_);
-    }
-    last_ = token;
-    haveLast_ = true;
-}
-
 void SyntaxHint::apply(const Token& token) {
     const int kind = token.kind;
     const char top = open_.empty() ? '\0' : open_.back().opener;

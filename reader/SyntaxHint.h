@@ -16,7 +16,14 @@ public:
     // The token the parser has just taken from the scanner. Its effect on
     // the open brackets counts from the next token on, so that at a syntax
     // error the brackets are those before the token found.
-    void onToken(const Token& token);
+    void onToken(const Token& token) {
+        // Most tokens are notes and numbers, which open and close nothing.
+        if (haveLast_ && affectsBrackets(last_.kind)) {
+            apply(last_);
+        }
+        last_ = token;
+        haveLast_ = true;
+    }
 
     // The hint for a syntax error at the last token, given the parser's
     // expected tokens in words.
@@ -32,6 +39,21 @@ private:
         int32_t line;
         int32_t column;
     };
+    static bool affectsBrackets(int kind) {
+        switch (kind) {
+        case '[':
+        case ']':
+        case '{':
+        case '}':
+        case '(':
+        case ')':
+        case '<':
+        case '>':
+            return true;
+        default:
+            return false;
+        }
+    }
     void apply(const Token& token);
 
     // Nesting deeper than this is a stack overflow for the parser anyway.
