@@ -255,21 +255,18 @@ void ScoreExpander::swing(Fraction& at, int32_t& durNum, int32_t& durDen, int& d
 // ---------------------------------------------------------------------------
 // Tags
 
+const char* const ScoreExpander::kTagNames[] = {"\\transpose", "\\swing", "\\motif",
+                                                "\\play",      "\\pass",  ""};
+
 void ScoreExpander::handleBegin(const Action& a, Context& c) {
     OpenTag tag;
     tag.start = Fraction{a.v[1], a.v[2]};
     tag.mappedStart = shifted(a.v[1], a.v[2], c);
     const std::string& name = a.name;
-    if (name == "\\transpose")
-        tag.own = Own::Transpose;
-    else if (name == "\\swing")
-        tag.own = Own::Swing;
-    else if (name == "\\motif")
-        tag.own = Own::Motif;
-    else if (name == "\\play")
-        tag.own = Own::Play;
-    else if (name == "\\pass")
-        tag.own = Own::Pass;
+    // kTagNames in the order of Own, after None.
+    for (std::size_t i = 0; *kTagNames[i] != '\0'; ++i)
+        if (name == kTagNames[i])
+            tag.own = static_cast<Own>(i + 1);
     tag.forwarded = tag.own == Own::None && !muted();
     tag.recordFrom = recorded_.empty() ? 0 : recorded_.size() - 1;
     if (tag.forwarded) {

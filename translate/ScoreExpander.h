@@ -32,6 +32,10 @@ class MidiTranslator;
 
 class ScoreExpander : public TranslatorInterface {
 public:
+    // The names of the tags the expander handles itself, with their
+    // backslashes; an empty name ends the list.
+    static const char* const kTagNames[];
+
     explicit ScoreExpander(MidiTranslator& translator);
 
     void beginScore() override;

@@ -1,5 +1,6 @@
 // The tag table: what each tag does where it begins and where its range
 // ends.
+#include "translate/ScoreExpander.h"
 #include "translate/TagActions.h"
 #include "translate/Translator.h"
 
@@ -482,6 +483,9 @@ std::string nearestTagName(const char* name) {
     NearestName nearest(word, word.size() <= 4 ? 1 : 2);
     forEachTagName(
         [&nearest](std::string_view candidate, const TagRow&) { nearest.offer(candidate); });
+    // The tags of the notation's extensions, which the translator never sees.
+    for (std::size_t i = 0; *ScoreExpander::kTagNames[i] != '\0'; ++i)
+        nearest.offer(ScoreExpander::kTagNames[i]);
     return std::string(nearest.best());
 }
 

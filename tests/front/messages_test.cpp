@@ -87,6 +87,10 @@ TEST(Messages, TypicalMistakesKeepTheirMessageAndGetAHint) {
          "WARING unknown tag: \\tempp\n"
          "  at line 1, char 5: did you mean \\tempo?\n",
          0},
+        {"a misspelt tag of the extensions", "[ \\transpse<2> c ]", "",
+         "WARING unknown tag: \\transpse\n"
+         "  at line 1, char 3: did you mean \\transpose?\n",
+         0},
         {"a number where a text belongs", "[ \\tempo<\"Allegro\", 120> c ]", "",
          "Warning: argument 2 of \\tempo should be a text in double quotes, not the whole number "
          "120 (line 1, char 3)\n"
