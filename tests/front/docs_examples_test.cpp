@@ -390,8 +390,8 @@ TEST(ExampleScores, TheMinuetPlaysItsOrnamentsWithinTheBeat) {
     // the dotted half note's own time.
     const unsigned long trill = 7 * bar;
     const unsigned long step = bar / 8;
-    auto first = std::find_if(treble.begin(), treble.end(),
-                              [trill](const Note& n) { return n.tick >= trill; });
+    auto first =
+        std::find_if(treble.begin(), treble.end(), [](const Note& n) { return n.tick >= trill; });
     ASSERT_GE(treble.end() - first, 8);
     const int trillKeys[] = {71, 69, 71, 69, 71, 69, 69};
     for (int i = 0; i < 7; ++i) {

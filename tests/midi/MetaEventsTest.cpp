@@ -95,7 +95,8 @@ TEST(MetaEvents, ReadingChoosesTheClassByType) {
 
     MemoryFileIO emptyText{0xFF, 0x01, 0x00};
     auto text = readMeta(emptyText);
-    EXPECT_EQ(typeid(*text), typeid(MidiMetaEvent));
+    const MidiMessage& textEvent = *text;
+    EXPECT_EQ(typeid(textEvent), typeid(MidiMetaEvent));
     EXPECT_EQ(text->type(), 0x01);
     EXPECT_EQ(text->length().value(), 0u);
 

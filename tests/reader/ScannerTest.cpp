@@ -176,6 +176,8 @@ TEST(Scanner, LargeNumbersAreReportedAndLimited) {
                      "000000000000000000000000000000000000000000000000000000000000000000000000"
                      "000000000000000000000000000000000000000000000000000000000000000000000001]"),
               "[ DEC:0 ]");
+    // Tiny, but not too tiny for a (subnormal) double: kept, not reported.
+    EXPECT_EQ(tokens("[0." + std::string(310, '0') + "1]"), "[ DEC:1e-311 ]");
     std::string huge = "[" + std::string(400, '9') + ".5]";
     EXPECT_EQ(tokens(huge), "[ DEC:2.14748e+09 ] N1");
 }
