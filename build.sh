@@ -6,6 +6,10 @@
 #   ./build.sh fuzz [s]   build the fuzz targets and run each for s seconds (60)
 #   ./build.sh web        build the browser playground into build-web/site/
 #   ./build.sh windows    cross-build the Windows programs into build-windows/
+#   ./build.sh clang      build with clang and libc++ (build-clang/), run every test
+#   ./build.sh s390x      cross build for big-endian s390x (build-s390x/), run every
+#                         test under qemu and compare its output with the Linux
+#                         build's on a corpus of scores
 # Missing tools are installed with apt-get when running as root; otherwise the
 # script says what to install.
 set -euo pipefail
@@ -19,6 +23,12 @@ need() { # need <command-or-file> <debian package>
         /*) [ -e "$1" ] || need_packages+=("$2") ;;
         *) command -v "$1" >/dev/null 2>&1 || need_packages+=("$2") ;;
     esac
+}
+need_package() { # need_package <debian package>...
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || need_packages+=("$p")
+    done
 }
 ensure_tools() {
     need_packages=()
@@ -45,6 +55,16 @@ ensure_tools() {
     if [ "${1:-}" = windows ]; then
         need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
     fi
+    if [ "${1:-}" = clang ]; then
+        need clang++ clang
+        need_package libc++-dev libc++abi-dev googletest
+    fi
+    if [ "${1:-}" = s390x ]; then
+        need s390x-linux-gnu-g++ g++-s390x-linux-gnu
+        need s390x-linux-gnu-gcc gcc-s390x-linux-gnu
+        need qemu-s390x qemu-user
+        need_package googletest
+    fi
     if [ "${#need_packages[@]}" -gt 0 ]; then
         if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
             echo "installing: ${need_packages[*]}"
@@ -62,6 +82,17 @@ configure_and_build() { # <dir> [cmake options...]
     shift
     cmake -S "$root" -B "$dir" "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
+}
+
+# A build with another compiler or for another machine: GoogleTest compiled
+# from Debian's sources by the same compiler, warnings as errors (the code
+# builds without any everywhere), then every test.
+foreign_build_and_test() { # <dir> <toolchain in cmake/toolchains>
+    local dir=$1
+    configure_and_build "$dir" -DTSN_TESTS=ON \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$2.cmake" \
+        -DTSN_GTEST_SOURCE=/usr/src/googletest -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+    (cd "$dir" && ctest --output-on-failure -j "$jobs")
 }
 
 mode=${1:-build}
@@ -127,8 +158,27 @@ case "$mode" in
         done
         ls build-windows/*.exe
         ;;
+    clang)
+        ensure_tools clang
+        foreign_build_and_test build-clang clang-libc++
+        ;;
+    s390x)
+        ensure_tools s390x
+        foreign_build_and_test build-s390x s390x
+        # The same bytes from either byte order: every field of every
+        # conversion of a corpus subset equals the Linux build's.
+        cmake -S "$root" -B build >/dev/null
+        cmake --build build -j "$jobs" --target tsn2midi
+        corpus=build-s390x/corpus
+        rm -rf "$corpus"
+        scripts/corpus.py make "$corpus/scores" --count 300
+        scripts/corpus.py run "$corpus/scores" build/tsn2midi "$corpus/native.json" --jobs "$jobs"
+        scripts/corpus.py run "$corpus/scores" build-s390x/tsn2midi "$corpus/s390x.json" \
+            --jobs "$jobs" --emulator qemu-s390x
+        scripts/corpus.py compare "$corpus/native.json" "$corpus/s390x.json"
+        ;;
     *)
-        echo "usage: $0 [build|example|test|fuzz [seconds]|web|windows]" >&2
+        echo "usage: $0 [build|example|test|fuzz [seconds]|web|windows|clang|s390x]" >&2
         exit 2
         ;;
 esac

@@ -3,7 +3,7 @@
 
     scripts/corpus.py make DIR [--count N] [--seed S]   write the scores
     scripts/corpus.py run DIR BIN MANIFEST [--jobs J]   convert each score
-                                                        under several option
+                      [--emulator CMD]                  under several option
                                                         sets, record results
     scripts/corpus.py compare OLD NEW [--fields F,...]  list every difference
 
@@ -13,7 +13,9 @@ range, chord and ornament form, some hostile (huge repeats, deep nesting,
 values at and past their limits) and some plainly broken. For each score and
 option set the manifest records the SHA-256 of the MIDI file (or that none
 was written), of standard output, of standard error and of the log file, and
-the exit status. Two manifests made before and after a change must be equal.
+the exit status. Two manifests made before and after a change must be equal,
+and so must two made by builds for different machines (--emulator runs a
+cross-built BIN, e.g. --emulator qemu-s390x).
 """
 import argparse
 import concurrent.futures
@@ -22,6 +24,7 @@ import json
 import os
 import random
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -215,12 +218,12 @@ def digest(data):
     return hashlib.sha256(data).hexdigest()[:20]
 
 
-def run_one(binary, score_path, opts):
+def run_one(command, score_path, opts):
     name = os.path.basename(score_path)[:-4]
     with tempfile.TemporaryDirectory() as tmp:
         shutil.copy(score_path, os.path.join(tmp, "song.tsn"))
         # The folder holds no tsn2midi.cfg: only the options given are used.
-        cmd = [binary] + opts + ["song"]
+        cmd = command + opts + ["song"]
         try:
             p = subprocess.run(cmd, cwd=tmp, capture_output=True, timeout=60,
                                stdin=subprocess.DEVNULL)
@@ -239,11 +242,11 @@ def run_one(binary, score_path, opts):
 
 
 def run(args):
-    binary = os.path.abspath(args.bin)
+    command = shlex.split(args.emulator or "") + [os.path.abspath(args.bin)]
     scores = sorted(os.path.join(args.dir, f) for f in os.listdir(args.dir) if f.endswith(".tsn"))
     result = {}
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        futures = [pool.submit(run_one, binary, s, opts) for s in scores for opts in OPTION_SETS]
+        futures = [pool.submit(run_one, command, s, opts) for s in scores for opts in OPTION_SETS]
         for f in futures:
             key, value = f.result()
             result[key] = value
@@ -287,6 +290,7 @@ def main():
     r.add_argument("bin")
     r.add_argument("manifest")
     r.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    r.add_argument("--emulator", help="command that runs BIN, e.g. qemu-s390x")
     c = sub.add_parser("compare")
     c.add_argument("old")
     c.add_argument("new")

@@ -68,6 +68,32 @@ std::string slurp(int fd) {
     }
     return result;
 }
+// The command (a CMake list) that runs the programs of a cross build on this
+// machine, and the folder they were built in; empty in a native build.
+#ifdef TSN_TEST_EMULATOR
+const char* const kEmulator = TSN_TEST_EMULATOR;
+const char* const kBinaryDir = TSN_BINARY_DIR;
+#else
+const char* const kEmulator = "";
+const char* const kBinaryDir = "";
+#endif
+
+// The words in front of program that run it: the emulator for the programs
+// of a cross build, nothing for the machine's own programs.
+std::vector<std::string> emulator(const std::string& program) {
+    std::vector<std::string> words;
+    const std::string list = kEmulator;
+    if (list.empty() || program.rfind(kBinaryDir, 0) != 0) {
+        return words;
+    }
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t end = list.find(';', start);
+        end = end == std::string::npos ? list.size() : end;
+        words.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
 } // namespace
 
 void archiveMidi(const std::string& path) {
@@ -114,13 +140,15 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
             const rlimit space{limits.addressSpaceBytes, limits.addressSpaceBytes};
             setrlimit(RLIMIT_AS, &space);
         }
+        std::vector<std::string> words = emulator(program);
+        words.push_back(program);
+        words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& w : words) {
+            argv.push_back(const_cast<char*>(w.c_str()));
         }
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
     int wstatus = 0;
