@@ -2,16 +2,18 @@
 """midi2tsn on files written by another program (mido): they come back
 through tsn2midi with the same note starts, keys and channels.
 
-    scripts/midi2tsn_other_program_test.py BUILD_DIR
+    scripts/midi2tsn_other_program_test.py BUILD_DIR [EMULATOR]
 
 Three files of one piece at 480 ticks to the quarter: format 0 with a melody
 in sixteenths and triplets, chords, a held bass and a drum part on channel
 9; the same as format 1, one track a part; and the format 1 file played, its
 times moved by up to 40 ticks and its velocities varied, which midi2tsn must
-put back onto the grid. Exits 1 when a note differs.
+put back onto the grid. Exits 1 when a note differs. EMULATOR is the command
+that runs a cross build's programs.
 """
 import os
 import random
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -89,6 +91,7 @@ def played(notes, rng):
 
 def main():
     build = os.path.abspath(sys.argv[1])
+    emulator = shlex.split(sys.argv[2]) if len(sys.argv) > 2 else []
     rng = random.Random(7)
     written = piece()
     cases = [('format0', 0, written), ('format1', 1, written), ('played', 1, played(written, rng))]
@@ -99,7 +102,7 @@ def main():
             save(os.path.join(tmp, name + '.mid'), fmt, notes)
             for command in ([os.path.join(build, 'midi2tsn'), '-v', name],
                             [os.path.join(build, 'tsn2midi'), name]):
-                r = subprocess.run(command, cwd=tmp, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                r = subprocess.run(emulator + command, cwd=tmp, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 if r.returncode != 0:
                     print('%s: %s failed: %s %s' % (name, command[0], r.stdout.decode()[-400:], r.stderr.decode()))
                     return 1

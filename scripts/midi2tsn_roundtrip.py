@@ -16,6 +16,7 @@ import concurrent.futures
 import os
 import re
 import shutil
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -85,10 +86,10 @@ def in_quarters(division, notes):
     return sorted((Fraction(s, division), c, k, v, Fraction(l, division)) for s, c, k, v, l in notes)
 
 
-def round_trip(build, score):
+def round_trip(build, score, emulator=()):
     with tempfile.TemporaryDirectory() as tmp:
         shutil.copy(score, os.path.join(tmp, 'orig.tsn'))
-        run = lambda *args: subprocess.run(args, cwd=tmp, stdout=subprocess.PIPE,
+        run = lambda *args: subprocess.run(list(emulator) + list(args), cwd=tmp, stdout=subprocess.PIPE,
                                            stderr=subprocess.PIPE, timeout=120)
         if run(os.path.join(build, 'tsn2midi'), 'orig').returncode != 0:
             return 'skipped', ''
@@ -120,6 +121,7 @@ def main():
     parser.add_argument('--guide', action='append', default=[])
     parser.add_argument('--jobs', type=int, default=4)
     parser.add_argument('--show', type=int, default=20)
+    parser.add_argument('--emulator', default='', help='command that runs a cross build\'s programs')
     args = parser.parse_args()
     scores = []
     for s in args.scores:
@@ -138,7 +140,7 @@ def main():
     counts = collections.Counter()
     shown = 0
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for score, (outcome, why) in zip(scores, pool.map(lambda s: round_trip(build, s), scores)):
+        for score, (outcome, why) in zip(scores, pool.map(lambda s: round_trip(build, s, shlex.split(args.emulator)), scores)):
             counts[outcome] += 1
             if outcome in ('failed', 'lengths') and shown < args.show:
                 print('%s: %s' % (score, why))

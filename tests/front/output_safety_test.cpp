@@ -171,8 +171,7 @@ int interruptWhileWriting(const TempDir& dir, int signal) {
         for (int s : {SIGINT, SIGTERM, SIGHUP}) {
             std::signal(s, SIG_DFL);
         }
-        execl(program.c_str(), program.c_str(), "song", static_cast<char*>(nullptr));
-        _exit(127);
+        testsupport::execProgram(program, {"song"});
     }
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {

@@ -111,6 +111,19 @@ void archiveMidi(const std::string& path) {
     std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing, ec);
 }
 
+void execProgram(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> words = emulator(program);
+    words.push_back(program);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (const std::string& w : words) {
+        argv.push_back(const_cast<char*>(w.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& dir, const RunLimits& limits) {
     // Output goes to temporary files so that large outputs cannot block.
@@ -136,20 +149,15 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
             const rlimit cpu{limits.cpuSeconds, limits.cpuSeconds + 1};
             setrlimit(RLIMIT_CPU, &cpu);
         }
+#ifndef __SANITIZE_ADDRESS__
+        // (A sanitized program reserves more address space than any limit
+        // would leave.)
         if (limits.addressSpaceBytes > 0) {
             const rlimit space{limits.addressSpaceBytes, limits.addressSpaceBytes};
             setrlimit(RLIMIT_AS, &space);
         }
-        std::vector<std::string> words = emulator(program);
-        words.push_back(program);
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (const std::string& w : words) {
-            argv.push_back(const_cast<char*>(w.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+#endif
+        execProgram(program, args);
     }
     int wstatus = 0;
     rusage usage{};

@@ -39,7 +39,8 @@ struct RunResult {
 
 // Limits a run puts on the program (0: no limit). A program that exceeds
 // its processor time is killed (status -1); one that exceeds its address
-// space sees its allocations fail.
+// space sees its allocations fail (sanitizer builds set no address space
+// limit).
 struct RunLimits {
     unsigned cpuSeconds = 0;
     unsigned long long addressSpaceBytes = 0;
@@ -49,6 +50,11 @@ struct RunLimits {
 // its output and exit status.
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& dir, const RunLimits& limits = RunLimits());
+
+// Replaces the calling process (a child of fork) with program and args, run
+// through the emulator when a cross build made the program; exits with
+// status 127 when the program cannot be started.
+[[noreturn]] void execProgram(const std::string& program, const std::vector<std::string>& args);
 
 // When the environment variable TSN_MIDI_ARCHIVE names a directory, a copy of
 // the MIDI file at path is kept there, so that CI can check every file the

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
+#include <cstdlib>
 #include <string>
 
 using namespace midi2tsn;
@@ -30,8 +30,7 @@ TEST(Midi2tsnText, EveryVelocityHasAnIntensityThatPlaysIt) {
     EXPECT_EQ(intensityText(127), "1.0");
     for (int v = 1; v <= 127; ++v) {
         const std::string text = intensityText(static_cast<unsigned char>(v));
-        double value = 0;
-        std::from_chars(text.data(), text.data() + text.size(), value);
+        const double value = std::strtod(text.c_str(), nullptr);
         // tsn2midi: the decimal in single precision, times 127, truncated.
         const int played = static_cast<int>(127.0 * double(static_cast<float>(value)));
         EXPECT_EQ(played, v) << text;
