@@ -111,6 +111,10 @@ void archiveMidi(const std::string& path) {
     std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing, ec);
 }
 
+bool runsUnderEmulator() {
+    return *kEmulator != '\0';
+}
+
 void execProgram(const std::string& program, const std::vector<std::string>& args) {
     std::vector<std::string> words = emulator(program);
     words.push_back(program);

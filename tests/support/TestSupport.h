@@ -51,6 +51,9 @@ struct RunLimits {
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& dir, const RunLimits& limits = RunLimits());
 
+// True in a cross build, whose programs run under an emulator.
+bool runsUnderEmulator();
+
 // Replaces the calling process (a child of fork) with program and args, run
 // through the emulator when a cross build made the program; exits with
 // status 127 when the program cannot be started.

@@ -57,6 +57,10 @@ TEST(MididumpMemory, AMillionEventsInSixtyFourMegabytes) {
                                     "1000000 errors, 999997 warnings\n"))
         << check.out.substr(check.out.size() > 300 ? check.out.size() - 300 : 0);
 
+    if (testsupport::runsUnderEmulator()) {
+        GTEST_SKIP()
+            << "under an emulator an address-space limit bounds the emulator, not mididump";
+    }
     // The million sounding notes do not fit into 16 MB: the check says so.
     const auto tooSmall = runIn(16ull << 20, dir, {"--check", "endless.mid"});
     EXPECT_EQ(tooSmall.status, 2);
