@@ -102,7 +102,8 @@ class SequenceWriter {
 public:
     SequenceWriter(const Bars& bars, const Keys& keys, uint32_t division, Carried& carried,
                    Midi2tsnStats& stats)
-        : bars_(bars), keys_(keys), division_(division), carried_(carried), stats_(stats) {
+        : bars_(bars), keys_(keys), division_(division), carried_(carried), stats_(stats),
+          lengthTicks_(division) { // a sequence starts with quarter notes
         out_ = "[";
     }
 
@@ -243,7 +244,7 @@ private:
     std::string marking_;
     uint64_t now_ = 0;
     uint64_t bar_ = 0;
-    uint64_t lengthTicks_ = 0; // set below: a quarter note at the start
+    uint64_t lengthTicks_; // the length that carries on
     size_t barsOnLine_ = 0;
     size_t lineLength_ = 0;
     bool octaveWritten_ = false;
@@ -251,7 +252,6 @@ private:
     bool drums_ = false;
 
 public:
-    void startLength() { lengthTicks_ = division_; }
     void setDrums(bool drums) { drums_ = drums; }
 };
 
@@ -397,7 +397,7 @@ int textOrder(PartEvent::Kind k) {
     return k == PartEvent::titleText ? 0 : k == PartEvent::composerText ? 1 : 5;
 }
 
-std::vector<GlobalTag> globalTags(const Piece& piece, Midi2tsnResult& result) {
+std::vector<GlobalTag> globalTags(const Piece& piece) {
     std::vector<GlobalTag> tags;
     for (const PartEvent& e : piece.texts)
         if (!e.text.empty() && e.kind != PartEvent::instrumentText)
@@ -427,7 +427,6 @@ std::vector<GlobalTag> globalTags(const Piece& piece, Midi2tsnResult& result) {
         // without one 100.
         tags.insert(tags.begin(), GlobalTag{0, 2, "\\tempo<\"\", \"1/4=120\">"});
     }
-    (void)result;
     return tags;
 }
 
@@ -459,7 +458,7 @@ public:
         : piece_(piece), result_(result), bars_(piece.meters, piece.division), keys_(piece.keys) {}
 
     std::string write() {
-        std::vector<GlobalTag> globals = globalTags(piece_, result_);
+        std::vector<GlobalTag> globals = globalTags(piece_);
         for (const PartEvent& e : piece_.texts)
             if (e.kind == PartEvent::titleText)
                 pieceTitles_.insert(e.text);
@@ -498,9 +497,7 @@ public:
 
 private:
     SequenceWriter start() {
-        SequenceWriter w(bars_, keys_, piece_.division, carried_, result_.stats);
-        w.startLength();
-        return w;
+        return SequenceWriter(bars_, keys_, piece_.division, carried_, result_.stats);
     }
 
     std::string writeVoice(const Part& part, size_t voice, size_t number,
