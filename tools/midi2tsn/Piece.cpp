@@ -98,11 +98,13 @@ bool isPlainSetUp(const MidiMessage& m) {
     return false;
 }
 
-// Reads one track: its notes by channel, its program changes, texts and the
-// events of the whole piece.
-void readTrack(const MidiTrackChunk& track, size_t number, const TickScale& scale, Piece& piece,
-               std::vector<RawPart>& parts, std::vector<PartEvent>& trackTexts,
-               std::vector<std::pair<unsigned char, PartEvent>>& programs, size_t& noteCount) {
+// Reads one track, which begins at the file's tick start: its notes by
+// channel, its program changes, texts and the events of the whole piece.
+// Returns the file's tick where it ends.
+uint64_t readTrack(const MidiTrackChunk& track, size_t number, uint64_t start,
+                   const TickScale& scale, Piece& piece, std::vector<RawPart>& parts,
+                   std::vector<PartEvent>& trackTexts,
+                   std::vector<std::pair<unsigned char, PartEvent>>& programs, size_t& noteCount) {
     size_t unended = 0;
     std::map<unsigned char, size_t> partOf;
     for (const PairedNote& n : trackNotes(track, number)) {
@@ -118,7 +120,7 @@ void readTrack(const MidiTrackChunk& track, size_t number, const TickScale& scal
             parts.push_back(RawPart{number, n.channel, {}, {}});
         }
         parts[found->second].notes.push_back(
-            RawNote{scale(n.onTick), scale(n.offTick), n.key, n.velocity});
+            RawNote{scale(start + n.onTick), scale(start + n.offTick), n.key, n.velocity});
     }
     if (unended != 0)
         piece.warnings.push_back("track " + std::to_string(number) + ": " +
@@ -138,7 +140,7 @@ void readTrack(const MidiTrackChunk& track, size_t number, const TickScale& scal
     for (size_t i = 0; i < track.size(); ++i) {
         const MidiMessage& m = track[i];
         now += m.delay().value();
-        const uint64_t at = scale(now);
+        const uint64_t at = scale(start + now);
         if (const auto* program = dynamic_cast<const MidiProgramChange*>(&m)) {
             flushText();
             programs.push_back({program->channel(),
@@ -199,6 +201,7 @@ void readTrack(const MidiTrackChunk& track, size_t number, const TickScale& scal
             "track " + std::to_string(number) + ": " + std::to_string(lost) +
             " controller, pitch bend, pressure or system event(s) are left out: a "
             "score has no way to write them");
+    return start + now;
 }
 
 // The grid of one beat: how many steps a quarter note has there.
@@ -420,14 +423,17 @@ Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
                                  ": times are rounded to the nearest tick");
 
     std::vector<RawPart> raw;
-    std::vector<std::pair<unsigned char, PartEvent>> programs;    // with their channel
-    std::vector<std::pair<size_t, std::vector<PartEvent>>> texts; // per track
+    std::vector<std::pair<unsigned char, PartEvent>> programs; // with their channel
     size_t noteCount = 0;
+    uint64_t start = 0; // where the next track begins: in format 2 after the one before
     for (size_t t = 0; t < midi.size(); ++t) {
         const size_t firstPart = raw.size();
         std::vector<PartEvent> trackTexts;
         std::vector<std::pair<unsigned char, PartEvent>> trackPrograms;
-        readTrack(midi[t], t, scale, piece, raw, trackTexts, trackPrograms, noteCount);
+        const uint64_t end =
+            readTrack(midi[t], t, start, scale, piece, raw, trackTexts, trackPrograms, noteCount);
+        if (midi.format() == 2)
+            start = end;
         // Texts go to the track's first part; a track without notes gives
         // them to the whole piece.
         if (raw.size() == firstPart) {

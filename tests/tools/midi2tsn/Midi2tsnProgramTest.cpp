@@ -96,6 +96,15 @@ TEST(Midi2tsnScore, FormatZeroSplitsByChannelAndKeepsTheDrums) {
     EXPECT_NE(tsn.find("\\staff<2, 9, 0>"), std::string::npos) << tsn;
 }
 
+TEST(Midi2tsnScore, FormatTwoPlaysItsTracksOneAfterAnother) {
+    // Two songs of a half note each: the second begins when the first
+    // ends (its last event, a stray note-off, a quarter after the note).
+    const std::string tsn = scoreOf({track({on(0, 0, 60), off(768, 0, 60), off(192, 0, 61)}),
+                                     track({on(0, 1, 67), off(768, 1, 67)})},
+                                    2);
+    EXPECT_NE(tsn.find("[ _/2 g1 ]"), std::string::npos) << tsn;
+}
+
 TEST(Midi2tsnProgram, BadFilesEndWithAMessage) {
     struct Case {
         const char* name;
