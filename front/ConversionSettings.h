@@ -14,7 +14,7 @@ struct ConversionSettings : TranslationSettings {
     // quarter note (bit 15 set would mean a time-code division).
     static constexpr uint16_t maxTicksPerQuarterNote = 0x7FFF;
 
-    uint16_t ticksPerQuarterNote = 2880; // 64 * 9 * 5, the file's division
+    uint16_t ticksPerQuarterNote = notation::kDefaultDivision; // the file's division
     int formatZero = 0;                  // 1: merge into one track before writing
 };
 

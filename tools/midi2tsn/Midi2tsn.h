@@ -5,6 +5,8 @@
 // can convert bytes they hold.
 #pragma once
 
+#include "base/NotationDefaults.h"
+
 #include "midi/Midi.h"
 
 #include <cstddef>
@@ -23,7 +25,7 @@ struct Midi2tsnOptions {
     int grid = gridAuto;
     // The ticks per quarter note the score will be converted with
     // (tsn2midi's -st register; 2880 unless changed there).
-    uint32_t scoreDivision = 2880;
+    uint32_t scoreDivision = notation::kDefaultDivision;
 };
 
 // What a musician may want to know about the score written.

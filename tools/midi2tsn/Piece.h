@@ -5,6 +5,8 @@
 // absolute ticks at the division the score will be converted with.
 #pragma once
 
+#include "base/NotationDefaults.h"
+
 #include "tools/midi2tsn/Midi2tsn.h"
 
 #include <cstdint>
@@ -69,7 +71,7 @@ struct KeyChange {
 };
 
 struct Piece {
-    uint32_t division = 2880; // ticks per quarter note of the score
+    uint32_t division = notation::kDefaultDivision; // ticks per quarter note of the score
     std::vector<Part> parts;
     std::vector<TempoChange> tempi;
     std::vector<MeterChange> meters;

@@ -1,21 +1,24 @@
 #include "tools/midi2tsn/ScoreText.h"
 
+#include "base/NotationDefaults.h"
+
 #include <numeric>
 
 namespace midi2tsn {
 
 float soundingFactor(Articulation a) {
+    const ArticulationFactors factors;
     switch (a) {
     case Articulation::staccato:
-        return 0.5f;
+        return factors.staccatoFactor;
     case Articulation::tenuto:
-        return 0.95f;
+        return factors.tenutoFactor;
     case Articulation::slur:
-        return 1.0f;
+        return factors.slurFactor;
     case Articulation::plain:
         break;
     }
-    return 0.8f;
+    return factors.defaultFactor;
 }
 
 uint64_t soundingTicks(uint64_t written, float factor) {
