@@ -19,6 +19,12 @@ constexpr int kWholeScoreRead = 0;
 
 } // namespace
 
+// The build names the installed guide; a build without it says where the
+// guide lies below the installation folder.
+#ifndef TSN_GUIDE_PATH
+#define TSN_GUIDE_PATH "share/doc/tsn2midi/tsn.md"
+#endif
+
 const char* installedGuidePath() {
     return TSN_GUIDE_PATH;
 }

@@ -67,6 +67,8 @@ int runGuardedParser(ReaderState& state) {
     int result;
     try {
         result = runParser();
+        // A log that fails here fails the conversion at the end of the score.
+        diagnostics().reportSuppressed();
     } catch (...) {
         state.failure.valid = true;
         state.failure.line = state.scanner.line();
@@ -78,7 +80,6 @@ int runGuardedParser(ReaderState& state) {
         }
         throw;
     }
-    diagnostics().reportSuppressed();
     if (result == kParseComplete && state.score.timeLost()) {
         result = kParseTimeLost;
     }
