@@ -16,7 +16,9 @@ uint32_t TokenTexts::store(const char* text, std::size_t length) {
         slot = free_.back();
         free_.pop_back();
     }
-    slots_[slot].assign(text, length);
+    std::vector<char>& place = slots_[slot];
+    place.assign(text, text + length);
+    place.push_back('\0');
     return slot;
 }
 

@@ -18,13 +18,16 @@
 class TokenTexts {
 public:
     uint32_t store(const char* text, std::size_t length);
-    const char* get(uint32_t slot) const { return slots_[slot].c_str(); }
+    const char* get(uint32_t slot) const { return slots_[slot].data(); }
     void release(uint32_t slot) { free_.push_back(slot); }
     // Every slot free again (texts left on the stack by an aborted parse).
     void reset();
 
 private:
-    std::vector<std::string> slots_;
+    // Each text ends with a NUL. Plain characters rather than strings: a
+    // note name is copied into a slot's storage without any general string
+    // replacement.
+    std::vector<std::vector<char>> slots_;
     std::vector<uint32_t> free_;
 };
 

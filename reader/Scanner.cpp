@@ -123,10 +123,17 @@ void Scanner::appendInput(const char* data, std::size_t length) {
         std::size_t used = input_.size();
         input_.resize(used + length);
         char* out = &input_[used];
-        for (std::size_t i = 0; i < length; ++i) {
-            if (data[i] != '\r') {
-                *out++ = data[i];
+        // The text between carriage returns is copied in one piece.
+        const char* const end = data + length;
+        for (const char* from = data;;) {
+            const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(end - from));
+            const char* to = cr ? static_cast<const char*>(cr) : end;
+            std::memcpy(out, from, static_cast<std::size_t>(to - from));
+            out += to - from;
+            if (to == end) {
+                break;
             }
+            from = to + 1;
         }
         input_.resize(static_cast<std::size_t>(out - input_.data()));
     } catch (const std::bad_alloc&) {

@@ -128,6 +128,8 @@ TEST(Scanner, InputIsReadAsText) {
     const TokenCase cases[] = {
         // Carriage returns vanish, also inside tokens.
         {"[c\r\nd\re]", "[ NAME:c NAME:de ]"},
+        {"\r\r[c\r\r\rd]\r", "[ NAME:cd ]"},
+        {"\r", ""},
         // Ctrl-Z ends the input.
         {"[c]\x1a[d]", "[ NAME:c ]"},
         {"[\"ab\x1a\"]", "[ NAME:ab ?1"},
