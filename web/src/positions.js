@@ -60,7 +60,9 @@ function markAt(text, index) {
   return [index, Math.min(text.length, index + 1)];
 }
 
-const PLACE = /\bat line (\d+), char (\d+)|\(line (\d+), char (\d+)\)/;
+// A place that ends a printed line: "ERROR: ... (line L, char C)" or the
+// explanation after a failed conversion, "  ... at line L, char C".
+const PLACE = /\bat line (\d+), char (\d+)\s*$|\(line (\d+), char (\d+)\)\s*$/;
 
 // The diagnostics of a conversion with their range in the text. A place
 // named only in a printed line (such as the explanation after "Error while
@@ -70,7 +72,7 @@ export function diagnosticsOf(result, text, toByte) {
   const printed = `${result.stdout || ''}\n${result.log || ''}`.split('\n');
   for (const line of printed) {
     const m = PLACE.exec(line);
-    if (!m) continue;
+    if (!m || list.some((d) => `${d.message}\n${d.hint || ''}`.includes(line.trim()))) continue;
     const l = Number(m[1] || m[3]);
     const c = Number(m[2] || m[4]);
     if (list.some((d) => d.line === l && d.char === c)) continue;

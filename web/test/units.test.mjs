@@ -32,7 +32,9 @@ describe('places in the score', () => {
   it('makes a diagnostic of a place named only in the printed text, once', () => {
     const result = {
       diagnostics: [{ line: 1, char: 6, severity: 'error', message: 'parse error' }],
-      stdout: 'ERROR: parse error (line 1, char 6)\nError while processing (ID: 12) \n  a note outside the MIDI key range 0 to 127 at line 2, char 9\n',
+      // A place inside an explanation is only part of its text.
+      stdout: "ERROR: parse error (line 1, char 6)\n  found '}' but the sequence opened at line 1, char 0 is still open\n"
+        + 'Error while processing (ID: 12) \n  a note outside the MIDI key range 0 to 127 at line 2, char 9\n',
     };
     const list = diagnosticsOf(result, text, byteMapper(text));
     assert.deepEqual(list.map((d) => [d.line, d.char]), [[1, 6], [2, 9]]);
