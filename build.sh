@@ -10,6 +10,7 @@
 #   ./build.sh s390x      cross build for big-endian s390x (build-s390x/), run every
 #                         test under qemu and compare its output with the Linux
 #                         build's on a corpus of scores
+#   ./build.sh package    make the Debian package and the Windows zip (build-package/)
 # Missing tools are installed with apt-get when running as root; otherwise the
 # script says what to install.
 set -euo pipefail
@@ -53,6 +54,10 @@ ensure_tools() {
         need chromium chromium
     fi
     if [ "${1:-}" = windows ]; then
+        need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
+    fi
+    if [ "${1:-}" = package ]; then
+        need dpkg-shlibdeps dpkg-dev
         need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
     fi
     if [ "${1:-}" = clang ]; then
@@ -177,8 +182,25 @@ case "$mode" in
             --jobs "$jobs" --emulator qemu-s390x
         scripts/corpus.py compare "$corpus/native.json" "$corpus/s390x.json"
         ;;
+    package)
+        # The programs alone (installed under /usr by the Debian package);
+        # CPack strips them.
+        ensure_tools package
+        package_build() { # <dir> [cmake options...]
+            local dir=$1
+            shift
+            cmake -S "$root" -B "$dir" -DTSN_TESTS=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+                "$@" >/dev/null
+            cmake --build "$dir" -j "$jobs" --target tsn2midi mididump midi2tsn
+            (cd "$dir" && cpack -B "$root/build-package")
+        }
+        package_build build-package/linux -DCMAKE_INSTALL_PREFIX=/usr
+        package_build build-package/windows \
+            -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64.cmake"
+        ls build-package/*.deb build-package/*.zip
+        ;;
     *)
-        echo "usage: $0 [build|example|test|fuzz [seconds]|web|windows|clang|s390x]" >&2
+        echo "usage: $0 [build|example|test|fuzz [seconds]|web|windows|clang|s390x|package]" >&2
         exit 2
         ;;
 esac
