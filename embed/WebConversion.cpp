@@ -1,9 +1,12 @@
 #include "embed/WebConversion.h"
 
+#include "base/Exception.h"
 #include "base/Fatal.h"
+#include "io/MemoryFileIO.h"
 #include "midi/MessageStorage.h"
 #include "midi/Midi.h"
 #include "midi/NotePairing.h"
+#include "tools/midi2tsn/Midi2tsn.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -163,9 +166,12 @@ void writeTracks(JsonWriter& w, const Midi& midi) {
     w.endArray();
 }
 
-void writeNotes(JsonWriter& w, const Midi& midi) {
+void writeNotes(JsonWriter& w, const EmbeddedConversion& result, const TextPlaces& places) {
+    const Midi& midi = result.midi;
     w.key("notes").beginArray();
     for (size_t track = 0; track < midi.size(); ++track) {
+        const std::vector<SourceSpan>* sources =
+            track < result.noteSources.size() ? &result.noteSources[track] : nullptr;
         for (const PairedNote& n : trackNotes(midi[track], track)) {
             w.beginObject();
             w.key("track").value(static_cast<uint64_t>(track));
@@ -174,7 +180,16 @@ void writeNotes(JsonWriter& w, const Midi& midi) {
             w.key("velocity").value(static_cast<int>(n.velocity));
             w.key("on").value(n.onTick);
             w.key("off").value(n.offTick);
-            w.key("src").null();
+            const SourceSpan* source =
+                sources && n.number < sources->size() ? &(*sources)[n.number] : nullptr;
+            if (source && source->end > source->begin) {
+                const TextPlaces::Place begin = places.at(source->begin);
+                w.key("src").beginArray().value(begin.offset);
+                w.value(places.endOffset(source->end)).endArray();
+                w.key("line").value(begin.line).key("char").value(begin.column);
+            } else {
+                w.key("src").null();
+            }
             w.endObject();
         }
     }
@@ -264,7 +279,46 @@ bool settingsToOptions(const std::string& settingsJson, std::vector<std::string>
     return true;
 }
 
-std::string resultJson(const EmbeddedConversion& result) {
+TextPlaces::TextPlaces(const std::string& text) {
+    uint32_t kept = 0;
+    for (const char c : text) {
+        if (c == '\r') {
+            droppedReturns_.push_back(kept);
+            continue;
+        }
+        ++kept;
+        if (c == '\n') {
+            lineStarts_.push_back(kept);
+        }
+        if (kept == UINT32_MAX) {
+            break;
+        }
+    }
+}
+
+uint64_t TextPlaces::endOffset(uint32_t readerEnd) const {
+    // The returns left out before the piece's last character lie inside it
+    // or before it; one right after it does not.
+    const auto returns =
+        std::lower_bound(droppedReturns_.begin(), droppedReturns_.end(), readerEnd) -
+        droppedReturns_.begin();
+    return uint64_t(readerEnd) + uint64_t(returns);
+}
+
+TextPlaces::Place TextPlaces::at(uint32_t readerOffset) const {
+    const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), readerOffset);
+    const int64_t line = 1 + (after - lineStarts_.begin());
+    const int64_t column =
+        line == 1 ? int64_t(readerOffset) : 1 + int64_t(readerOffset) - int64_t(*(after - 1));
+    // A return left out where the character stands came before it.
+    const auto returns =
+        std::upper_bound(droppedReturns_.begin(), droppedReturns_.end(), readerOffset) -
+        droppedReturns_.begin();
+    return Place{uint64_t(readerOffset) + uint64_t(returns), line, column};
+}
+
+std::string resultJson(const EmbeddedConversion& result, const std::string& score) {
+    const TextPlaces places(score);
     JsonWriter w;
     w.beginObject();
     w.key("status").value(result.status);
@@ -274,7 +328,7 @@ std::string resultJson(const EmbeddedConversion& result) {
     w.key("division").value(static_cast<int>(result.midi.division()));
     w.key("format").value(static_cast<int>(result.midi.format()));
     writeTracks(w, result.midi);
-    writeNotes(w, result.midi);
+    writeNotes(w, result, places);
     writeEventLists(w, result.midi);
     w.endObject();
     return w.text();
@@ -287,7 +341,7 @@ WebConversion convertForPage(const std::string& score, const std::string& settin
         std::string error;
         EmbeddedConversion result;
         if (settingsToOptions(settingsJson, options, error)) {
-            result = convertText(score, options);
+            result = convertText(score, options, "score", true);
         } else {
             result.status = 1;
             result.log = error + "\n";
@@ -295,7 +349,7 @@ WebConversion convertForPage(const std::string& score, const std::string& settin
             d.message = error;
             result.diagnostics.push_back(d);
         }
-        answer.json = resultJson(result);
+        answer.json = resultJson(result, score);
         answer.midi = std::move(result.midiBytes);
     } catch (const std::bad_alloc&) {
         answer = WebConversion();
@@ -305,4 +359,42 @@ WebConversion convertForPage(const std::string& score, const std::string& settin
     // the heap for whatever the next conversion needs.
     messagestorage::releaseUnusedBlocks();
     return answer;
+}
+
+std::string midiToTsnJson(const unsigned char* bytes, size_t size) {
+    Midi2tsnResult result;
+    try {
+        if (size > kMidi2tsnMaxFileBytes) {
+            result.error = "the file is larger than " +
+                           std::to_string(kMidi2tsnMaxFileBytes >> 20) +
+                           " MB, more than a score of it could be read";
+        } else {
+            MemoryFileIO file(std::vector<unsigned char>(bytes, bytes + size));
+            Midi midi;
+            file >> midi;
+            result = midiToTsn(midi, Midi2tsnOptions());
+        }
+    } catch (const Exception& e) {
+        result = Midi2tsnResult();
+        result.error = midiReadFailure(e.id());
+    } catch (const std::bad_alloc&) {
+        result = Midi2tsnResult();
+        result.error = kOutOfMemory;
+    }
+    try {
+        JsonWriter w;
+        w.beginObject();
+        w.key("status").value(result.ok ? 0 : 1);
+        w.key("text").value(result.ok ? result.tsn : std::string());
+        w.key("message").value(result.ok ? std::string() : result.error);
+        w.key("warnings").beginArray();
+        for (const std::string& warning : result.warnings) {
+            w.value(warning);
+        }
+        w.endArray().endObject();
+        messagestorage::releaseUnusedBlocks();
+        return w.text();
+    } catch (const std::bad_alloc&) {
+        return "{\"status\":1,\"text\":\"\",\"message\":\"out of memory\",\"warnings\":[]}";
+    }
 }

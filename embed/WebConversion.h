@@ -7,6 +7,7 @@
 #include "embed/Json.h"
 #include "front/Embedding.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,35 @@ struct WebConversion {
 // the message "out of memory".
 WebConversion convertForPage(const std::string& score, const std::string& settingsJson);
 
-// The JSON text of a conversion's result.
-std::string resultJson(const EmbeddedConversion& result);
+// A MIDI file's bytes back to a TSN score, as midi2tsn writes it with its
+// default options: {"status":0, "text":"<the score>", "message":"",
+// "warnings":[...]}, or status 1 and the message midi2tsn gives for a file
+// it cannot read. Never throws.
+std::string midiToTsnJson(const unsigned char* bytes, size_t size);
+
+// The JSON text of a conversion's result; score is the text converted,
+// which the places of the notes refer to.
+std::string resultJson(const EmbeddedConversion& result, const std::string& score);
+
+// Places in a score's text: the reader's offsets (in the text without its
+// carriage returns) as offsets into the text itself, and the line and char
+// the reader's messages would give for them (line 1 counts its chars from
+// 0, every later line from 1, as its line feed counts itself).
+class TextPlaces {
+public:
+    explicit TextPlaces(const std::string& text);
+
+    struct Place {
+        uint64_t offset;
+        int64_t line;
+        int64_t column;
+    };
+    // The place of the character at readerOffset.
+    Place at(uint32_t readerOffset) const;
+    // The offset in the text of the end of a piece that ends at readerEnd.
+    uint64_t endOffset(uint32_t readerEnd) const;
+
+private:
+    std::vector<uint32_t> lineStarts_;     // reader offsets after each line feed
+    std::vector<uint32_t> droppedReturns_; // reader offsets where a return was left out
+};

@@ -29,6 +29,15 @@ const unsigned char* tsn_midi_data(void) {
     return lastConversion.midi.data();
 }
 
+// A MIDI file's bytes as a TSN score (see midiToTsnJson); valid until the
+// next call.
+const char* tsn_midi_to_tsn(const unsigned char* bytes, int size) {
+    static std::string answer;
+    answer = std::string();
+    answer = midiToTsnJson(bytes, size > 0 && bytes ? static_cast<size_t>(size) : 0);
+    return answer.c_str();
+}
+
 const char* tsn_version(void) {
     return TSN_VERSION;
 }

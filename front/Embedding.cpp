@@ -221,7 +221,7 @@ const char* severityName(Diagnostic::Severity severity) {
 }
 
 EmbeddedConversion convertText(const std::string& score, const std::vector<std::string>& options,
-                               const std::string& name) {
+                               const std::string& name, bool withSources) {
     EmbeddedConversion result;
     std::vector<LogLine> logPlaces;
     std::string fatalMessage;
@@ -243,14 +243,20 @@ EmbeddedConversion convertText(const std::string& score, const std::vector<std::
             const FileNames names = deriveFileNames(MString(name.c_str()));
             std::fprintf(out, "converting '%s' to '%s' ... \n", names.input.c_str(),
                          names.output.c_str());
-            result.status = convertScore(ScoreFile(score), settings,
-                                         std::make_unique<MemoryLog>(result.log, logPlaces), out,
-                                         [&result](Midi& midi) {
-                                             MemoryFileIO file;
-                                             file << midi;
-                                             result.midiBytes = file.takeBytes();
-                                             result.midi = std::move(midi);
-                                         });
+            ScoreFile file(score);
+            SourceMap sources;
+            if (withSources) {
+                file.setSourceMap(&sources);
+            }
+            result.status =
+                convertScore(file, settings, std::make_unique<MemoryLog>(result.log, logPlaces),
+                             out, [&result](Midi& midi) {
+                                 MemoryFileIO bytes;
+                                 bytes << midi;
+                                 result.midiBytes = bytes.takeBytes();
+                                 result.midi = std::move(midi);
+                             });
+            result.noteSources = sources.notes();
         } catch (const FatalError& e) {
             fatalMessage = e.message();
         } catch (const std::bad_alloc&) {
@@ -262,6 +268,7 @@ EmbeddedConversion convertText(const std::string& score, const std::vector<std::
         result.status = 1;
         result.midiBytes.clear();
         result.midi = Midi();
+        result.noteSources.clear();
         result.log += fatalMessage + "\n";
     }
     addPrintedDiagnostics(result.printed, result.diagnostics);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "midi/Midi.h"
+#include "reader/TranslatorInterface.h"
 
 #include <cstdint>
 #include <string>
@@ -39,6 +40,10 @@ struct EmbeddedConversion {
     // no file was made.
     std::vector<unsigned char> midiBytes;
     Midi midi;
+    // When asked for: [track][n] the text of the n-th note (note-on with a
+    // velocity above 0) of each track of midi, as byte offsets into the
+    // score with carriage returns removed; {0, 0} for a note without one.
+    std::vector<std::vector<SourceSpan>> noteSources;
     std::vector<Diagnostic> diagnostics;
 };
 
@@ -46,6 +51,7 @@ struct EmbeddedConversion {
 // "-sdpp,0.2", ...), as "tsn2midi <options> <name>" converts a file name.tsn
 // holding the text when no configuration file is present. Options that name
 // a file (-l, -c) are ignored with a message. Failures, also a fatal one
-// and exhausted memory, come back as status 1 with their message.
+// and exhausted memory, come back as status 1 with their message. With
+// withSources the result also tells where each note came from.
 EmbeddedConversion convertText(const std::string& score, const std::vector<std::string>& options,
-                               const std::string& name = "score");
+                               const std::string& name = "score", bool withSources = false);

@@ -6,9 +6,9 @@ Midi ScoreFile::toMidi(uint16_t ticksPerQuarterNote, const TranslationSettings& 
                        FileIO* logStream, int* parseResult) const {
     Midi midi;
     midi.setDivision(ticksPerQuarterNote);
-    const int result =
-        text_ ? na_parse(midi, ScoreText{text_->data(), text_->size()}, settings, logStream)
-              : na_parse(midi, fileName_, settings, logStream);
+    const int result = text_ ? na_parse(midi, ScoreText{text_->data(), text_->size()}, settings,
+                                        logStream, sourceMap_)
+                             : na_parse(midi, fileName_, settings, logStream, sourceMap_);
     if (parseResult != nullptr) {
         *parseResult = result;
     }

@@ -5,6 +5,7 @@
 #include "base/MString.h"
 #include "io/FileIO.h"
 #include "midi/Midi.h"
+#include "translate/SourceMap.h"
 #include "translate/TranslationSettings.h"
 
 #include <cstdint>
@@ -24,7 +25,13 @@ public:
     Midi toMidi(uint16_t ticksPerQuarterNote, const TranslationSettings& settings,
                 FileIO* logStream, int* parseResult = nullptr) const;
 
+    // Where the notes came from, for a caller that wants to know: the map
+    // is filled by every toMidi (it must outlive the ScoreFile).
+    void setSourceMap(SourceMap* map) { sourceMap_ = map; }
+    SourceMap* sourceMap() const { return sourceMap_; }
+
 private:
     MString fileName_;
     const std::string* text_ = nullptr;
+    SourceMap* sourceMap_ = nullptr;
 };

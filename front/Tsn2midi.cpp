@@ -127,9 +127,16 @@ int convertScore(const ScoreFile& score, const ConversionSettings& settings,
         // Without an input there is nothing to write. After a syntax error
         // the part translated so far is still worth keeping.
         if (parseResult != kInputNotOpened) {
+            SourceMap* sources = score.sourceMap();
+            if (sources) {
+                sources->resolve(midi);
+            }
             if (settings.formatZero) {
                 std::fprintf(out, "converting to format 0 \n");
                 midi.convertToType0();
+                if (sources) {
+                    sources->mergeTracks();
+                }
             }
             tooManyTracks = midi.size() > Midi::kMaxTracks;
             deliver(midi);

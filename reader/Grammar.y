@@ -22,11 +22,14 @@
 
 // Where a token begins, and where the bar line before it stands (barLine 0:
 // none).
+// A symbol's text runs from begin to end (offsets into the input).
 struct TokenPlace {
     int32_t line = 0;
     int32_t column = 0;
     int32_t barLine = 0;
     int32_t barColumn = 0;
+    uint32_t begin = 0;
+    uint32_t end = 0;
 };
 }
 
@@ -42,15 +45,18 @@ struct TokenPlace {
 #define YYINITDEPTH 150
 #define YYMAXDEPTH 150
 
-// A production takes the place of its first symbol; an empty one the place
-// where the symbol before it ended, without its bar line.
+// A production takes the place of its first symbol and the text up to the
+// end of its last one; an empty one the place where the symbol before it
+// ended, without its bar line and without text.
 #define YYLLOC_DEFAULT(Current, Rhs, N)                                                        \
     do {                                                                                       \
         if (N) {                                                                               \
             (Current) = YYRHSLOC(Rhs, 1);                                                      \
+            (Current).end = YYRHSLOC(Rhs, N).end;                                              \
         } else {                                                                               \
             (Current) = YYRHSLOC(Rhs, 0);                                                      \
             (Current).barLine = 0;                                                             \
+            (Current).begin = (Current).end;                                                   \
         }                                                                                      \
     } while (0)
 
@@ -60,6 +66,7 @@ ScoreReader& score() { return readerState().score; }
 const char* text(uint32_t slot) { return readerState().texts.get(slot); }
 void release(uint32_t slot) { readerState().texts.release(slot); }
 ScorePlace place(const TokenPlace& p) { return ScorePlace{p.line, p.column}; }
+SourceSpan text(const TokenPlace& p) { return SourceSpan{p.begin, p.end}; }
 // A bar line before the token at p closes a bar at the current time.
 void bar(const TokenPlace& p) {
     if (p.barLine != 0) {
@@ -118,7 +125,7 @@ sequenceOpen
 
 symbols
     : %empty
-    | symbols event                     { score().onEvent(); }
+    | symbols event                     { score().onEvent(text(@2)); }
     | symbols tag
     | symbols chord                     { score().onChordEnd(); }
     ;
@@ -169,8 +176,8 @@ chordOpen
     ;
 
 chordEvents
-    : event                             { score().onChordMember(); }
-    | chordEvents ',' event             { score().onChordMember(); }
+    : event                             { score().onChordMember(text(@1)); }
+    | chordEvents ',' event             { score().onChordMember(text(@3)); }
     ;
 
 tag
@@ -241,6 +248,8 @@ static int yylex(YYSTYPE* value, TokenPlace* where) {
     where->column = token.column;
     where->barLine = token.barLine;
     where->barColumn = token.barColumn;
+    where->begin = token.begin;
+    where->end = token.end;
     switch (token.kind) {
     case kTokenEnd:
         return YYEOF;

@@ -156,6 +156,10 @@ void reportLog(const char* kind, const std::string& message, const std::string& 
     diagnostics().report(d);
 }
 
+SourceSpan noteSource() {
+    return readerState().score.noteSource();
+}
+
 void setMessageStream(std::FILE* out) {
     diagnostics().setOutputStream(out);
 }

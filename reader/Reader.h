@@ -49,6 +49,9 @@ const char* argumentString(int n); // nullptr: no text
 std::vector<TagArgument> currentArguments();
 void replaceArguments(std::vector<TagArgument> arguments);
 
+// The text of the note the reader is adding, while the translator adds it.
+SourceSpan noteSource();
+
 // "\nERROR: %s (line %li, char %li)\n" on the message stream with the
 // scanner's current line and column, then the hint line when hint is given.
 void reportError(const char* message, const char* hint = nullptr);

@@ -256,6 +256,7 @@ void Scanner::openComment(Mode returnTo) {
 
 int Scanner::next(Token& token) {
     while (pos_ < input_.size()) {
+        const std::size_t start = pos_;
         const int32_t startLine = line_;
         const int32_t startColumn = column_;
         int kind = -1;
@@ -277,6 +278,8 @@ int Scanner::next(Token& token) {
             token.kind = kind;
             token.line = startLine;
             token.column = saturatingAdd(startColumn, 1);
+            token.begin = clampOffset(start);
+            token.end = clampOffset(pos_);
             token.barLine = barLine_;
             token.barColumn = barColumn_;
             barLine_ = 0;

@@ -50,6 +50,10 @@ struct Token {
     int32_t column = 0;
     int32_t barLine = 0;
     int32_t barColumn = 0;
+    // The token's text in the input, [begin, end); offsets beyond 4 GiB stay
+    // at the last one that fits.
+    uint32_t begin = 0;
+    uint32_t end = 0;
 };
 
 class Scanner {
@@ -127,4 +131,8 @@ private:
     // An unknown character has been reported since the last token: the
     // characters that follow it get no hint of their own.
     bool unknownRun_ = false;
+
+    static uint32_t clampOffset(std::size_t offset) {
+        return offset < UINT32_MAX ? static_cast<uint32_t>(offset) : UINT32_MAX;
+    }
 };

@@ -414,7 +414,8 @@ const Length& ScoreReader::currentLength() {
     return length_;
 }
 
-void ScoreReader::onEvent() {
+void ScoreReader::onEvent(const SourceSpan& text) {
+    noteSource_ = text;
     bar_.notes = bar_.notes || noteName_ >= 0;
     addCurrentNote();
     lastEventTime_ = time_;
@@ -428,7 +429,8 @@ void ScoreReader::onChordStart() {
 
 // Every member starts at the chord's time; the chord lasts as long as its
 // longest member.
-void ScoreReader::onChordMember() {
+void ScoreReader::onChordMember(const SourceSpan& text) {
+    noteSource_ = text;
     bar_.notes = bar_.notes || noteName_ >= 0;
     addCurrentNote();
     const Length& length = currentLength();

@@ -39,9 +39,10 @@ public:
     void onMultiplier(int32_t n);
     void onDivisor(int32_t n);
     void onDots(int n);
-    void onEvent();
+    // text: the note's text (from its name to its last dot or number).
+    void onEvent(const SourceSpan& text);
     void onChordStart();
-    void onChordMember();
+    void onChordMember(const SourceSpan& text);
     void onChordEnd();
     void onTagName(const char* text, int32_t number, ScorePlace place);
     // A bar line at place closes a bar at the current time.
@@ -66,6 +67,8 @@ public:
     const TagArgument* argument(int n) const;
     int argumentCount() const { return static_cast<int>(arguments_.size()); }
     const std::vector<TagArgument>& arguments() const { return arguments_; }
+    // The text of the note being added, while the translator adds it.
+    const SourceSpan& noteSource() const { return noteSource_; }
     void setArguments(std::vector<TagArgument> arguments) { arguments_ = std::move(arguments); }
 
     ScorePlace notePlace() const { return notePlace_; }
@@ -99,6 +102,7 @@ private:
     Fraction time_;
     Fraction lastEventTime_;
     Length chordLength_;
+    SourceSpan noteSource_;
     std::vector<TagArgument> arguments_;
     ScorePlace notePlace_;
     ScorePlace tagPlace_;

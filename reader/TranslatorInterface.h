@@ -8,6 +8,13 @@
 
 #include <cstdint>
 
+// A piece of the score's text: byte offsets [begin, end) into the text as the
+// scanner holds it (carriage returns removed).
+struct SourceSpan {
+    uint32_t begin = 0;
+    uint32_t end = 0;
+};
+
 class TranslatorInterface {
 public:
     virtual ~TranslatorInterface() = default;

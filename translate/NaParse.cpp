@@ -21,13 +21,15 @@ struct DetachFromMidi {
 
 // Translates what read hands the translator: read is parseFile or parseText.
 template <class Read>
-int translate(Midi& midi, Read read, const TranslationSettings& settings, FileIO* logStream) {
+int translate(Midi& midi, Read read, const TranslationSettings& settings, FileIO* logStream,
+              SourceMap* sources) {
     TranslatorState& s = translatorState();
     s.reset();
     DetachFromMidi detach{s};
 
     s.midi = &midi;
     s.logStream = logStream;
+    s.sourceMap = sources;
     s.settings = settings;
     s.scoreTempo = settings.defaultTempo;
     s.currentIntensity = settings.defaultIntensity;
@@ -76,15 +78,15 @@ int na_parse(Midi& midi, const MString& fileName, uint16_t defaultTempo, float d
 }
 
 int na_parse(Midi& midi, const MString& fileName, const TranslationSettings& settings,
-             FileIO* logStream) {
+             FileIO* logStream, SourceMap* sources) {
     return translate(
         midi, [&fileName](TranslatorInterface& t) { return parseFile(fileName.c_str(), t); },
-        settings, logStream);
+        settings, logStream, sources);
 }
 
 int na_parse(Midi& midi, const ScoreText& text, const TranslationSettings& settings,
-             FileIO* logStream) {
+             FileIO* logStream, SourceMap* sources) {
     return translate(
         midi, [&text](TranslatorInterface& t) { return parseText(text.data, text.length, t); },
-        settings, logStream);
+        settings, logStream, sources);
 }

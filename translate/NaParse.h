@@ -5,6 +5,7 @@
 #include "io/FileIO.h"
 #include "midi/Midi.h"
 #include "translate/Dynamic.h"
+#include "translate/SourceMap.h"
 #include "translate/TranslationSettings.h"
 
 #include <cstddef>
@@ -29,8 +30,10 @@ struct ScoreText {
 };
 
 // The same with the settings in one record (its channel table is copied).
+// When sources is given, it learns where each note-on came from in the score
+// (call its resolve() on the finished file).
 int na_parse(Midi& midi, const MString& fileName, const TranslationSettings& settings,
-             FileIO* logStream);
+             FileIO* logStream, SourceMap* sources = nullptr);
 // The same on a score in memory; the result is never -1.
 int na_parse(Midi& midi, const ScoreText& text, const TranslationSettings& settings,
-             FileIO* logStream);
+             FileIO* logStream, SourceMap* sources = nullptr);

@@ -89,6 +89,8 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
         throw Exception(ErrorId::Velocity);
     const unsigned char velocity = v < 127.0 ? static_cast<unsigned char>(v) : 127;
     on->setDynamic(velocity);
+    if (s.sourceMap)
+        s.sourceMap->noteOn(on.get(), s.noteSource);
 
     if (s.fermataActive) {
         const int64_t extra = fermataExtra(length);
@@ -181,6 +183,8 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
                 room.queue(std::move(cut));
                 std::unique_ptr<MidiMessage> again(strike.copy());
                 again->setDelay(MidiDelay(static_cast<uint32_t>(at + 1)));
+                if (s.sourceMap)
+                    s.sourceMap->noteOn(again.get(), s.noteSource);
                 room.queue(std::move(again));
             }
         }

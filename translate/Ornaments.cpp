@@ -48,6 +48,8 @@ void queueByStepRule(MidiTranslator& t, TrackWriter::Reservation& room, std::siz
             acc += ownSteps ? event.delay().value() : fixedStep;
         std::unique_ptr<MidiMessage> copy(event.copy());
         copy->setDelay(delayOf(acc));
+        if (s.sourceMap)
+            s.sourceMap->copied(&event, copy.get());
         room.queue(std::move(copy));
     }
 }
@@ -137,6 +139,8 @@ void MidiTranslator::playOrnament(std::unique_ptr<MidiNoteOn> on, uint32_t lengt
     // The decoration begins at the main note's place.
     std::unique_ptr<MidiMessage> first(pattern[0].copy());
     first->setDelay(on->delay());
+    if (s.sourceMap)
+        s.sourceMap->copied(&pattern[0], first.get());
     appendEvent(std::move(first));
 
     uint64_t acc = 0;

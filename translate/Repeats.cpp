@@ -140,8 +140,12 @@ void repeatEnd(MidiTranslator& t, int argCount) {
     while (wanted > s.repeatsDone) {
         if (followsPass)
             endSoundingNotes(t, sounding, Pass::Ended);
-        for (std::size_t i = first; i < last; ++i)
-            t.appendEvent(std::unique_ptr<MidiMessage>(track[i].copy()));
+        for (std::size_t i = first; i < last; ++i) {
+            std::unique_ptr<MidiMessage> copy(track[i].copy());
+            if (s.sourceMap)
+                s.sourceMap->copied(&track[i], copy.get());
+            t.appendEvent(std::move(copy));
+        }
         ++s.repeatsDone;
         followsPass = true;
     }

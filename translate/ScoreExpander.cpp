@@ -64,6 +64,7 @@ ScoreExpander::Action noteAction(int noteName, int octave, int accidentals, int3
     a.kind = ScoreExpander::Action::Kind::Note;
     const int32_t v[8] = {noteName, octave, accidentals, durNum, durDen, dots, timeNum, timeDen};
     std::copy(v, v + 8, a.v);
+    a.source = noteSource();
     return a;
 }
 
@@ -218,6 +219,8 @@ void ScoreExpander::handleNote(const Action& a, Context& c) {
     const int64_t accidentals = int64_t(a.v[2]) + transpose_;
     const int shiftedAccidentals =
         static_cast<int>(std::clamp<int64_t>(accidentals, INT_MIN, INT_MAX));
+    // A note played again comes from the text where it was written.
+    translator_.state().noteSource = a.source;
     translator_.addNote(a.v[0], a.v[1], shiftedAccidentals, durNum, durDen, dotsPassed, at.num,
                         at.den);
 }

@@ -61,6 +61,7 @@ public:
         int32_t v[8] = {};                  // the action's numbers in the order of its call
         std::string name;                   // TagBegin: the tag's name
         std::vector<TagArgument> arguments; // TagApply
+        SourceSpan source;                  // Note: the note's text in the score
     };
 
 private:

@@ -8,6 +8,8 @@ TranslatorState::~TranslatorState() = default;
 void TranslatorState::reset() {
     midi = nullptr;
     logStream = nullptr;
+    sourceMap = nullptr;
+    noteSource = SourceSpan();
     settings = TranslationSettings();
     scoreTempo = settings.defaultTempo;
     currentIntensity = settings.defaultIntensity;

@@ -7,6 +7,7 @@
 #include "midi/Midi.h"
 #include "translate/Dynamic.h"
 #include "translate/TrackWriter.h"
+#include "translate/SourceMap.h"
 #include "translate/TranslationSettings.h"
 
 #include <cstddef>
@@ -114,6 +115,11 @@ struct TranslatorState : SequenceState {
     Midi* midi = nullptr;
     FileIO* logStream = nullptr;
     TranslationSettings settings;
+    // Null unless the conversion wants to know where its notes came from.
+    SourceMap* sourceMap = nullptr;
+    // The text of the note being added (set by the expander for each note,
+    // also for notes it plays again).
+    SourceSpan noteSource;
 
     // Score-wide.
     // From the settings (reset, na_parse): quarter notes per minute, and the

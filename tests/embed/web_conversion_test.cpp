@@ -102,3 +102,33 @@ TEST(WebConversion, BadSettingsAndHostileTextsStillGiveValidAnswers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WebMidiToTsn, AFileOpensAsAScoreOfTheSameNotes) {
+    const WebConversion first = convertForPage("[ c d/8 e {c, g} ]", "");
+    const JsonValue back = parsed(midiToTsnJson(first.midi.data(), first.midi.size()));
+    ASSERT_EQ(back.member("status")->text, "0");
+    EXPECT_EQ(back.member("message")->text, "");
+    const WebConversion again = convertForPage(back.member("text")->text, "");
+    const auto keysAndStarts = [](const WebConversion& c) {
+        std::vector<std::string> notes;
+        for (const JsonValue& n : parsed(c.json).member("notes")->items) {
+            notes.push_back(n.member("key")->text + "@" + n.member("on")->text);
+        }
+        return notes;
+    };
+    EXPECT_EQ(keysAndStarts(again), keysAndStarts(first));
+    EXPECT_EQ(keysAndStarts(first).size(), 5u);
+
+    for (const std::vector<unsigned char>& bad :
+         {std::vector<unsigned char>{}, std::vector<unsigned char>{'M', 'T', 'h', 'd', 0, 0},
+          std::vector<unsigned char>(first.midi.begin(), first.midi.begin() + 30)}) {
+        const JsonValue failed = parsed(midiToTsnJson(bad.data(), bad.size()));
+        EXPECT_EQ(failed.member("status")->text, "1") << bad.size();
+        EXPECT_FALSE(failed.member("message")->text.empty()) << bad.size();
+        EXPECT_EQ(failed.member("text")->text, "") << bad.size();
+    }
+}
+
+} // namespace

@@ -17,6 +17,7 @@ import { fileURLToPath } from 'node:url';
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const wasmDir = process.env.TSN_WASM || path.join(repo, 'build-web/wasm');
 const tsn2midi = process.env.TSN2MIDI || path.join(repo, 'build/tsn2midi');
+const midi2tsn = process.env.MIDI2TSN || path.join(path.dirname(tsn2midi), 'midi2tsn');
 
 async function loadConverter() {
   const createTsnModule = createRequire(import.meta.url)(path.join(wasmDir, 'tsn.js'));
@@ -24,6 +25,13 @@ async function loadConverter() {
   const module = await createTsnModule({ wasmBinary: fs.readFileSync(path.join(wasmDir, 'tsn.wasm')) });
   const convert = module.cwrap('tsn_convert', 'string', ['string', 'string']);
   return {
+    midiToTsn(bytes) {
+      const ptr = module._malloc(bytes.length);
+      module.HEAPU8.set(bytes, ptr);
+      const answer = JSON.parse(module.UTF8ToString(module._tsn_midi_to_tsn(ptr, bytes.length)));
+      module._free(ptr);
+      return answer;
+    },
     version: module.cwrap('tsn_version', 'string', []),
     convert(text, settings) {
       const result = JSON.parse(convert(text, JSON.stringify(settings)));
@@ -77,6 +85,12 @@ test('every example converts to the bytes of the native program', async () => {
       assert.equal(result.log, native.stderr, what);
       assert.ok(result.stdout.length > 0 && native.stdout.endsWith(result.stdout.replace(/score\./g, `${name}.`)), what);
       assert.equal(result.notes.length > 0, native.midi.length > 0, what);
+      // Every note leads back to the text of a note (the examples are ASCII:
+      // byte offsets are string indexes).
+      for (const note of result.notes) {
+        assert.ok(note.src, `${what}: a note without its text`);
+        assert.match(text.slice(note.src[0], note.src[1]), /^[a-h][a-z]*[#&]*[-+]?\d*(\*\d+)?(\/\d+)?\.{0,2}$/, what);
+      }
     }
   }
 });
@@ -105,5 +119,27 @@ test('hostile scores end with the converter\'s message and the module carries on
     const after = converter.convert('[ c d e ]', {});
     assert.equal(after.status, 0, `after ${text}`);
     assert.deepEqual(after.notes.map((n) => n.key), [60, 62, 64]);
+  }
+});
+
+test('a MIDI file opens as the score midi2tsn writes for it', async () => {
+  const converter = await loadConverter();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tsn-wasm-'));
+  try {
+    for (const f of fs.readdirSync(path.join(repo, 'examples')).filter((n) => n.endsWith('.tsn'))) {
+      const name = f.replace(/\.tsn$/, '');
+      fs.copyFileSync(path.join(repo, 'examples', f), path.join(dir, f));
+      execFileSync(tsn2midi, [name], { cwd: dir, stdio: 'pipe' });
+      fs.rmSync(path.join(dir, f));
+      execFileSync(midi2tsn, [name], { cwd: dir, stdio: 'pipe' });
+      const answer = converter.midiToTsn(fs.readFileSync(path.join(dir, `${name}.mid`)));
+      assert.equal(answer.status, 0, name);
+      assert.equal(answer.text, fs.readFileSync(path.join(dir, f), 'utf8'), name);
+    }
+    const broken = converter.midiToTsn(Buffer.from('MThd'));
+    assert.equal(broken.status, 1);
+    assert.ok(broken.message.length > 0);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
