@@ -303,19 +303,28 @@ Written exactWritten(uint64_t s, uint64_t gap, uint32_t division, uint64_t toler
         if (nearest.length != 0)
             return nearest;
     }
-    // Shorter, with a rest after it: the plainest length that sounds s.
+    // Shorter, with a rest after it: the plainest length that sounds s. An
+    // articulation is worth its range only where it gives a plain note value
+    // (on the grid of 1/64 notes and their triplets) and a clearly plainer one
+    // than the default factor does.
     Written best{0, Articulation::plain};
     uint64_t bestPlainness = UINT64_MAX;
+    uint64_t plainPlainness = UINT64_MAX;
     for (Articulation a : kArticulations) {
         for (uint64_t w : writtenFor(s, soundingFactor(a), tolerance)) {
             if (gap != 0 && w > gap)
                 continue;
             const uint64_t p =
                 std::max(plainness(w, division), gap ? plainness(gap - w, division) : 1);
-            if (p < bestPlainness) {
+            const bool better = a == Articulation::plain
+                                    ? p < bestPlainness
+                                    : p < bestPlainness && p <= 192 && 2 * p < plainPlainness;
+            if (better) {
                 best = {w, a};
                 bestPlainness = p;
             }
+            if (a == Articulation::plain)
+                plainPlainness = std::min(plainPlainness, p);
         }
     }
     if (best.length != 0)
