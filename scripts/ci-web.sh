@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./build.sh web
 cmake -S . -B build -DTSN_TESTS=ON >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target tsn2midi mididump
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target tsn2midi mididump midi2tsn
 # The converter module on its own, then the page around it.
 node --test tests/wasm/
 cd web

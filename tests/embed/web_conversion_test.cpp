@@ -113,7 +113,8 @@ TEST(WebMidiToTsn, AFileOpensAsAScoreOfTheSameNotes) {
     const WebConversion again = convertForPage(back.member("text")->text, "");
     const auto keysAndStarts = [](const WebConversion& c) {
         std::vector<std::string> notes;
-        for (const JsonValue& n : parsed(c.json).member("notes")->items) {
+        const JsonValue answer = parsed(c.json);
+        for (const JsonValue& n : answer.member("notes")->items) {
             notes.push_back(n.member("key")->text + "@" + n.member("on")->text);
         }
         return notes;
