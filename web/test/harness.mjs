@@ -7,6 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
+import { after } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -45,6 +46,23 @@ export async function launch() {
     fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   };
   return browser;
+}
+
+// A browser with the page open for the tests of one file. It starts at
+// once; `ready` resolves to { site, browser, page } and the browser is
+// closed after the file's tests.
+export function pageForTests() {
+  const ready = (async () => {
+    const site = await serve();
+    const browser = await launch();
+    return { site, browser, page: await openPage(browser, site.url) };
+  })();
+  after(async () => {
+    const { site, browser } = await ready;
+    await browser.done();
+    site.server.close();
+  });
+  return { ready };
 }
 
 // Opens the page and waits until its first conversion is shown.

@@ -5,23 +5,14 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { serve, launch, openPage, setScore, settle, midiNotes, repo, commandLine, rollNotes, TWO_VOICES } from './harness.mjs';
+import { pageForTests, openPage, setScore, settle, midiNotes, repo, commandLine, rollNotes, TWO_VOICES } from './harness.mjs';
 
 const EXAMPLES = fs.readdirSync(path.join(repo, 'examples')).filter((f) => f.endsWith('.tsn')).sort();
 
-let browser;
-let site;
+const session = pageForTests();
 let page;
-
 before(async () => {
-  site = await serve();
-  browser = await launch();
-  page = await openPage(browser, site.url);
-});
-
-after(async () => {
-  if (browser) await browser.done();
-  if (site) site.server.close();
+  ({ page } = await session.ready);
 });
 
 describe('the piano roll', () => {
@@ -272,8 +263,8 @@ describe('keeping the score', () => {
     const link = await page.evaluate(() => location.href);
     assert.match(link, /#s=[A-Za-z0-9_-]+$/);
 
-    const other = await browser.createBrowserContext();
-    const fresh = await openPage(other, site.url, { clearStorage: false });
+    const other = await (await session.ready).browser.createBrowserContext();
+    const fresh = await openPage(other, (await session.ready).site.url, { clearStorage: false });
     await setScore(fresh, '[ c1 d e ] (* my own work *)');
     await fresh.evaluate(() => window.tsnPlayground.saveNow());
     await fresh.goto(link);

@@ -7,21 +7,12 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { serve, launch, openPage, setScore, TWO_VOICES, repo, tsn2midi } from './harness.mjs';
+import { pageForTests, setScore, TWO_VOICES, repo, tsn2midi } from './harness.mjs';
 
-let browser;
-let site;
+const session = pageForTests();
 let page;
-
 before(async () => {
-  site = await serve();
-  browser = await launch();
-  page = await openPage(browser, site.url);
-});
-
-after(async () => {
-  if (browser) await browser.done();
-  if (site) site.server.close();
+  ({ page } = await session.ready);
 });
 
 describe('the source map', () => {
