@@ -107,14 +107,17 @@ bool isPowerOfTwo(int64_t v) {
 
 // num/den + addNum/addDen for denominators that are powers of two, as most
 // note values are: the sum over the larger denominator, reduced by the
-// factors of two its numerator has. False when 64 bits do not hold it.
+// factors of two its numerator has, all by shifts (a division takes many
+// times longer). False when 64 bits do not hold it.
 bool addPowerOfTwoFraction(int64_t num, int64_t den, int64_t addNum, int64_t addDen, int64_t& sum,
                            int64_t& common) {
-    common = den > addDen ? den : addDen;
+    const int denTwos = __builtin_ctzll(static_cast<uint64_t>(den));
+    const int addDenTwos = __builtin_ctzll(static_cast<uint64_t>(addDen));
+    const int commonTwos = std::max(denTwos, addDenTwos);
     int64_t left = 0;
     int64_t right = 0;
-    if (__builtin_mul_overflow(num, common / den, &left) ||
-        __builtin_mul_overflow(addNum, common / addDen, &right) ||
+    if (__builtin_mul_overflow(num, int64_t(1) << (commonTwos - denTwos), &left) ||
+        __builtin_mul_overflow(addNum, int64_t(1) << (commonTwos - addDenTwos), &right) ||
         __builtin_add_overflow(left, right, &sum)) {
         return false;
     }
@@ -122,10 +125,16 @@ bool addPowerOfTwoFraction(int64_t num, int64_t den, int64_t addNum, int64_t add
         common = 1;
         return true;
     }
-    const int twos = __builtin_ctzll(static_cast<uint64_t>(sum));
-    const int shift = std::min(twos, __builtin_ctzll(static_cast<uint64_t>(common)));
-    sum /= int64_t(1) << shift; // exact: the factors of two are there
-    common >>= shift;
+    const int shift = std::min(__builtin_ctzll(static_cast<uint64_t>(sum)), commonTwos);
+    if (shift > 0) {
+        // Exact: the factors of two are there. Shifted as a magnitude, which
+        // after at least one factor of two has a positive counterpart.
+        const uint64_t magnitude =
+            sum < 0 ? 0 - static_cast<uint64_t>(sum) : static_cast<uint64_t>(sum);
+        const int64_t reduced = static_cast<int64_t>(magnitude >> shift);
+        sum = sum < 0 ? -reduced : reduced;
+    }
+    common = int64_t(1) << (commonTwos - shift);
     return true;
 }
 

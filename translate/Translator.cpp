@@ -34,7 +34,11 @@ int64_t MidiTranslator::ticks(int32_t num, int32_t den) const {
     const int64_t perWhole = int64_t(ticksPerQuarter()) * 4;
     int64_t product = 0;
     if (!__builtin_mul_overflow(perWhole, int64_t(num), &product)) {
-        const int64_t t = product / den;
+        // Most note values are powers of two, where a shift gives the same
+        // quotient as a division in a fraction of its time.
+        const bool shifts = product >= 0 && den > 0 && (den & (den - 1)) == 0;
+        const int64_t t =
+            shifts ? product >> __builtin_ctz(static_cast<uint32_t>(den)) : product / den;
         return t > kTickLimit ? kTickLimit : t < -kTickLimit ? -kTickLimit : t;
     }
     const __int128 t = static_cast<__int128>(perWhole) * num / den;
