@@ -7,6 +7,7 @@
 #include "front/Tsn2midi.h"
 #include "io/MemoryFileIO.h"
 #include "io/Platform.h"
+#include "reader/Diagnostics.h"
 #include "reader/Reader.h"
 
 #include <algorithm>
@@ -175,11 +176,17 @@ void addPrintedDiagnostics(const std::string& printed, std::vector<Diagnostic>& 
 
 // Every line of the log is a warning at the place the reader had reached,
 // indented lines the hint of the one before.
+// Every line of the log is a warning, indented lines the hint of the one
+// before. A message reported with its place in the score (records, in the
+// order they were written) stands there; any other line where the reader
+// had got to when it was written.
 void addLogDiagnostics(const std::string& log, const std::vector<LogLine>& places,
+                       const std::vector<MessageRecord>& records,
                        std::vector<Diagnostic>& diagnostics) {
     Diagnostic* last = nullptr;
     size_t place = 0;
     size_t offset = 0;
+    size_t record = 0;
     for (const std::string& line : splitLines(log)) {
         while (place + 1 < places.size() && places[place + 1].offset <= offset) {
             ++place;
@@ -194,12 +201,35 @@ void addLogDiagnostics(const std::string& log, const std::vector<LogLine>& place
                 d.line = places[place].line;
                 d.column = places[place].column;
             }
+            if (record < records.size() &&
+                records[record].message.compare(0, std::string::npos, line + "\n") == 0) {
+                if (records[record].place.line > 0) {
+                    d.line = records[record].place.line;
+                    d.column = records[record].place.column;
+                }
+                ++record;
+            }
             diagnostics.push_back(d);
             last = &diagnostics.back();
         }
         offset += line.size() + 1;
     }
 }
+
+// Keeps the log's messages with their places while it lives.
+class RecordsOfTheLog {
+public:
+    explicit RecordsOfTheLog(std::vector<MessageRecord>& records) {
+        diagnostics().setListener([&records](const MessageRecord& r) {
+            if (r.stream == MessageStream::Log) {
+                records.push_back(r);
+            }
+        });
+    }
+    ~RecordsOfTheLog() { diagnostics().setListener(nullptr); }
+    RecordsOfTheLog(const RecordsOfTheLog&) = delete;
+    RecordsOfTheLog& operator=(const RecordsOfTheLog&) = delete;
+};
 
 bool namesFile(const std::string& option) {
     return option.size() >= 2 && option[0] != '%' &&
@@ -224,6 +254,8 @@ EmbeddedConversion convertText(const std::string& score, const std::vector<std::
                                const std::string& name, bool withSources) {
     EmbeddedConversion result;
     std::vector<LogLine> logPlaces;
+    std::vector<MessageRecord> logRecords;
+    const RecordsOfTheLog collecting(logRecords);
     std::string fatalMessage;
     {
         platform::MemoryStream printed;
@@ -272,7 +304,7 @@ EmbeddedConversion convertText(const std::string& score, const std::vector<std::
         result.log += fatalMessage + "\n";
     }
     addPrintedDiagnostics(result.printed, result.diagnostics);
-    addLogDiagnostics(result.log, logPlaces, result.diagnostics);
+    addLogDiagnostics(result.log, logPlaces, logRecords, result.diagnostics);
     if (!fatalMessage.empty()) {
         // The log's last line is the fatal message: an error, not a warning.
         result.diagnostics.back().severity = Diagnostic::Severity::error;
