@@ -87,9 +87,39 @@ void reduceParts(SignedT& num, SignedT& den, Divisor greatestCommonDivisorOf) {
     den = static_cast<SignedT>(d / g);
 }
 
+bool isPowerOfTwo(int64_t v) {
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
+// num/2^twos in lowest terms, as num/den: over a power of two, the factors of
+// two both parts share are all they share. Taken out by shifts: most note
+// values are powers of two, and a division takes many times longer. Inline:
+// it runs for nearly every note.
+__attribute__((always_inline)) inline void reduceOverPowerOfTwo(int64_t& num, int64_t& den,
+                                                                int twos) {
+    if (num == 0) {
+        den = 1;
+        return;
+    }
+    const int shift = std::min(__builtin_ctzll(static_cast<uint64_t>(num)), twos);
+    if (shift > 0) {
+        // Exact: the factors of two are there. Shifted as a magnitude, which
+        // after at least one factor of two has a positive counterpart.
+        const uint64_t magnitude =
+            num < 0 ? 0 - static_cast<uint64_t>(num) : static_cast<uint64_t>(num);
+        const int64_t reduced = static_cast<int64_t>(magnitude >> shift);
+        num = num < 0 ? -reduced : reduced;
+    }
+    den = int64_t(1) << (twos - shift);
+}
+
 // reduceFraction for parts that fit into 64 bits, neither of them the
 // smallest 64-bit value (whose magnitude has no positive counterpart).
 void reduceFraction64(int64_t& num, int64_t& den) {
+    if (isPowerOfTwo(den)) {
+        reduceOverPowerOfTwo(num, den, __builtin_ctzll(static_cast<uint64_t>(den)));
+        return;
+    }
     reduceParts<int64_t, uint64_t>(num, den, greatestCommonDivisor64);
 }
 
@@ -101,14 +131,8 @@ bool within64(FractionWide v) {
     return v > std::numeric_limits<int64_t>::min() && v <= std::numeric_limits<int64_t>::max();
 }
 
-bool isPowerOfTwo(int64_t v) {
-    return v > 0 && (v & (v - 1)) == 0;
-}
-
-// num/den + addNum/addDen for denominators that are powers of two, as most
-// note values are: the sum over the larger denominator, reduced by the
-// factors of two its numerator has, all by shifts (a division takes many
-// times longer). False when 64 bits do not hold it.
+// num/den + addNum/addDen for denominators that are powers of two: the sum
+// over the larger denominator, reduced. False when 64 bits do not hold it.
 bool addPowerOfTwoFraction(int64_t num, int64_t den, int64_t addNum, int64_t addDen, int64_t& sum,
                            int64_t& common) {
     const int denTwos = __builtin_ctzll(static_cast<uint64_t>(den));
@@ -121,20 +145,7 @@ bool addPowerOfTwoFraction(int64_t num, int64_t den, int64_t addNum, int64_t add
         __builtin_add_overflow(left, right, &sum)) {
         return false;
     }
-    if (sum == 0) {
-        common = 1;
-        return true;
-    }
-    const int shift = std::min(__builtin_ctzll(static_cast<uint64_t>(sum)), commonTwos);
-    if (shift > 0) {
-        // Exact: the factors of two are there. Shifted as a magnitude, which
-        // after at least one factor of two has a positive counterpart.
-        const uint64_t magnitude =
-            sum < 0 ? 0 - static_cast<uint64_t>(sum) : static_cast<uint64_t>(sum);
-        const int64_t reduced = static_cast<int64_t>(magnitude >> shift);
-        sum = sum < 0 ? -reduced : reduced;
-    }
-    common = int64_t(1) << (commonTwos - shift);
+    reduceOverPowerOfTwo(sum, common, commonTwos);
     return true;
 }
 

@@ -81,6 +81,10 @@ TEST(Fraction, ReducingAgreesWithEuclid) {
             a = a % (int64_t(1) << 40) * f;
             b = b % (int64_t(1) << 20) * f;
         }
+        if (i % 4 == 1) {
+            // A power of two, the denominator of most note values.
+            b = int64_t(1) << (random() % 63);
+        }
         if (random() % 2) {
             a = -a;
         }
