@@ -203,9 +203,12 @@ void addLogDiagnostics(const std::string& log, const std::vector<LogLine>& place
             }
             if (record < records.size() &&
                 records[record].message.compare(0, std::string::npos, line + "\n") == 0) {
+                // A record's place counts the first character of the text
+                // it is about; the printed messages count the characters
+                // before the place, as the diagnostics do.
                 if (records[record].place.line > 0) {
                     d.line = records[record].place.line;
-                    d.column = records[record].place.column;
+                    d.column = records[record].place.column - 1;
                 }
                 ++record;
             }

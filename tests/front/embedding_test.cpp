@@ -82,7 +82,7 @@ TEST(Embedding, ReportsEveryMessageAtItsPlace) {
            "fa sol la si (or ti), with # and & for sharps and flats; _ is a rest"},
           {2, 7, S::error, "Unknown character", "'!' means nothing in a sequence: remove it"}}},
         {"[ c \\foo d ]\n[ c ",
-         {{1, 5, S::warning, "WARING unknown tag: \\foo",
+         {{1, 4, S::warning, "WARING unknown tag: \\foo",
            "at line 1, char 5: no tag has this name, so it does nothing (the guide lists the "
            "tags)"},
           {2, 2, S::error, "parse error", "found '[' where the end of the file was expected"}}},
