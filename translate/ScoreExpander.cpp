@@ -198,8 +198,7 @@ Fraction ScoreExpander::shifted(int32_t num, int32_t den, const Context& c) cons
     if (den == 0 || (c.shift.num == 0))
         return t;
     if (!add(t, c.shift))
-        const_cast<ScoreExpander*>(this)->fail(
-            "Score time out of range: the music played again here ends too late\n");
+        fail("Score time out of range: the music played again here ends too late\n");
     return t;
 }
 
@@ -607,10 +606,10 @@ Fraction ScoreExpander::replay(std::size_t first, std::size_t last, Fraction fro
     return extra;
 }
 
-void ScoreExpander::fail(const std::string& message) {
+void ScoreExpander::fail(const std::string& message) const {
     tagwork::fail(translator_, message.c_str());
 }
 
-void ScoreExpander::warn(const std::string& message) {
+void ScoreExpander::warn(const std::string& message) const {
     translator_.logText(message.c_str());
 }

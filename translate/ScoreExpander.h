@@ -135,8 +135,9 @@ private:
 
     Fraction shifted(int32_t num, int32_t den, const Context& c) const;
     bool muted() const;
-    [[noreturn]] void fail(const std::string& message);
-    void warn(const std::string& message);
+    // Both write on the translator's log; fail then ends the conversion.
+    [[noreturn]] void fail(const std::string& message) const;
+    void warn(const std::string& message) const;
 
     MidiTranslator& translator_;
     Context live_;
