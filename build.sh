@@ -11,6 +11,7 @@
 #                         test under qemu and compare its output with the Linux
 #                         build's on a corpus of scores
 #   ./build.sh package    make the Debian package and the Windows zip (build-package/)
+#   ./build.sh tools K    only install (or name) the tools of kind K, e.g. wine
 # Missing tools are installed with apt-get when running as root; otherwise the
 # script says what to install.
 set -euo pipefail
@@ -53,8 +54,12 @@ ensure_tools() {
         need npm npm
         need chromium chromium
     fi
-    if [ "${1:-}" = windows ]; then
+    if [ "${1:-}" = windows ] || [ "${1:-}" = wine ]; then
         need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
+    fi
+    if [ "${1:-}" = wine ]; then # running the Windows programs (scripts/ci-windows.sh)
+        need wine wine
+        need /usr/lib/wine/wine64 wine64
     fi
     if [ "${1:-}" = package ]; then
         need dpkg-shlibdeps dpkg-dev
@@ -199,8 +204,12 @@ case "$mode" in
             -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64.cmake"
         ls build-package/*.deb build-package/*.zip
         ;;
+    tools)
+        # Only what a CI stage needs, installed or named: ./build.sh tools wine
+        ensure_tools "${2:-}"
+        ;;
     *)
-        echo "usage: $0 [build|example|test|fuzz [seconds]|web|windows|clang|s390x|package]" >&2
+        echo "usage: $0 [build|example|test|fuzz [seconds]|web|windows|clang|s390x|package|tools <kind>]" >&2
         exit 2
         ;;
 esac

@@ -6,21 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-missing=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(g++-mingw-w64-x86-64)
-command -v wine >/dev/null 2>&1 || missing+=(wine)
-[ -e /usr/lib/wine/wine64 ] || missing+=(wine64)
-if [ "${#missing[@]}" -gt 0 ]; then
-    if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-        echo "installing: ${missing[*]}"
-        apt-get update -qq || true
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-    else
-        echo "ci-windows: missing tools; please install: sudo apt-get install -y ${missing[*]}" >&2
-        exit 1
-    fi
-fi
-
+./build.sh tools wine
 ./build.sh windows
 cmake -S "$root" -B build -DTSN_TESTS=ON >/dev/null
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target tsn2midi mididump
