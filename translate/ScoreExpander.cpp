@@ -118,7 +118,9 @@ void ScoreExpander::addNote(int noteName, int octave, int accidentals, int32_t d
     // note goes on as it is.
     if (!recording() && mutedRanges_ == 0 && transpose_ == 0 && swingLength_.num == 0 &&
         live_.shift.num == 0) {
-        translator_.state().noteSource = noteSource();
+        TranslatorState& s = translator_.state();
+        if (s.sourceMap) // only a conversion that keeps a source map asks where notes stand
+            s.noteSource = noteSource();
         translator_.addNote(noteName, octave, accidentals, durNum, durDen, dots, timeNum, timeDen);
         return;
     }

@@ -293,6 +293,21 @@ TEST(Motif, RefusesCyclesAndMusicTooLargeForAFile) {
         EXPECT_EQ(r.failure, c.failure);
         EXPECT_NE(r.log.find(c.log), std::string::npos) << r.log;
     }
+    // A motif's size counts the motifs it plays, also where an ending leaves
+    // them out as it is written: one that would fill the score beyond what a
+    // conversion may hold is refused before any of it is played.
+    std::string plays[2];
+    for (int k = 0; k < 3000; ++k) {
+        plays[0] += "\\play<\"m\"> ";
+        plays[1] += "\\play<\"big\"> ";
+    }
+    const tagtest::Result huge = convert(
+        "[ \\motif<\"m\">( c/64 d e f g a h c ) \\repeatBegin \\motif<\"big\">( \\pass<2>( " +
+        plays[0] + ") ) \\motif<\"huge\">( \\pass<2>( " + plays[1] +
+        ") ) \\repeatEnd<1> \\play<\"huge\"> ]");
+    EXPECT_EQ(huge.failure, 10u);
+    EXPECT_NE(huge.log.find("Motif too large"), std::string::npos) << huge.log;
+
     // A motif played by a repeat too often for a file is refused before the
     // repeat is written out.
     const tagtest::Result r = convert("[ \\motif<\"a\">( c/64 d e f ) \\repeatBegin \\play<\"a\"> "
