@@ -137,18 +137,18 @@ void writeDiagnostics(JsonWriter& w, const std::vector<Diagnostic>& diagnostics)
 }
 
 std::string metaText(const MidiTrackChunk& track, unsigned char type) {
-    for (const auto& e : track) {
-        if (isMidiMetaEvent(*e, type)) {
-            return asMidiMetaEvent(*e)->content().c_str();
+    for (const TrackEvent e : track) {
+        if (e.message && isMidiMetaEvent(*e.message, type)) {
+            return asMidiMetaEvent(*e.message)->content().c_str();
         }
     }
     return std::string();
 }
 
 int firstChannel(const MidiTrackChunk& track) {
-    for (const auto& e : track) {
-        if (const auto* c = dynamic_cast<const MidiChannelMessage*>(e.get())) {
-            return c->channel();
+    for (const TrackEvent e : track) {
+        if (e.isChannel()) {
+            return e.channel();
         }
     }
     return -1;
@@ -202,9 +202,9 @@ template <class F> uint64_t forEachEvent(const Midi& midi, F f) {
     uint64_t length = 0;
     for (const auto& t : midi) {
         uint64_t now = 0;
-        for (const auto& e : *t) {
-            now += e->delay().value();
-            f(now, *e);
+        for (const TrackEvent e : *t) {
+            now += e.delay;
+            f(now, e);
         }
         length = std::max(length, now);
     }
@@ -215,16 +215,16 @@ template <class F> uint64_t forEachEvent(const Midi& midi, F f) {
 // absolute ticks, track by track, and the length of the file in ticks.
 void writeEventLists(JsonWriter& w, const Midi& midi) {
     w.key("tempos").beginArray();
-    forEachEvent(midi, [&w](uint64_t now, const MidiMessage& e) {
-        const MidiMetaEvent* meta = asMidiMetaEvent(e);
+    forEachEvent(midi, [&w](uint64_t now, const TrackEvent& e) {
+        const MidiMetaEvent* meta = e.message ? asMidiMetaEvent(*e.message) : nullptr;
         if (const std::optional<Tempo> tempo = meta ? Tempo::from(*meta) : std::nullopt) {
             w.beginObject().key("tick").value(now).key("usPerQuarter");
             w.value(static_cast<uint64_t>(tempo->microsecondsPerQuarter)).endObject();
         }
     });
     w.endArray().key("timeSignatures").beginArray();
-    forEachEvent(midi, [&w](uint64_t now, const MidiMessage& e) {
-        const MidiMetaEvent* meta = asMidiMetaEvent(e);
+    forEachEvent(midi, [&w](uint64_t now, const TrackEvent& e) {
+        const MidiMetaEvent* meta = e.message ? asMidiMetaEvent(*e.message) : nullptr;
         const std::optional<TimeSignature> meter = meta ? TimeSignature::from(*meta) : std::nullopt;
         // A denominator of 2^32 or more is no time signature anyone wrote.
         if (meter && meter->denominatorPower <= 31) {
@@ -233,17 +233,17 @@ void writeEventLists(JsonWriter& w, const Midi& midi) {
         }
     });
     w.endArray().key("programs").beginArray();
-    forEachEvent(midi, [&w](uint64_t now, const MidiMessage& e) {
-        if (const auto* p = dynamic_cast<const MidiProgramChange*>(&e)) {
-            w.beginObject().key("tick").value(now).key("channel").value(int(p->channel()));
-            w.key("program").value(static_cast<int>(p->program())).endObject();
+    forEachEvent(midi, [&w](uint64_t now, const TrackEvent& e) {
+        if (e.kind() == 0xC0) {
+            w.beginObject().key("tick").value(now).key("channel").value(int(e.channel()));
+            w.key("program").value(static_cast<int>(e.data1)).endObject();
         }
     });
     w.endArray().key("pitchBends").beginArray();
-    const uint64_t length = forEachEvent(midi, [&w](uint64_t now, const MidiMessage& e) {
-        if (const auto* b = dynamic_cast<const MidiPitchBendChange*>(&e)) {
-            w.beginObject().key("tick").value(now).key("channel").value(int(b->channel()));
-            w.key("value").value(static_cast<int>(b->pitchBend())).endObject();
+    const uint64_t length = forEachEvent(midi, [&w](uint64_t now, const TrackEvent& e) {
+        if (e.kind() == 0xE0) {
+            w.beginObject().key("tick").value(now).key("channel").value(int(e.channel()));
+            w.key("value").value(static_cast<int>(e.pitchBend())).endObject();
         }
     });
     w.endArray().key("lengthTicks").value(length);

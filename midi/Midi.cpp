@@ -25,28 +25,23 @@ void mergeAll(const Midi::Tracks& tracks, MidiTrackChunk& result) {
         return a.time != b.time ? a.time > b.time : a.track > b.track;
     };
     std::priority_queue<Cursor, std::vector<Cursor>, decltype(later)> next(later);
-    size_t total = 0;
     for (size_t k = 0; k < tracks.size(); ++k) {
         const MidiTrackChunk& t = *tracks[k];
-        total += t.size();
         if (!t.empty()) {
-            next.push({t[0].delay().value(), k, 0});
+            next.push({t.event(0).delay, k, 0});
         }
     }
-    result.reserve(total);
     uint64_t now = 0;
     while (!next.empty()) {
         Cursor c = next.top();
         next.pop();
         const MidiTrackChunk& t = *tracks[c.track];
-        std::unique_ptr<MidiMessage> m(t[c.index].copy());
         // Never more than the event's own delay, since the previous event of
         // its own track is already behind.
-        m->setDelay(MidiDelay(static_cast<uint32_t>(c.time - now)));
+        result.appendCopy(t, c.index, MidiDelay(static_cast<uint32_t>(c.time - now)));
         now = c.time;
-        result.push_back(std::move(m));
         if (++c.index < t.size()) {
-            c.time += t[c.index].delay().value();
+            c.time += t.event(c.index).delay;
             next.push(c);
         }
     }
@@ -91,8 +86,8 @@ MidiTrackChunk* Midi::convertToType0() const {
     } else if (format_ == 2) {
         // Independent sequences are played one after the other.
         for (const auto& t : tracks_) {
-            for (const auto& e : *t) {
-                result->push_back(e->copy());
+            for (size_t i = 0; i < t->size(); ++i) {
+                result->appendCopy(*t, i, MidiDelay(t->event(i).delay));
             }
         }
     }

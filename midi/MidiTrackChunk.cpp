@@ -3,6 +3,9 @@
 #include "base/Exception.h"
 #include "midi/DataBytes.h"
 
+#include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -10,11 +13,11 @@ namespace {
 const unsigned char trackTag[4] = {'M', 'T', 'r', 'k'};
 
 bool endsWithEndOfTrack(const MidiTrackChunk& t) {
-    return !t.empty() && isMidiMetaEvent(t.back(), MidiMetaEvent::typeEndOfTrack);
-}
-
-std::unique_ptr<MidiMessage> copyOf(const MidiMessage& m) {
-    return std::unique_ptr<MidiMessage>(m.copy());
+    if (t.empty()) {
+        return false;
+    }
+    const TrackEvent last = t.event(t.size() - 1);
+    return last.message != nullptr && isMidiMetaEvent(*last.message, MidiMetaEvent::typeEndOfTrack);
 }
 
 // The events of a chunk are read through this view of the file. It keeps the
@@ -192,6 +195,17 @@ public:
         return file_.tell();
     }
 
+    // Room for n more bytes (at most a piece) at the end of the piece, for
+    // the tight loop that writes a track's channel messages; commit counts
+    // the bytes written there, up to end.
+    unsigned char* room(const std::size_t n) {
+        if (kPieceSize - count_ < n) {
+            flush();
+        }
+        return bytes_.get() + count_;
+    }
+    void commit(const unsigned char* end) { count_ = static_cast<std::size_t>(end - bytes_.get()); }
+
     // Hands the collected bytes to the file.
     void flush() {
         // Emptied first: after a failed write the bytes are not offered
@@ -222,6 +236,22 @@ private:
     std::size_t count_ = 0;
 };
 
+// Writes a delta time at p as a variable-length quantity in its shortest form
+// (at most 4 bytes); returns the place behind it.
+unsigned char* putDelay(unsigned char* p, const uint32_t v) {
+    if (v >= (1u << 21)) {
+        *p++ = static_cast<unsigned char>(((v >> 21) & 0x7F) | 0x80);
+    }
+    if (v >= (1u << 14)) {
+        *p++ = static_cast<unsigned char>(((v >> 14) & 0x7F) | 0x80);
+    }
+    if (v >= (1u << 7)) {
+        *p++ = static_cast<unsigned char>(((v >> 7) & 0x7F) | 0x80);
+    }
+    *p++ = static_cast<unsigned char>(v & 0x7F);
+    return p;
+}
+
 // The message for the next event on io, from its status byte or, when the
 // next byte is a data byte, the running status.
 MidiMessage* messageFor(IO& io, unsigned char& runningStatus) {
@@ -229,36 +259,8 @@ MidiMessage* messageFor(IO& io, unsigned char& runningStatus) {
         runningStatus = midibytes::read(io);
     }
     const unsigned char r = runningStatus;
-    MidiChannelMessage* channelMessage = nullptr;
-    switch (r & 0xF0) {
-    case 0x80:
-        channelMessage = new MidiNoteOff;
-        break;
-    case 0x90:
-        channelMessage = new MidiNoteOn;
-        break;
-    case 0xA0:
-        channelMessage = new MidiKeyPressure;
-        break;
-    case 0xB0:
-        channelMessage = new MidiControlChange;
-        break;
-    case 0xC0:
-        channelMessage = new MidiProgramChange;
-        break;
-    case 0xD0:
-        channelMessage = new MidiChannelPressure;
-        break;
-    case 0xE0:
-        channelMessage = new MidiPitchBendChange;
-        break;
-    default:
-        break;
-    }
-    if (channelMessage != nullptr) {
-        // The channel is r's low nibble and always in range.
-        channelMessage->setChannel(r & 0x0F);
-        return channelMessage;
+    if (std::unique_ptr<MidiChannelMessage> channelMessage = newChannelMessage(r)) {
+        return channelMessage.release();
     }
     switch (r) {
     case 0xF0:
@@ -302,31 +304,183 @@ MidiTrackChunk& MidiTrackChunk::operator=(const MidiTrackChunk& other) {
     if (this == &other) {
         return *this;
     }
-    Events copies;
-    copies.reserve(other.events_.size());
-    for (const auto& e : other.events_) {
-        copies.push_back(copyOf(*e));
+    MidiTrackChunk copies;
+    for (size_t i = 0; i < other.size_; ++i) {
+        copies.appendCopy(other, i, other.delayOf(i));
     }
-    events_ = std::move(copies);
+    takeEventsOf(copies);
     runningStatus_ = other.runningStatus_;
     endOfTracksDropped_ = other.endOfTracksDropped_;
     return *this;
 }
 
+MidiTrackChunk::MidiTrackChunk(MidiTrackChunk&& other) noexcept {
+    *this = std::move(other);
+}
+
+MidiTrackChunk& MidiTrackChunk::operator=(MidiTrackChunk&& other) noexcept {
+    if (this != &other) {
+        takeEventsOf(other);
+        runningStatus_ = other.runningStatus_;
+        endOfTracksDropped_ = other.endOfTracksDropped_;
+    }
+    return *this;
+}
+
+void MidiTrackChunk::takeEventsOf(MidiTrackChunk& other) noexcept {
+    blocks_ = std::move(other.blocks_);
+    capacity_ = other.capacity_;
+    size_ = other.size_;
+    objects_ = std::move(other.objects_);
+    other.clear();
+}
+
+void MidiTrackChunk::growFirstBlock(size_t capacity) {
+    std::unique_ptr<Record[]> grown(new Record[capacity]);
+    if (blocks_.empty()) {
+        blocks_.push_back(std::move(grown));
+    } else {
+        std::copy(blocks_[0].get(), blocks_[0].get() + size_, grown.get());
+        blocks_[0] = std::move(grown);
+    }
+    capacity_ = capacity;
+}
+
+void MidiTrackChunk::reserve(size_t n) {
+    if (size_ < kBlockSize && n > capacity_) {
+        growFirstBlock(std::min(n, kBlockSize));
+    }
+    blocks_.reserve((n + kBlockSize - 1) >> kBlockBits);
+}
+
+void MidiTrackChunk::makeRoom() {
+    if (size_ < kBlockSize) {
+        // The first block doubles up to the size of the others; later
+        // blocks are allocated whole and never move.
+        growFirstBlock(capacity_ == 0 ? 16 : std::min(2 * capacity_, kBlockSize));
+        return;
+    }
+    std::unique_ptr<Record[]> next(new Record[kBlockSize]);
+    blocks_.push_back(std::move(next));
+    capacity_ += kBlockSize;
+}
+
+void MidiTrackChunk::pushObject(std::unique_ptr<MidiMessage> m) {
+    const size_t slot = objects_.size();
+    if (slot >= UINT32_MAX) {
+        throw std::bad_alloc(); // more events than a track of a file can hold
+    }
+    objects_.push_back(std::move(m));
+    try {
+        pushRecord(Record{kObject, static_cast<uint32_t>(slot)});
+    } catch (...) {
+        objects_.pop_back();
+        throw;
+    }
+}
+
 void MidiTrackChunk::push_back(MidiMessage* m) {
-    events_.emplace_back(m);
+    push_back(std::unique_ptr<MidiMessage>(m));
 }
 
 void MidiTrackChunk::push_back(std::unique_ptr<MidiMessage> m) {
-    events_.push_back(std::move(m));
+    if (TrackEvent::isChannelStatus(m->status())) {
+        pushEvent(TrackEvent::of(*m));
+        return;
+    }
+    pushObject(std::move(m));
+}
+
+void MidiTrackChunk::pushCopyOf(const TrackEvent& e) {
+    std::unique_ptr<MidiMessage> copy(e.message->copy());
+    copy->setDelay(MidiDelay(e.delay));
+    pushObject(std::move(copy));
+}
+
+void MidiTrackChunk::appendCopy(const MidiTrackChunk& from, size_t index, MidiDelay delay) {
+    // Read before appending: from may be this track.
+    const Record r = from.record(index);
+    if (!(r.delay & kObject)) {
+        pushRecord(Record{delay.value(), r.word});
+        return;
+    }
+    std::unique_ptr<MidiMessage> copy(from.objects_[r.word]->copy());
+    copy->setDelay(delay);
+    push_back(std::move(copy));
+}
+
+void MidiTrackChunk::setDynamic(size_t index, unsigned char dynamic) {
+    Record& r = record(index);
+    if (r.delay & kObject) {
+        if (auto* key = dynamic_cast<MidiKeyMessage*>(objects_[r.word].get())) {
+            key->setDynamic(dynamic);
+        }
+        return;
+    }
+    midibytes::checkData(dynamic, ErrorId::Velocity);
+    r.word = (r.word & 0xFFFFu) | uint32_t(dynamic) << 16;
+}
+
+MidiMessage& MidiTrackChunk::objectAt(size_t index) const {
+    Record& r = record(index);
+    if (!(r.delay & kObject)) {
+        std::unique_ptr<MidiMessage> m = event(index).toMessage();
+        const size_t slot = objects_.size();
+        if (slot >= UINT32_MAX) {
+            throw std::bad_alloc();
+        }
+        objects_.push_back(std::move(m));
+        r = Record{kObject, static_cast<uint32_t>(slot)};
+    }
+    return *objects_[r.word];
+}
+
+MidiMessage& MidiTrackChunk::at(size_t index) {
+    if (index >= size_) {
+        throw std::out_of_range("MidiTrackChunk::at");
+    }
+    return objectAt(index);
+}
+
+const MidiMessage& MidiTrackChunk::at(size_t index) const {
+    if (index >= size_) {
+        throw std::out_of_range("MidiTrackChunk::at");
+    }
+    return objectAt(index);
 }
 
 MidiTrackChunk::iterator MidiTrackChunk::erase(const_iterator position) {
-    return events_.erase(position);
+    erase(position.index());
+    return const_iterator(this, position.index());
 }
 
 void MidiTrackChunk::erase(size_t index) {
-    events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(index));
+    const Record gone = record(index);
+    for (size_t i = index; i + 1 < size_; ++i) {
+        record(i) = record(i + 1);
+    }
+    --size_;
+    if (blocks_.size() > 1 && (size_ >> kBlockBits) < blocks_.size() - 1) {
+        blocks_.pop_back();
+        capacity_ -= kBlockSize;
+    }
+    if (gone.delay & kObject) {
+        // The objects after it move down one place.
+        objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(gone.word));
+        for (size_t i = 0; i < size_; ++i) {
+            Record& r = record(i);
+            if ((r.delay & kObject) && r.word > gone.word) {
+                --r.word;
+            }
+        }
+    }
+}
+
+void MidiTrackChunk::clear() noexcept {
+    blocks_.clear();
+    capacity_ = 0;
+    size_ = 0;
+    objects_.clear();
 }
 
 MidiTrackChunk& MidiTrackChunk::operator|=(const MidiTrackChunk& other) {
@@ -337,43 +491,40 @@ MidiTrackChunk& MidiTrackChunk::operator|=(const MidiTrackChunk& other) {
         *this = other;
         return *this;
     }
-    // Everything that can fail (copies, the result's room) happens before
-    // this track is touched. This track's own events are then moved into the
-    // result: they are replaced anyway, so moving them is the same as copying
-    // and deleting, at a fraction of the cost.
-    Events theirs;
-    theirs.reserve(other.events_.size());
-    for (const auto& e : other.events_) {
-        theirs.push_back(copyOf(*e));
-    }
-    Events result;
-    result.reserve(events_.size() + theirs.size());
-
+    // The result is built beside this track, which is touched only once it
+    // is complete.
+    MidiTrackChunk result;
     // Each delay in the result is the distance to the previous result event:
     // the event taken first keeps its delay and the other side's pending
     // event is brought closer by it.
     size_t i = 0;
     size_t j = 0;
-    while (i < events_.size() && j < theirs.size()) {
-        MidiMessage& a = *events_[i];
-        MidiMessage& b = *theirs[j];
-        const uint32_t da = a.delay().value();
-        const uint32_t db = b.delay().value();
+    uint32_t da = delayOf(0);
+    uint32_t db = other.delayOf(0);
+    while (i < size_ && j < other.size_) {
         if (da > db) {
-            a.setDelay(MidiDelay(da - db));
-            result.push_back(std::move(theirs[j++]));
+            result.appendCopy(other, j, MidiDelay(db));
+            da -= db;
+            if (++j < other.size_) {
+                db = other.delayOf(j);
+            }
         } else {
-            b.setDelay(MidiDelay(db - da));
-            result.push_back(std::move(events_[i++]));
+            result.appendCopy(*this, i, MidiDelay(da));
+            db -= da;
+            if (++i < size_) {
+                da = delayOf(i);
+            }
         }
     }
-    for (; i < events_.size(); ++i) {
-        result.push_back(std::move(events_[i]));
+    for (; i < size_; ++i) {
+        result.appendCopy(*this, i, MidiDelay(da));
+        da = i + 1 < size_ ? delayOf(i + 1) : 0;
     }
-    for (; j < theirs.size(); ++j) {
-        result.push_back(std::move(theirs[j]));
+    for (; j < other.size_; ++j) {
+        result.appendCopy(other, j, MidiDelay(db));
+        db = j + 1 < other.size_ ? other.delayOf(j + 1) : 0;
     }
-    events_ = std::move(result);
+    takeEventsOf(result);
     return *this;
 }
 
@@ -383,8 +534,8 @@ MidiMessage* MidiTrackChunk::bestimmeMidiMessage(IO& io) {
 
 uint32_t MidiTrackChunk::length() const {
     uint32_t total = 0;
-    for (const auto& e : events_) {
-        total += e->delay().value();
+    for (size_t i = 0; i < size_; ++i) {
+        total += delayOf(i);
     }
     return total;
 }
@@ -397,10 +548,10 @@ uint32_t MidiTrackChunk::length(const uint16_t division) const {
     // event. A tempo event takes effect for the events after it.
     uint32_t perTick = 500000u / division;
     uint32_t total = 0;
-    for (const auto& e : events_) {
+    for (const TrackEvent e : *this) {
         // 64-bit product: a long delay at a slow tempo must not wrap.
-        total += static_cast<uint32_t>(static_cast<uint64_t>(e->delay().value()) * perTick / 1000u);
-        const MidiMetaEvent* meta = asMidiMetaEvent(*e);
+        total += static_cast<uint32_t>(static_cast<uint64_t>(e.delay) * perTick / 1000u);
+        const MidiMetaEvent* meta = e.message ? asMidiMetaEvent(*e.message) : nullptr;
         if (meta != nullptr && meta->type() == MidiMetaEvent::typeSetTempo) {
             MidiMetaSetTempo tempo;
             tempo.setContent(*meta);
@@ -411,9 +562,9 @@ uint32_t MidiTrackChunk::length(const uint16_t division) const {
 }
 
 MString MidiTrackChunk::firstText(unsigned char type) const {
-    for (const auto& e : events_) {
-        if (isMidiMetaEvent(*e, type)) {
-            return asMidiMetaEvent(*e)->content();
+    for (const TrackEvent e : *this) {
+        if (e.message && isMidiMetaEvent(*e.message, type)) {
+            return asMidiMetaEvent(*e.message)->content();
         }
     }
     return MString();
@@ -435,9 +586,25 @@ FileIO& operator<<(FileIO& file, const MidiTrackChunk& t) {
     file << static_cast<uint32_t>(0);
     CollectingFileIO events(file);
     try {
-        for (const auto& e : t) {
-            events << e->delay();
-            e->fileOut(events);
+        // A channel message's bytes go straight into the piece; an event
+        // held as an object writes itself.
+        for (size_t i = 0; i < t.size_; ++i) {
+            const MidiTrackChunk::Record r = t.record(i);
+            if (r.delay & MidiTrackChunk::kObject) {
+                const MidiMessage& m = *t.objects_[r.word];
+                events << m.delay();
+                m.fileOut(events);
+                continue;
+            }
+            // At most 4 bytes of delta time, the status and two data bytes.
+            unsigned char* p = putDelay(events.room(7), r.delay);
+            const unsigned char status = static_cast<unsigned char>(r.word);
+            *p++ = status;
+            *p++ = static_cast<unsigned char>(r.word >> 8);
+            if ((status & 0xE0) != 0xC0) { // program change and channel pressure have one
+                *p++ = static_cast<unsigned char>(r.word >> 16);
+            }
+            events.commit(p);
         }
         if (!endsWithEndOfTrack(t)) {
             events << MidiDelay();
@@ -460,7 +627,7 @@ FileIO& operator<<(FileIO& file, const MidiTrackChunk& t) {
 
 FileIO& operator>>(FileIO& file, MidiTrackChunk& t) {
     MidiTrackReader reader(file, t.runningStatus_);
-    t.events_.clear();
+    t.clear();
     t.endOfTracksDropped_ = 0;
     // The running status reached is kept also when an event fails, with the
     // events read before it.
@@ -470,7 +637,7 @@ FileIO& operator>>(FileIO& file, MidiTrackChunk& t) {
         ~KeepStatus() { t.runningStatus_ = reader.runningStatus(); }
     } keep{t, reader};
     while (std::unique_ptr<MidiMessage> m = reader.next()) {
-        t.events_.push_back(std::move(m));
+        t.push_back(std::move(m));
     }
     t.endOfTracksDropped_ = reader.endOfTracksDropped();
     return file;

@@ -1,8 +1,22 @@
 // MidiTrackChunk: one track of a MIDI file, an ordered owning sequence of
 // timed messages. Each message's delay is its distance in ticks from the
 // previous event, so an event's absolute time is the sum of the delays up to
-// and including it. Events are held in a random-access container: an index
-// into the track stays valid while events are appended.
+// and including it. An index into the track stays valid while events are
+// appended.
+//
+// A score of a million notes makes two million events, so a track holds them
+// compactly: each event is a record of 8 bytes, in blocks that never move.
+// A channel message is its record alone (the delay and its three bytes);
+// appending a channel message object keeps its values and deletes it. Every
+// other event (meta events, system exclusive, system messages) keeps its
+// object, which the record refers to. event() reads an event as a
+// TrackEvent, and setDelay / setDynamic change one in place, without objects.
+//
+// Code that wants an event as a MidiMessage (tests, tools, rare paths) gets
+// one from operator[], at() and back(): a channel message reached that way
+// is turned into an object on first access, which the track then keeps in
+// place of the record. The reference stays valid while the track lives and
+// the event is not erased, and changes made through it are the event's.
 #pragma once
 
 #include "base/MString.h"
@@ -10,50 +24,118 @@
 #include "midi/ChannelMessages.h"
 #include "midi/MetaEvents.h"
 #include "midi/SystemMessages.h"
+#include "midi/TrackEvent.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 class MidiTrackChunk {
 public:
-    using Events = std::vector<std::unique_ptr<MidiMessage>>;
-    using iterator = Events::iterator;
-    using const_iterator = Events::const_iterator;
+    // Goes through the events in order as TrackEvent values.
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = TrackEvent;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = TrackEvent;
+
+        const_iterator() = default;
+        TrackEvent operator*() const { return track_->event(index_); }
+        const_iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        const_iterator operator+(difference_type n) const {
+            return const_iterator(track_, index_ + static_cast<size_t>(n));
+        }
+        difference_type operator-(const const_iterator& other) const {
+            return static_cast<difference_type>(index_) -
+                   static_cast<difference_type>(other.index_);
+        }
+        bool operator==(const const_iterator& other) const { return index_ == other.index_; }
+        bool operator!=(const const_iterator& other) const { return index_ != other.index_; }
+        size_t index() const { return index_; }
+
+    private:
+        friend class MidiTrackChunk;
+        const_iterator(const MidiTrackChunk* track, size_t index) : track_(track), index_(index) {}
+        const MidiTrackChunk* track_ = nullptr;
+        size_t index_ = 0;
+    };
+    using iterator = const_iterator;
 
     MidiTrackChunk() = default;
-    // Deep copies: every event is copied with copy().
+    // Deep copies: every event object is copied with copy().
     MidiTrackChunk(const MidiTrackChunk& other);
     MidiTrackChunk& operator=(const MidiTrackChunk& other);
-    MidiTrackChunk(MidiTrackChunk&& other) noexcept = default;
-    MidiTrackChunk& operator=(MidiTrackChunk&& other) noexcept = default;
+    // Moves leave other without events.
+    MidiTrackChunk(MidiTrackChunk&& other) noexcept;
+    MidiTrackChunk& operator=(MidiTrackChunk&& other) noexcept;
     ~MidiTrackChunk() = default;
 
-    // Appends m as the last event and takes ownership of it.
+    // Appends m as the last event and takes ownership of it (a channel
+    // message object is deleted once its values are kept).
     void push_back(MidiMessage* m);
     void push_back(std::unique_ptr<MidiMessage> m);
+    // Appends the event: a channel message as its bytes, any other as a copy
+    // of its message with the event's delay.
+    void push_back(const TrackEvent& e) {
+        if (e.isChannel()) {
+            pushEvent(e);
+        } else {
+            pushCopyOf(e);
+        }
+    }
+    // Appends a copy of from's event at index (from may be this track) with
+    // the given delay.
+    void appendCopy(const MidiTrackChunk& from, size_t index, MidiDelay delay);
 
-    iterator begin() { return events_.begin(); }
-    iterator end() { return events_.end(); }
-    const_iterator begin() const { return events_.begin(); }
-    const_iterator end() const { return events_.end(); }
-    bool empty() const { return events_.empty(); }
-    size_t size() const { return events_.size(); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size_); }
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
     // Removes the event and deletes it; returns the position after it.
     iterator erase(const_iterator position);
     void erase(size_t index);
     // Deletes every event.
-    void clear() { events_.clear(); }
-    void reserve(size_t n) { events_.reserve(n); }
+    void clear() noexcept;
+    // Makes room for n events (of the first block's records: later blocks
+    // never move anyway).
+    void reserve(size_t n);
 
-    MidiMessage& operator[](size_t index) { return *events_[index]; }
-    const MidiMessage& operator[](size_t index) const { return *events_[index]; }
+    // The event at index, which must be below size().
+    TrackEvent event(size_t index) const {
+        const Record& r = record(index);
+        if (r.delay & kObject) {
+            return TrackEvent::of(*objects_[r.word]);
+        }
+        return TrackEvent{r.delay, static_cast<unsigned char>(r.word),
+                          static_cast<unsigned char>(r.word >> 8),
+                          static_cast<unsigned char>(r.word >> 16), nullptr};
+    }
+    void setDelay(size_t index, MidiDelay d) {
+        Record& r = record(index);
+        if (r.delay & kObject) {
+            objects_[r.word]->setDelay(d);
+        } else {
+            r.delay = d.value();
+        }
+    }
+    // The velocity (pressure) of a note message or key pressure; throws ID 13
+    // above 127.
+    void setDynamic(size_t index, unsigned char dynamic);
+
+    MidiMessage& operator[](size_t index) { return objectAt(index); }
+    const MidiMessage& operator[](size_t index) const { return objectAt(index); }
     // Like operator[], but an index past the end throws std::out_of_range.
-    MidiMessage& at(size_t index) { return *events_.at(index); }
-    const MidiMessage& at(size_t index) const { return *events_.at(index); }
-    MidiMessage& back() { return *events_.back(); }
-    const MidiMessage& back() const { return *events_.back(); }
+    MidiMessage& at(size_t index);
+    const MidiMessage& at(size_t index) const;
+    MidiMessage& back() { return objectAt(size_ - 1); }
+    const MidiMessage& back() const { return objectAt(size_ - 1); }
 
     // Merges copies of other's events into this track by absolute time. The
     // merge is stable: at equal times this track's events come first.
@@ -83,10 +165,60 @@ public:
     size_t endOfTracksDropped() const { return endOfTracksDropped_; }
 
 private:
+    friend FileIO& operator<<(FileIO& file, const MidiTrackChunk& t);
     friend FileIO& operator>>(FileIO& file, MidiTrackChunk& t);
+
+    // An event: a channel message as its delay and its bytes (status, data 1
+    // and data 2 from the low byte up), or, with kObject set in delay, the
+    // index of its object in objects_, which holds its delay.
+    struct Record {
+        uint32_t delay;
+        uint32_t word;
+    };
+    // Delays are below 2^28, so the top bit is free to mark an object.
+    static constexpr uint32_t kObject = 0x80000000u;
+    // Records live in blocks of this many (64 KB); only the first block of a
+    // track grows, up to this size, so that a short track stays small.
+    static constexpr size_t kBlockBits = 13;
+    static constexpr size_t kBlockSize = size_t(1) << kBlockBits;
+
+    Record& record(size_t index) const {
+        return blocks_[index >> kBlockBits][index & (kBlockSize - 1)];
+    }
+    // Inline while the blocks have room: every event of a track passes here.
+    void pushRecord(Record r) {
+        if (size_ == capacity_) {
+            makeRoom();
+        }
+        record(size_) = r;
+        ++size_;
+    }
+    // Room for one more record: the first block grows, or a block is added.
+    void makeRoom();
+    void growFirstBlock(size_t capacity);
+    // Appends the event as a record of its bytes, or as its object.
+    void pushEvent(const TrackEvent& e) {
+        pushRecord(
+            Record{e.delay, uint32_t(e.status) | uint32_t(e.data1) << 8 | uint32_t(e.data2) << 16});
+    }
+    void pushObject(std::unique_ptr<MidiMessage> m);
+    void pushCopyOf(const TrackEvent& e);
+    uint32_t delayOf(size_t index) const {
+        const Record& r = record(index);
+        return r.delay & kObject ? objects_[r.word]->delay().value() : r.delay;
+    }
+    // Takes other's events in place of this track's; other is left empty.
+    void takeEventsOf(MidiTrackChunk& other) noexcept;
+    // The event at index as an object, made on first access for a channel
+    // message (logically const: the event stays what it was).
+    MidiMessage& objectAt(size_t index) const;
     MString firstText(unsigned char type) const;
 
-    Events events_;
+    // Mutable for objectAt alone, which may turn a record into an object.
+    mutable std::vector<std::unique_ptr<Record[]>> blocks_;
+    size_t capacity_ = 0; // records the blocks have room for
+    size_t size_ = 0;
+    mutable std::vector<std::unique_ptr<MidiMessage>> objects_;
     unsigned char runningStatus_ = 0x90;
     size_t endOfTracksDropped_ = 0;
 };

@@ -38,26 +38,22 @@ uint32_t NotePairing::newEntry() {
     return used_++;
 }
 
-NotePairing::Result NotePairing::add(const MidiMessage& m) {
+NotePairing::Result NotePairing::add(const TrackEvent& e) {
     Result result;
-    tick_ += m.delay().value();
+    tick_ += e.delay;
     const size_t event = events_++;
-    const unsigned char status = m.status();
+    const unsigned char status = e.kind();
     if (status != 0x80 && status != 0x90) {
         return result;
     }
-    const auto* note = dynamic_cast<const MidiKeyMessage*>(&m);
-    if (note == nullptr) {
-        return result;
-    }
-    const size_t slot = note->channel() * 128u + note->key();
-    if (status == 0x90 && note->dynamic() > 0) {
+    const size_t slot = e.channel() * 128u + e.key();
+    if (status == 0x90 && e.dynamic() > 0) {
         if (event > UINT32_MAX || begun_ > UINT32_MAX) {
             throw std::bad_alloc(); // a track longer than any file holds
         }
         const uint32_t entry = newEntry();
         held(entry) = Held{tick_, static_cast<uint32_t>(event), static_cast<uint32_t>(begun_++),
-                           none, note->dynamic()};
+                           none, e.dynamic()};
         if (heads_[slot] == none) {
             result.step = Step::noteOn;
             heads_[slot] = entry;
@@ -94,8 +90,8 @@ NotePairing::Result NotePairing::add(const MidiMessage& m) {
 std::vector<PairedNote> trackNotes(const MidiTrackChunk& track, size_t trackNumber) {
     std::vector<PairedNote> notes;
     NotePairing pairing(trackNumber);
-    for (const auto& e : track) {
-        const NotePairing::Result r = pairing.add(*e);
+    for (const TrackEvent e : track) {
+        const NotePairing::Result r = pairing.add(e);
         if (r.step == NotePairing::Step::noteOn || r.step == NotePairing::Step::restrike) {
             notes.push_back(r.note);
         } else if (r.step == NotePairing::Step::noteOff) {

@@ -13,6 +13,7 @@
 
 #include "midi/Message.h"
 #include "midi/MidiTrackChunk.h"
+#include "midi/TrackEvent.h"
 
 #include <array>
 #include <cstddef>
@@ -55,7 +56,8 @@ public:
     explicit NotePairing(size_t track = 0);
 
     // Takes the next event of the track: its delay moves the clock on.
-    Result add(const MidiMessage& m);
+    Result add(const TrackEvent& e);
+    Result add(const MidiMessage& m) { return add(TrackEvent::of(m)); }
 
     // The absolute time of the last event taken, and how many were taken.
     uint64_t tick() const { return tick_; }

@@ -175,14 +175,14 @@ void intensityRamp(MidiTranslator& t, float target, bool rising) {
     // whose delta time counts as part of the stretch.
     uint64_t total = 0;
     for (std::size_t i = first; i < size; ++i)
-        total += track[i].delay().value();
+        total += track.event(i).delay;
 
     const double from = s.currentIntensity;
     uint64_t acc = 0;
     for (std::size_t i = first; i < size; ++i) {
-        MidiMessage& event = track[i];
-        acc += event.delay().value();
-        const unsigned char status = event.status();
+        const TrackEvent event = track.event(i);
+        acc += event.delay;
+        const unsigned char status = event.kind();
         if (status != 0x90 && status != 0x80)
             continue;
         float v = target; // a stretch without length reaches its target at once
@@ -192,7 +192,7 @@ void intensityRamp(MidiTranslator& t, float target, bool rising) {
             v = tagargs::singlePrecision(rising ? (target - from) * a / n + from
                                                 : from - (from - target) * a / n);
         }
-        static_cast<MidiKeyMessage&>(event).setDynamic(rampVelocity(v));
+        track.setDynamic(i, rampVelocity(v));
     }
     s.currentIntensity = target;
     s.crescMark.reset();
@@ -215,11 +215,10 @@ void tempoRamp(MidiTranslator& t, int32_t target, bool rising) {
         const std::size_t first = *s.accelMark < size ? *s.accelMark : size;
         uint64_t total = 0;
         for (std::size_t i = first; i < size; ++i)
-            total += track[i].delay().value();
+            total += track.event(i).delay;
         uint64_t acc = 0;
         for (std::size_t i = first; total != 0 && i < size; ++i) {
-            MidiMessage& event = track[i];
-            const uint32_t delta = event.delay().value();
+            const uint32_t delta = track.event(i).delay;
             acc += delta;
             // The tempo reached at the event's end stretches or shrinks its
             // delta time by basis / q.
@@ -227,7 +226,7 @@ void tempoRamp(MidiTranslator& t, int32_t target, bool rising) {
             const double n = double(total);
             const float q = rising ? static_cast<float>((double(target) - basis) * a / n + basis)
                                    : static_cast<float>(basis - (double(basis) - target) * a / n);
-            event.setDelay(MidiDelay(MidiTranslator::truncateTicks(double(delta) * basis / q)));
+            track.setDelay(i, MidiDelay(MidiTranslator::truncateTicks(double(delta) * basis / q)));
         }
     }
     writeTempo(t, static_cast<uint32_t>(target));

@@ -49,6 +49,13 @@ void hintKeySignature(TranslatorState& s, int noteName, int accidentals) {
               place);
 }
 
+// Adds event to the pattern of the ornament being collected.
+void collectIntoOrnament(TranslatorState& s, std::unique_ptr<MidiMessage> event) {
+    if (s.sourceMap)
+        s.sourceMap->placed(event.get(), s.ornamentPattern, s.ornamentPattern.size());
+    s.ornamentPattern.push_back(std::move(event));
+}
+
 } // namespace
 
 void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t durNum,
@@ -76,21 +83,28 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     uint32_t length = clampTicks(written);
 
     const bool collecting = s.ornamentCollect != kOrnamentNone;
-    auto on = std::make_unique<MidiNoteOn>();
-    on->setDelay(MidiDelay(s.elapsedTicks));
+    // The note-on's values, checked by its setters. Most note-ons go into
+    // the track as their bytes; an object is made only for an ornament.
+    MidiNoteOn on;
+    on.setDelay(MidiDelay(s.elapsedTicks));
     if (!collecting)
         s.elapsedTicks = 0;
-    on->setChannel(s.currentChannel);
-    on->setKey(static_cast<unsigned char>(key));
+    on.setChannel(s.currentChannel);
+    on.setKey(static_cast<unsigned char>(key));
 
     const double v = 127.0 * double(s.currentIntensity) * double(s.velocityFactor);
     // Truncated toward zero: only a value of -1 or less is below 0.
     if (v <= -1.0)
         throw Exception(ErrorId::Velocity);
     const unsigned char velocity = v < 127.0 ? static_cast<unsigned char>(v) : 127;
-    on->setDynamic(velocity);
-    if (s.sourceMap)
-        s.sourceMap->noteOn(on.get(), s.noteSource);
+    on.setDynamic(velocity);
+    const SourceSpan* source = s.sourceMap ? &s.noteSource : nullptr;
+    auto onObject = [&on, &s, source]() {
+        auto object = std::make_unique<MidiNoteOn>(on);
+        if (source)
+            s.sourceMap->noteOn(object.get(), *source);
+        return object;
+    };
 
     if (s.fermataActive) {
         const int64_t extra = fermataExtra(length);
@@ -128,18 +142,17 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     const bool playsOrnament = s.ornamentPending != kOrnamentNone && !continuesTie && !collecting;
 
     if (playsOrnament) {
-        playOrnament(std::move(on), length);
+        playOrnament(onObject(), length);
     } else if (continuesTie) {
         auto tie = std::make_unique<MidiMetaEvent>();
         tie->setType(MidiMetaEvent::typeText);
         tie->setContent(MString("tie"));
-        tie->setDelay(on->delay());
+        tie->setDelay(on.delay());
         appendEvent(std::move(tie));
-        on.reset();
     } else if (collecting) {
-        s.ornamentPattern.push_back(std::move(on));
+        collectIntoOrnament(s, onObject());
     } else {
-        appendEvent(std::move(on));
+        s.writer.append(TrackEvent::of(on), source);
     }
 
     uint32_t off = scaleTicks(length, s.durationFactor);
@@ -191,7 +204,7 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     }
 
     if (collecting)
-        s.ornamentPattern.push_back(std::move(noteOff));
+        collectIntoOrnament(s, std::move(noteOff));
     else if (continuesTie)
         held->off = std::move(noteOff);
     else if (s.tieActive) {

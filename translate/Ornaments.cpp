@@ -43,13 +43,13 @@ void queueByStepRule(MidiTranslator& t, TrackWriter::Reservation& room, std::siz
     TranslatorState& s = t.state();
     const MidiTrackChunk& pattern = s.ornamentPattern;
     for (std::size_t i = from; i < pattern.size(); ++i) {
-        const MidiMessage& event = pattern[i];
-        if (event.status() != 0x90)
-            acc += ownSteps ? event.delay().value() : fixedStep;
-        std::unique_ptr<MidiMessage> copy(event.copy());
+        const TrackEvent event = pattern.event(i);
+        if (event.kind() != 0x90)
+            acc += ownSteps ? event.delay : fixedStep;
+        std::unique_ptr<MidiMessage> copy = event.toMessage();
         copy->setDelay(delayOf(acc));
         if (s.sourceMap)
-            s.sourceMap->copied(&event, copy.get());
+            s.sourceMap->copied(pattern, i, copy.get());
         room.queue(std::move(copy));
     }
 }
@@ -137,10 +137,10 @@ void MidiTranslator::playOrnament(std::unique_ptr<MidiNoteOn> on, uint32_t lengt
     TrackWriter::Reservation room = ensureRoom(passes * pattern.size() + 1);
 
     // The decoration begins at the main note's place.
-    std::unique_ptr<MidiMessage> first(pattern[0].copy());
+    std::unique_ptr<MidiMessage> first = pattern.event(0).toMessage();
     first->setDelay(on->delay());
     if (s.sourceMap)
-        s.sourceMap->copied(&pattern[0], first.get());
+        s.sourceMap->copied(pattern, 0, first.get());
     appendEvent(std::move(first));
 
     uint64_t acc = 0;

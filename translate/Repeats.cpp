@@ -29,7 +29,7 @@ std::vector<SoundingNote> soundingAtSectionEnd(const TranslatorState& s, std::si
     const TrackWriter& track = s.writer;
     NotePairing pairing;
     for (std::size_t i = first; i < last; ++i)
-        pairing.add(track[i]);
+        pairing.add(track.event(i));
     // One entry per channel and key, in that order; the notes of a key come
     // oldest first, so the last one gives the velocity of the latest stroke.
     std::vector<SoundingNote> notes;
@@ -85,7 +85,7 @@ void checkRoom(MidiTranslator& t, std::size_t first, std::size_t last, uint64_t 
     const TrackWriter& track = t.state().writer;
     uint64_t sectionBytes = extraPerPass * TrackWriter::sizeInFile(MidiNoteOff());
     for (std::size_t i = first; i < last; ++i)
-        sectionBytes += TrackWriter::sizeInFile(track[i]);
+        sectionBytes += TrackWriter::sizeInFile(track.event(i));
     if (!track.fits(copies, last - first + extraPerPass, sectionBytes)) {
         t.logText("Repeat count too large: the repeated section would not fit into a MIDI "
                   "track\n");
@@ -140,12 +140,8 @@ void repeatEnd(MidiTranslator& t, int argCount) {
     while (wanted > s.repeatsDone) {
         if (followsPass)
             endSoundingNotes(t, sounding, Pass::Ended);
-        for (std::size_t i = first; i < last; ++i) {
-            std::unique_ptr<MidiMessage> copy(track[i].copy());
-            if (s.sourceMap)
-                s.sourceMap->copied(&track[i], copy.get());
-            t.appendEvent(std::move(copy));
-        }
+        for (std::size_t i = first; i < last; ++i)
+            track.appendCopy(i);
         ++s.repeatsDone;
         followsPass = true;
     }

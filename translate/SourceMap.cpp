@@ -3,30 +3,57 @@
 #include <algorithm>
 #include <tuple>
 
-namespace {
-
-bool startsNote(const MidiMessage& m) {
-    if (m.status() != 0x90) {
-        return false;
-    }
-    return static_cast<const MidiNoteOn&>(m).dynamic() > 0;
-}
-
-} // namespace
-
 void SourceMap::noteOn(const MidiMessage* on, const SourceSpan& source) {
-    spans_[on] = source;
+    waiting_[on] = source;
 }
 
-void SourceMap::copied(const MidiMessage* original, const MidiMessage* copy) {
-    const auto found = spans_.find(original);
-    if (found == spans_.end()) {
-        // A place given back may hold a new message: nothing old may stick.
-        spans_.erase(copy);
+void SourceMap::placed(const MidiMessage* event, const MidiTrackChunk& track, size_t index) {
+    const auto found = waiting_.find(event);
+    placed(track, index, found == waiting_.end() ? nullptr : &found->second);
+    if (found != waiting_.end()) {
+        waiting_.erase(found);
+    }
+}
+
+void SourceMap::placed(const MidiTrackChunk& track, size_t index, const SourceSpan* source) {
+    Places& places = placed_[&track];
+    if (source == nullptr) {
+        // A place emptied (an ornament's pattern is refilled) keeps nothing
+        // old.
+        places.erase(index);
         return;
     }
-    const SourceSpan source = found->second;
-    spans_[copy] = source;
+    places[index] = *source;
+}
+
+const SourceSpan* SourceMap::placeSpan(const MidiTrackChunk& track, size_t index) const {
+    const auto places = placed_.find(&track);
+    if (places == placed_.end()) {
+        return nullptr;
+    }
+    const auto found = places->second.find(index);
+    return found == places->second.end() ? nullptr : &found->second;
+}
+
+void SourceMap::copied(const MidiTrackChunk& track, size_t index, const MidiMessage* copy) {
+    const SourceSpan* source = placeSpan(track, index);
+    if (source == nullptr) {
+        // A place given back may hold a new message: nothing old may stick.
+        waiting_.erase(copy);
+        return;
+    }
+    waiting_[copy] = *source;
+}
+
+void SourceMap::copied(const MidiTrackChunk& track, size_t index, size_t copyIndex) {
+    const SourceSpan* source = placeSpan(track, index);
+    Places& places = placed_[&track];
+    if (source == nullptr) {
+        places.erase(copyIndex);
+        return;
+    }
+    const SourceSpan span = *source; // the insertion may move it
+    places[copyIndex] = span;
 }
 
 void SourceMap::resolve(const Midi& midi) {
@@ -34,16 +61,19 @@ void SourceMap::resolve(const Midi& midi) {
     ticks_.assign(midi.size(), {});
     for (size_t t = 0; t < midi.size(); ++t) {
         uint64_t now = 0;
-        for (const auto& e : midi[t]) {
-            now += e->delay().value();
-            if (startsNote(*e)) {
-                const auto found = spans_.find(e.get());
-                notes_[t].push_back(found == spans_.end() ? SourceSpan{} : found->second);
+        const MidiTrackChunk& track = midi[t];
+        for (size_t i = 0; i < track.size(); ++i) {
+            const TrackEvent e = track.event(i);
+            now += e.delay;
+            if (e.kind() == 0x90 && e.dynamic() > 0) {
+                const SourceSpan* source = placeSpan(track, i);
+                notes_[t].push_back(source ? *source : SourceSpan{});
                 ticks_[t].push_back(now);
             }
         }
     }
-    spans_.clear();
+    waiting_.clear();
+    placed_.clear();
 }
 
 void SourceMap::mergeTracks() {

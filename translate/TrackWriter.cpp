@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "base/MString.h"
 #include "midi/MetaEvents.h"
+#include "translate/SourceMap.h"
 
 namespace {
 
@@ -16,12 +17,13 @@ uint64_t variableLengthSize(uint32_t value) {
 }
 
 // sizeInFile, kept inline for append: it runs for every event.
-inline uint64_t fileSize(const MidiMessage& event) {
-    const unsigned char status = event.status();
+inline uint64_t fileSize(const TrackEvent& event) {
+    const unsigned char status = event.kind();
     uint64_t size = 4;
     if (status == 0xC0 || status == 0xD0)
         size += 2;
-    else if (const MidiMetaEvent* meta = asMidiMetaEvent(event)) {
+    else if (const MidiMetaEvent* meta =
+                 event.message ? asMidiMetaEvent(*event.message) : nullptr) {
         const uint32_t length = static_cast<uint32_t>(meta->bytes().size());
         size += 2 + variableLengthSize(length) + length;
     } else
@@ -48,7 +50,7 @@ void TrackWriter::beginTrack(MidiTrackChunk* track) {
     fileBytes_ += 8 + 4;
 }
 
-uint64_t TrackWriter::sizeInFile(const MidiMessage& event) {
+uint64_t TrackWriter::sizeInFile(const TrackEvent& event) {
     return fileSize(event);
 }
 
@@ -57,7 +59,33 @@ void TrackWriter::append(std::unique_ptr<MidiMessage>&& event) {
         event.reset();
         return;
     }
-    const uint64_t size = fileSize(*event);
+    const TrackEvent e = TrackEvent::of(*event);
+    admit(fileSize(e));
+    if (sourceMap_)
+        sourceMap_->placed(event.get(), *track_, track_->size());
+    if (e.isChannel())
+        track_->push_back(e); // the bytes are kept, the object goes
+    else
+        track_->push_back(std::move(event));
+}
+
+void TrackWriter::append(const TrackEvent& event, const SourceSpan* source) {
+    if (!track_)
+        return;
+    admit(fileSize(event));
+    if (sourceMap_)
+        sourceMap_->placed(*track_, track_->size(), source);
+    track_->push_back(event);
+}
+
+void TrackWriter::appendCopy(std::size_t index) {
+    admit(fileSize(track_->event(index)));
+    if (sourceMap_)
+        sourceMap_->copied(*track_, index, track_->size());
+    track_->appendCopy(*track_, index, MidiDelay(track_->event(index).delay));
+}
+
+void TrackWriter::admit(uint64_t size) {
     const uint64_t bytes = trackBytes_ + size;
     if (track_->size() >= kMaxTrackEvents || bytes > kMaxTrackBytes)
         refuse(Room::TrackFull);
@@ -68,7 +96,6 @@ void TrackWriter::append(std::unique_ptr<MidiMessage>&& event) {
     trackBytes_ = bytes;
     fileBytes_ += size;
     ++scoreEvents_;
-    track_->push_back(std::move(event));
 }
 
 void TrackWriter::queueOutOfLine(std::unique_ptr<MidiMessage>&& event) {

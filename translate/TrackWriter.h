@@ -11,11 +11,15 @@
 #include "io/FileIO.h"
 #include "midi/Message.h"
 #include "midi/MidiTrackChunk.h"
+#include "midi/TrackEvent.h"
 #include "translate/PendingEvents.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+class SourceMap;
+struct SourceSpan;
 
 class TrackWriter {
 public:
@@ -30,8 +34,10 @@ public:
     static constexpr uint64_t kMaxScoreEvents = uint64_t(1) << 26;
 
     // Failures are explained on the stream that log points to (when it
-    // points to one).
-    explicit TrackWriter(FileIO* const& log) : log_(log) {}
+    // points to one); the note-ons written are placed in the source map that
+    // sourceMap points to (when it points to one).
+    TrackWriter(FileIO* const& log, SourceMap* const& sourceMap)
+        : log_(log), sourceMap_(sourceMap) {}
 
     // The state before any conversion: no track, nothing pending; the file
     // holds its header and the tempo track.
@@ -45,10 +51,18 @@ public:
 
     // The bytes an event takes in a track chunk, its delta time counted at
     // the largest size (a tempo ramp may still stretch it).
-    static uint64_t sizeInFile(const MidiMessage& event);
+    static uint64_t sizeInFile(const TrackEvent& event);
+    static uint64_t sizeInFile(const MidiMessage& event) {
+        return sizeInFile(TrackEvent::of(event));
+    }
 
     // Appends event to the track with the delay it has.
     void append(std::unique_ptr<MidiMessage>&& event);
+    // Appends a channel message as its bytes; source is the text of a
+    // note-on, for the source map, or null.
+    void append(const TrackEvent& event, const SourceSpan* source);
+    // Appends a copy of the track's event at index, with its delay.
+    void appendCopy(std::size_t index);
     // Queues event; its delay counts from the last written event. Inline:
     // every note queues its note-off.
     __attribute__((always_inline)) void queue(std::unique_ptr<MidiMessage>&& event) {
@@ -106,8 +120,12 @@ public:
     // The events written so far (none without a track); they may be changed
     // in place (a ramp rewrites velocities and delta times).
     std::size_t size() const { return track_ ? track_->size() : 0; }
-    MidiMessage& operator[](std::size_t index) { return (*track_)[index]; }
-    const MidiMessage& operator[](std::size_t index) const { return (*track_)[index]; }
+    TrackEvent event(std::size_t index) const { return track_->event(index); }
+    void setDelay(std::size_t index, MidiDelay delay) { track_->setDelay(index, delay); }
+    // A note message's velocity; throws ID 13 above 127.
+    void setDynamic(std::size_t index, unsigned char dynamic) {
+        track_->setDynamic(index, dynamic);
+    }
     const PendingEvents& pending() const { return pending_; }
     // The events of the conversion in memory: written into any track, or
     // pending.
@@ -117,10 +135,13 @@ private:
     enum class Room { Fits, TrackFull, ScoreFull, FileFull };
     Room roomFor(uint64_t copies, uint64_t events, uint64_t bytes) const;
     [[noreturn]] void refuse(Room room) const;
+    // Counts an event of size bytes into the track, or refuses it.
+    void admit(uint64_t size);
     // queue, kept out of the loops that queue through a reservation.
     void queueOutOfLine(std::unique_ptr<MidiMessage>&& event);
 
     FileIO* const& log_;
+    SourceMap* const& sourceMap_;
     MidiTrackChunk* track_ = nullptr; // owned by the Midi
     PendingEvents pending_;
     // An upper bound of the bytes of the track's events in a file (the

@@ -6,8 +6,8 @@
 #include "base/MString.h"
 #include "midi/Midi.h"
 #include "translate/Dynamic.h"
-#include "translate/TrackWriter.h"
 #include "translate/SourceMap.h"
+#include "translate/TrackWriter.h"
 #include "translate/TranslationSettings.h"
 
 #include <cstddef>
@@ -137,7 +137,7 @@ struct TranslatorState : SequenceState {
     MidiTrackChunk ornamentPattern;  // notes collected inside an ornament range
 
     // The current track, its events still to come and the size limits.
-    TrackWriter writer{logStream};
+    TrackWriter writer{logStream, sourceMap};
     // Whether a sequence is open (begun and not yet ended).
     bool sequenceOpen = false;
 };

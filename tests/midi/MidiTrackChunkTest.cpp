@@ -8,6 +8,8 @@
 #include <memory>
 #include <random>
 #include <tuple>
+#include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -421,6 +423,174 @@ TEST(MidiTrackChunk, ATrackOfManyBytesIsWrittenWholeWithItsLength) {
         ASSERT_EQ(got->key(), want.key()) << "event " << i;
         ASSERT_EQ(got->dynamic(), want.dynamic()) << "event " << i;
     }
+}
+
+// One message of every channel kind at the edges of its values, and events
+// the track keeps as objects.
+std::vector<std::unique_ptr<MidiMessage>> everyKind() {
+    std::vector<std::unique_ptr<MidiMessage>> all;
+    all.emplace_back(noteOn(0, 127, 127, 15));
+    all.emplace_back(noteOff(0x0FFFFFFF, 0, 0));
+    auto pressure = std::make_unique<MidiKeyPressure>();
+    pressure->setChannel(3);
+    pressure->setKey(64);
+    pressure->setDynamic(1);
+    all.push_back(std::move(pressure));
+    auto control = std::make_unique<MidiControlChange>();
+    control->setDelay(MidiDelay(127));
+    control->setChannel(9);
+    control->setControl(7);
+    control->setValue(100);
+    all.push_back(std::move(control));
+    auto program = std::make_unique<MidiProgramChange>();
+    program->setDelay(MidiDelay(128));
+    program->setChannel(1);
+    program->setProgram(127);
+    all.push_back(std::move(program));
+    auto channelPressure = std::make_unique<MidiChannelPressure>();
+    channelPressure->setChannel(14);
+    channelPressure->setPressure(90);
+    all.push_back(std::move(channelPressure));
+    for (uint16_t bend : {uint16_t(0), uint16_t(8192), uint16_t(0x3FFF)}) {
+        auto b = std::make_unique<MidiPitchBendChange>();
+        b->setDelay(MidiDelay(1u << 21));
+        b->setChannel(2);
+        b->setPitchBend(bend);
+        all.push_back(std::move(b));
+    }
+    all.emplace_back(text(16384, MidiMetaEvent::typeTrackName, "name"));
+    auto sysex = std::make_unique<MidiSystemExclusive>();
+    sysex->setDelay(MidiDelay(3));
+    all.push_back(std::move(sysex));
+    all.emplace_back(new MidiSongSelect);
+    all.emplace_back(tempo(0, 500000));
+    return all;
+}
+
+// The bytes of the events as each message writes itself.
+Bytes eventBytes(const std::vector<std::unique_ptr<MidiMessage>>& messages) {
+    MemoryFileIO file;
+    for (const auto& m : messages) {
+        file << m->delay();
+        m->fileOut(file);
+    }
+    return file.bytes();
+}
+
+TEST(MidiTrackChunk, EveryKindOfEventKeepsItsValuesAndBytes) {
+    const auto messages = everyKind();
+    MidiTrackChunk t;
+    for (const auto& m : messages)
+        t.push_back(m->copy());
+    ASSERT_EQ(t.size(), messages.size());
+    const Bytes all = written(t);
+    // The chunk is its header, the events as the messages write themselves
+    // and the end of the track.
+    Bytes expected = eventBytes(messages);
+    expected.insert(expected.begin(), all.begin(), all.begin() + 8);
+    for (unsigned char b : {0x00, 0xFF, 0x2F, 0x00})
+        expected.push_back(b);
+    EXPECT_EQ(all, expected);
+
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const MidiMessage& want = *messages[i];
+        const TrackEvent e = t.event(i);
+        EXPECT_EQ(e.delay, want.delay().value()) << i;
+        EXPECT_EQ(e.kind(), want.status()) << i;
+        EXPECT_EQ(e.isChannel(), e.message == nullptr) << i;
+        // The message made from the event, and the one the track hands out,
+        // are of the class of the original and write its bytes.
+        EXPECT_EQ(fileBytes(*e.toMessage()), fileBytes(want)) << i;
+        EXPECT_EQ(typeid(t[i]), typeid(want)) << i;
+        EXPECT_EQ(fileBytes(t[i]), fileBytes(want)) << i;
+        EXPECT_EQ(t[i].delay(), want.delay()) << i;
+    }
+    EXPECT_EQ(written(t), all) << "events handed out as objects write the same bytes";
+}
+
+TEST(MidiTrackChunk, AnEventHandedOutAsAnObjectStaysTheTracksEvent) {
+    MidiTrackChunk t;
+    t.push_back(noteOn(0, 60, 100));
+    t.push_back(noteOn(5, 62, 100));
+    auto& second = dynamic_cast<MidiNoteOn&>(t[1]);
+    // Many more events: the first block grows and later blocks are added.
+    for (int i = 0; i < 20000; ++i)
+        t.push_back(noteOff(1, static_cast<unsigned char>(i % 128), 0));
+    EXPECT_EQ(&t[1], &second) << "the reference stays valid while events are appended";
+    second.setDynamic(33);
+    second.setDelay(MidiDelay(7));
+    EXPECT_EQ(t.event(1).dynamic(), 33);
+    EXPECT_EQ(t.event(1).delay, 7u);
+    // Changes through the track reach the object, and the other way round.
+    t.setDynamic(1, 44);
+    t.setDelay(1, MidiDelay(9));
+    EXPECT_EQ(second.dynamic(), 44);
+    EXPECT_EQ(second.delay().value(), 9u);
+    t.setDynamic(0, 12);
+    t.setDelay(0, MidiDelay(3));
+    const Bytes bytes = written(t);
+    const Bytes start{0x03, 0x90, 60, 12, 0x09, 0x90, 62, 44, 0x01, 0x80, 0, 0};
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), bytes.begin() + 8));
+    EXPECT_EQ(thrownId([&] { t.setDynamic(0, 128); }), 13u);
+    EXPECT_EQ(t.event(0).dynamic(), 12) << "a refused velocity keeps the old one";
+}
+
+TEST(MidiTrackChunk, EventsAcrossBlocksCopyEraseAndAppendFromTheirOwnTrack) {
+    // Event i is a note-on whose key and delay tell its index, with a text
+    // every 1000 events; enough for three blocks.
+    constexpr size_t kCount = 20000;
+    MidiTrackChunk t;
+    for (size_t i = 0; i < kCount; ++i) {
+        if (i % 1000 == 999)
+            t.push_back(text(static_cast<uint32_t>(i), MidiMetaEvent::typeText, "mark"));
+        else
+            t.push_back(noteOn(static_cast<uint32_t>(i), static_cast<unsigned char>(i % 128), 1));
+    }
+    // Events [from, to) are the original ones shift places later.
+    auto check = [](const MidiTrackChunk& track, size_t from, size_t to, size_t shift) {
+        for (size_t i = from; i < to; ++i) {
+            const size_t original = i + shift;
+            const TrackEvent e = track.event(i);
+            ASSERT_EQ(e.delay, original) << i;
+            ASSERT_EQ(e.message != nullptr, original % 1000 == 999) << i;
+            if (!e.message) {
+                ASSERT_EQ(e.key(), original % 128) << i;
+            }
+        }
+    };
+    check(t, 0, kCount, 0);
+    MidiTrackChunk copy = t;
+    EXPECT_EQ(written(copy), written(t));
+    const MidiTrackChunk moved = std::move(copy);
+    EXPECT_EQ(written(moved), written(t));
+    EXPECT_TRUE(copy.empty()) << "a track moved from is left without events";
+    copy.push_back(noteOn(0, 1, 1));
+    EXPECT_EQ(copy.event(0).key(), 1);
+
+    // Erasing a text moves every later event, and every later text, down.
+    t.erase(size_t{999});
+    t.erase(size_t{8191});
+    ASSERT_EQ(t.size(), kCount - 2);
+    check(t, 0, 999, 0);
+    check(t, 999, 8191, 1);
+    check(t, 8191, t.size(), 2);
+    const MidiMetaEvent* mark = asMidiMetaEvent(t[1998]); // the text that was event 1999
+    ASSERT_NE(mark, nullptr);
+    EXPECT_STREQ(mark->content().c_str(), "mark");
+
+    // A copy of a track's own event, appended while its first block grows.
+    MidiTrackChunk small;
+    for (int i = 0; i < 16; ++i)
+        small.push_back(noteOn(0, static_cast<unsigned char>(i), 1));
+    small.push_back(text(0, MidiMetaEvent::typeText, "x"));
+    small.appendCopy(small, 3, MidiDelay(8));
+    small.appendCopy(small, 16, MidiDelay(9));
+    EXPECT_EQ(small.event(17).key(), 3);
+    EXPECT_EQ(small.event(17).delay, 8u);
+    ASSERT_NE(asMidiMetaEvent(small[18]), nullptr);
+    EXPECT_STREQ(asMidiMetaEvent(small[18])->content().c_str(), "x");
+    EXPECT_EQ(small.event(18).delay, 9u);
+    EXPECT_NE(&small[18], &small[16]);
 }
 
 } // namespace

@@ -54,8 +54,8 @@ TEST(NotePairing, TellsWhatEachEventDid) {
     NotePairing pairing;
     std::vector<Step> steps;
     uint64_t since = 99;
-    for (const auto& e : *t) {
-        const NotePairing::Result r = pairing.add(*e);
+    for (const TrackEvent e : *t) {
+        const NotePairing::Result r = pairing.add(e);
         steps.push_back(r.step);
         since = r.step == Step::restrike ? r.since : since;
     }
@@ -70,8 +70,8 @@ TEST(NotePairing, TellsWhatEachEventDid) {
 TEST(NotePairing, SoundingNotesComeByChannelThenKeyThenAge) {
     const auto t = track({on(0, 2, 50), on(1, 0, 70), on(1, 0, 40), on(1, 0, 70, 33)});
     NotePairing pairing;
-    for (const auto& e : *t) {
-        pairing.add(*e);
+    for (const TrackEvent e : *t) {
+        pairing.add(e);
     }
     std::vector<PairedNote> sounding;
     pairing.forEachSounding([&sounding](const PairedNote& n) { sounding.push_back(n); });

@@ -6,7 +6,8 @@ namespace coretest {
 
 std::vector<std::string> listing(const MidiTrackChunk& track) {
     std::vector<std::string> lines;
-    for (const auto& event : track) {
+    for (const TrackEvent e : track) {
+        const std::unique_ptr<MidiMessage> event = e.toMessage();
         std::ostringstream line;
         line << event->delay().value() << ' ';
         if (auto* on = dynamic_cast<const MidiNoteOn*>(event.get()))
@@ -81,8 +82,8 @@ void convert(const std::string& score, Conversion& out, const Settings& settings
 
 bool notesBalanced(const MidiTrackChunk& track) {
     NotePairing pairing;
-    for (const auto& event : track)
-        if (pairing.add(*event).step == NotePairing::Step::strayOff)
+    for (const TrackEvent event : track)
+        if (pairing.add(event).step == NotePairing::Step::strayOff)
             return false;
     return pairing.soundingCount() == 0;
 }

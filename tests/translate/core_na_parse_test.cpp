@@ -234,10 +234,10 @@ TEST(CoreNaParse, OrnamentsInsideTiesAndTremolosKeepEveryNoteEnded) {
         ASSERT_EQ(c.midi.size(), 2u) << k.score;
         EXPECT_TRUE(notesBalanced(c.midi[1])) << k.score;
         std::vector<int> struck;
-        for (const auto& event : c.midi[1])
-            if (auto* on = dynamic_cast<const MidiNoteOn*>(event.get()))
-                if (std::find(struck.begin(), struck.end(), on->key()) == struck.end())
-                    struck.push_back(on->key());
+        for (const TrackEvent event : c.midi[1])
+            if (event.kind() == 0x90)
+                if (std::find(struck.begin(), struck.end(), event.key()) == struck.end())
+                    struck.push_back(event.key());
         EXPECT_EQ(struck, k.keys) << k.score;
     }
 }

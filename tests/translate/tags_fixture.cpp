@@ -21,8 +21,8 @@ std::vector<std::vector<int>> Result::metaBytes(unsigned char type, size_t n) co
     std::vector<std::vector<int>> found;
     if (n >= midi.size())
         return found;
-    for (const auto& event : midi[n]) {
-        const MidiMetaEvent* meta = asMidiMetaEvent(*event);
+    for (const TrackEvent event : midi[n]) {
+        const MidiMetaEvent* meta = event.message ? asMidiMetaEvent(*event.message) : nullptr;
         if (meta && meta->type() == type)
             found.emplace_back(meta->bytes().begin(), meta->bytes().end());
     }

@@ -36,7 +36,8 @@ TEST(TrackWriter, AnEventsSizeCountsItsDeltaTimeAtTheLargest) {
 
 TEST(TrackWriter, RoomForManyCopiesDoesNotOverflow) {
     FileIO* noLog = nullptr;
-    TrackWriter writer(noLog);
+    SourceMap* noSources = nullptr;
+    TrackWriter writer(noLog, noSources);
     writer.reset();
     MidiTrackChunk track;
     writer.beginTrack(&track);
@@ -53,7 +54,8 @@ TEST(TrackWriter, RoomForManyCopiesDoesNotOverflow) {
 
 TEST(TrackWriter, WithoutATrackEventsAreDropped) {
     FileIO* noLog = nullptr;
-    TrackWriter writer(noLog);
+    SourceMap* noSources = nullptr;
+    TrackWriter writer(noLog, noSources);
     writer.reset();
     writer.beginTrack(nullptr);
     writer.append(std::make_unique<MidiNoteOn>());

@@ -90,11 +90,11 @@ bool textKind(unsigned char type, PartEvent::Kind& kind) {
 
 // Events that only set a channel to where it starts anyway (tsn2midi writes
 // them for every channel): the pitch bend range selected, the bend centred.
-bool isPlainSetUp(const MidiMessage& m) {
-    if (const auto* c = dynamic_cast<const MidiControlChange*>(&m))
-        return (c->control() == 100 || c->control() == 101) && c->value() == 0;
-    if (const auto* b = dynamic_cast<const MidiPitchBendChange*>(&m))
-        return b->pitchBend() == 8192;
+bool isPlainSetUp(const TrackEvent& e) {
+    if (e.kind() == 0xB0)
+        return (e.data1 == 100 || e.data1 == 101) && e.data2 == 0;
+    if (e.kind() == 0xE0)
+        return e.pitchBend() == 8192;
     return false;
 }
 
@@ -137,22 +137,20 @@ uint64_t readTrack(const MidiTrackChunk& track, size_t number, uint64_t start,
             trackTexts.push_back(PartEvent{pendingAt, PartEvent::plainText, pendingText, 0});
         pending = false;
     };
-    for (size_t i = 0; i < track.size(); ++i) {
-        const MidiMessage& m = track[i];
-        now += m.delay().value();
+    for (const TrackEvent e : track) {
+        now += e.delay;
         const uint64_t at = scale(start + now);
-        if (const auto* program = dynamic_cast<const MidiProgramChange*>(&m)) {
+        if (e.kind() == 0xC0) {
             flushText();
-            programs.push_back({program->channel(),
-                                PartEvent{at, PartEvent::programChange, "", program->program()}});
+            programs.push_back({e.channel(), PartEvent{at, PartEvent::programChange, "", e.data1}});
             continue;
         }
-        const MidiMetaEvent* meta = asMidiMetaEvent(m);
+        const MidiMetaEvent* meta = e.message ? asMidiMetaEvent(*e.message) : nullptr;
         if (meta == nullptr) {
-            if (m.status() == 0x90 || m.status() == 0x80)
+            if (e.kind() == 0x90 || e.kind() == 0x80)
                 continue; // a text before a note stays pending: it may be a dynamic marking
             flushText();
-            if (!isPlainSetUp(m))
+            if (!isPlainSetUp(e))
                 ++lost;
             continue;
         }
