@@ -18,6 +18,8 @@
  */
 
 %code requires {
+#include "reader/Scanner.h"
+
 #include <cstdint>
 
 // Where a token begins, and where the bar line before it stands (barLine 0:
@@ -91,11 +93,13 @@ static void yyerror(TokenPlace* where, const char* message);
     double decimal;
     uint32_t text;  /* a slot of the token texts */
     int added;      /* an argument production appended an argument */
+    PlainNote note; /* a plain note read in one piece */
 }
 
 %token <integer> INTEGER
 %token <decimal> DECIMAL
 %token <text> UNIT NAME TAGNAME STRING
+%token <note> NOTE
 %type <added> argument
 
 %%
@@ -139,6 +143,8 @@ event
 noteDuration
     : noteMultiplied
     | noteMultiplied '/' INTEGER        { score().onDivisor($3); }
+    | NOTE                              { readerState().scanner.passNoteName(); bar(@1);
+                                          score().onPlainNote($1, place(@1)); }
     ;
 
 noteMultiplied
@@ -271,6 +277,9 @@ static int yylex(YYSTYPE* value, TokenPlace* where) {
     case kTokenString:
         value->text = state.texts.store(token.text, token.length);
         return STRING;
+    case kTokenNote:
+        value->note = token.note;
+        return NOTE;
     default:
         return token.kind; // a single character
     }
@@ -288,6 +297,7 @@ static std::string expectedWords(yysymbol_kind_t symbol) {
     case YYSYMBOL_UNIT:
         return "a unit";
     case YYSYMBOL_NAME:
+    case YYSYMBOL_NOTE:
         return "a note name";
     case YYSYMBOL_TAGNAME:
         return "a tag";
@@ -303,12 +313,19 @@ static std::string expectedWords(yysymbol_kind_t symbol) {
 static int yyreport_syntax_error(const yypcontext_t* context) {
     ReaderState& state = readerState();
     constexpr int kMostExpected = 6;
-    yysymbol_kind_t symbols[kMostExpected];
-    // More than kMostExpected give 0: so many would be no help.
-    const int count = yypcontext_expected_tokens(context, symbols, kMostExpected);
+    // A plain note is expected wherever a note name is, and is not named
+    // apart from it.
+    yysymbol_kind_t symbols[kMostExpected + 1];
+    const int count = yypcontext_expected_tokens(context, symbols, kMostExpected + 1);
     std::vector<std::string> expected;
     for (int i = 0; i < count; ++i) {
-        expected.push_back(expectedWords(symbols[i]));
+        if (symbols[i] != YYSYMBOL_NOTE) {
+            expected.push_back(expectedWords(symbols[i]));
+        }
+    }
+    // More than kMostExpected would be no help.
+    if (expected.size() > kMostExpected) {
+        expected.clear();
     }
     state.scanner.report("parse error", state.syntaxHint.hint(state.scanner, expected));
     return 0;

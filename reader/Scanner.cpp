@@ -2,6 +2,7 @@
 
 #include "base/Fatal.h"
 #include "reader/Diagnostics.h"
+#include "reader/NoteNames.h"
 
 #include <cerrno>
 #include <charconv>
@@ -80,14 +81,6 @@ std::errc readDecimal(const char* first, const char* last, double& value) {
 #endif
 }
 
-int32_t saturatingAdd(int32_t counter, std::size_t length) {
-    const int32_t max = std::numeric_limits<int32_t>::max();
-    if (length >= static_cast<std::size_t>(max - counter)) {
-        return max;
-    }
-    return counter + static_cast<int32_t>(length);
-}
-
 } // namespace
 
 void Scanner::resetCounters() {
@@ -99,11 +92,17 @@ void Scanner::resetCounters() {
     barLine_ = 0;
     barColumn_ = 0;
     unknownRun_ = false;
+    noteRestColumns_ = 0;
+    notePartColumns_ = 0;
+    rangeDepth_ = 0;
+    inArguments_ = false;
     mode_ = Mode::Outside;
     commentReturn_ = Mode::Outside;
 }
 
 void Scanner::reset() {
+    noteRestColumns_ = 0;
+    notePartColumns_ = 0;
     mode_ = Mode::Outside;
     commentReturn_ = Mode::Outside;
     input_.clear();
@@ -255,6 +254,11 @@ void Scanner::openComment(Mode returnTo) {
 }
 
 int Scanner::next(Token& token) {
+    if (noteRestColumns_ != 0) {
+        column_ = saturatingAdd(column_, noteRestColumns_);
+        noteRestColumns_ = 0;
+        notePartColumns_ = 0;
+    }
     while (pos_ < input_.size()) {
         const std::size_t start = pos_;
         const int32_t startLine = line_;
@@ -284,6 +288,9 @@ int Scanner::next(Token& token) {
             token.barColumn = barColumn_;
             barLine_ = 0;
             unknownRun_ = false;
+            if (mode_ == Mode::Sequence) {
+                follow(kind);
+            }
             return kind;
         }
     }
@@ -372,6 +379,9 @@ int Scanner::scanSequence(Token& token) {
         break;
     }
     if (isNameChar(c)) {
+        if (const int kind = scanPlainNote(token)) {
+            return kind;
+        }
         return scanWord(token);
     }
     if (c == '\\' && pos_ + 1 < input_.size() && isTagStart(input_[pos_ + 1])) {
@@ -497,6 +507,179 @@ int Scanner::scanWord(Token& token) {
         }
     }
     return textToken(token, kind, pos_, end);
+}
+
+namespace {
+
+// Ranges nested deeper than this are read token by token: a note's tokens
+// then take as many entries of the parser's stack as they always did, so
+// that nesting too deep for the stack is found at the same token.
+constexpr int kPlainNoteNesting = 12;
+
+// The largest number of digits read as a plain note's number: it cannot
+// exceed the largest number there is.
+constexpr std::size_t kPlainNoteDigits = 9;
+
+// The characters that begin a part of a note after its name: accidentals,
+// an octave (with or without a sign), a multiplier, a divisor.
+bool beginsNotePart(char c) {
+    switch (c) {
+    case '#':
+    case '&':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+        return true;
+    default:
+        return isDigit(c);
+    }
+}
+
+// Whether the text at p begins a token that cannot continue a note, so that
+// a note before it is complete. Anything else, even a character that means
+// nothing and is skipped, may stand between the parts of a note.
+bool beginsOtherToken(const std::string& input, std::size_t p) {
+    const char c = input[p];
+    switch (c) {
+    case ']':
+    case '}':
+    case '{':
+    case ',':
+    case ')':
+    case '.':
+        return true;
+    case '\\':
+        return p + 1 < input.size() && isTagStart(input[p + 1]);
+    default:
+        return isNameChar(c);
+    }
+}
+
+// Reads the digits at p (at most kPlainNoteDigits, not followed by a
+// decimal point and a digit, which make a decimal number) into value.
+bool readPlainNumber(const std::string& input, std::size_t& p, int32_t& value) {
+    const std::size_t size = input.size();
+    const std::size_t start = p;
+    int32_t v = 0;
+    while (p < size && isDigit(input[p])) {
+        if (p - start == kPlainNoteDigits) {
+            return false;
+        }
+        v = v * 10 + (input[p] - '0');
+        ++p;
+    }
+    if (p == start || (p + 1 < size && input[p] == '.' && isDigit(input[p + 1]))) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+} // namespace
+
+void Scanner::follow(int kind) {
+    switch (kind) {
+    case '[':
+        rangeDepth_ = 0;
+        inArguments_ = false;
+        break;
+    case '(':
+        ++rangeDepth_;
+        break;
+    case ')':
+        rangeDepth_ -= rangeDepth_ > 0 ? 1 : 0;
+        break;
+    case '<':
+        inArguments_ = true;
+        break;
+    case '>':
+        inArguments_ = false;
+        break;
+    default:
+        break;
+    }
+}
+
+int Scanner::scanPlainNote(Token& token) {
+    if (inArguments_ || rangeDepth_ > kPlainNoteNesting) {
+        return 0;
+    }
+    const std::string& in = input_;
+    const std::size_t size = in.size();
+    std::size_t p = pos_;
+    while (p < size && isNameChar(in[p]) && p - pos_ <= kLongestNoteName) {
+        ++p;
+    }
+    const std::size_t nameEnd = p;
+    // A name alone is read as a name: the parser needs the token after it
+    // before it acts on the name, and nothing may come in between.
+    if (p == size || !beginsNotePart(in[p])) {
+        return 0;
+    }
+    PlainNote note{};
+    const int name = findNoteName(in.data() + pos_, nameEnd - pos_);
+    if (name == kNoNote) {
+        return 0;
+    }
+    note.name = static_cast<int8_t>(name);
+    // Accidentals are tokens of one character each.
+    constexpr int kMostAccidentals = 8;
+    while (p < size && (in[p] == '#' || in[p] == '&')) {
+        if (p - nameEnd == kMostAccidentals) {
+            return 0;
+        }
+        note.accidentals += in[p] == '#' ? 1 : -1;
+        ++p;
+    }
+    if (p < size && (isDigit(in[p]) || in[p] == '+' || in[p] == '-')) {
+        const bool negative = in[p] == '-';
+        p += in[p] == '+' || negative ? 1 : 0;
+        if (!readPlainNumber(in, p, note.octave)) {
+            return 0;
+        }
+        note.octave = negative ? -note.octave : note.octave;
+        note.parts |= PlainNote::kOctave;
+    }
+    if (p < size && in[p] == '*') {
+        ++p;
+        if (!readPlainNumber(in, p, note.multiplier)) {
+            return 0;
+        }
+        note.parts |= PlainNote::kMultiplier;
+    }
+    if (p < size && in[p] == '/') {
+        ++p;
+        if (!readPlainNumber(in, p, note.divisor)) {
+            return 0;
+        }
+        note.parts |= PlainNote::kDivisor;
+    }
+    // What follows must begin a token of its own.
+    std::size_t after = p;
+    while (after < size &&
+           (in[after] == ' ' || in[after] == '\t' || in[after] == '\n' || in[after] == '|')) {
+        ++after;
+    }
+    if (after == size || !beginsOtherToken(in, after)) {
+        return 0;
+    }
+    // The first token after the name: one character, or the digits of an
+    // octave.
+    std::size_t part = nameEnd + 1;
+    if (isDigit(in[nameEnd])) {
+        while (part < p && isDigit(in[part])) {
+            ++part;
+        }
+    }
+    token.text = in.data() + pos_;
+    token.length = nameEnd - pos_;
+    token.note = note;
+    advance(nameEnd - pos_);
+    pos_ = p;
+    noteRestColumns_ = p - nameEnd;
+    notePartColumns_ = part - nameEnd;
+    return kTokenNote;
 }
 
 int Scanner::scanTagName(Token& token) {

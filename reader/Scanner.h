@@ -32,6 +32,23 @@ enum TokenKind : int {
     kTokenName,
     kTokenTagName,
     kTokenString,
+    kTokenNote,
+};
+
+// A plain note read in one piece: a known note name directly followed by
+// accidentals, an octave, a multiplier and a divisor, without spaces (at
+// least one of them), e.g. "c2/8", "f#1", "g*3/2". The parser gets from it
+// the same actions, at the same places, as from the name and the separate
+// tokens that follow it.
+struct PlainNote {
+    enum Part : uint8_t { kOctave = 1, kMultiplier = 2, kDivisor = 4 };
+    // Plain data, to be a value of the parser: zeroed by PlainNote{}.
+    int32_t octave; // signed: "-1" is -1
+    int32_t multiplier;
+    int32_t divisor;
+    int16_t accidentals; // sharps minus flats
+    int8_t name;         // 0 (c) to 11 (h), -1 for the rest "_"
+    uint8_t parts;       // which of octave, multiplier and divisor are written
 };
 
 struct Token {
@@ -39,8 +56,8 @@ struct Token {
     int32_t integer = 0;  // kTokenInteger
     double decimal = 0.0; // kTokenDecimal
     // The text of a unit, name, tag name (with its backslash) or string
-    // (between the outer quotes), pointing into the scanner's input; valid
-    // until the input is replaced.
+    // (between the outer quotes), or the name of a plain note, pointing into
+    // the scanner's input; valid until the input is replaced.
     const char* text = nullptr;
     std::size_t length = 0;
     // Where the token begins (its first character, counted as the messages
@@ -54,6 +71,7 @@ struct Token {
     // at the last one that fits.
     uint32_t begin = 0;
     uint32_t end = 0;
+    PlainNote note{}; // kTokenNote
 };
 
 class Scanner {
@@ -81,8 +99,18 @@ public:
     // The next token; kTokenEnd at the end of the input, in every mode.
     int next(Token& token);
 
+    // Where the scanner stands, as the messages count it. After a plain
+    // note it stands where it would after the note's name alone, which is
+    // where the parser stood when it had read only the name; the parser's
+    // action for the note calls passNoteName to stand after the token that
+    // follows the name, and the rest is counted when the next token is read.
     int32_t line() const { return line_; }
     int32_t column() const { return column_; }
+    void passNoteName() {
+        column_ = saturatingAdd(column_, notePartColumns_);
+        noteRestColumns_ -= notePartColumns_;
+        notePartColumns_ = 0;
+    }
 
     // "\nERROR: %s (line %li, char %li)\n" on the diagnostics' output stream with the
     // current counters, then the hint line when hint is not empty.
@@ -104,6 +132,12 @@ private:
     void scanLineComment();
     int scanNumber(Token& token);
     int scanWord(Token& token);
+    // A plain note at pos_, or 0 when the text there is to be read token by
+    // token.
+    int scanPlainNote(Token& token);
+    // Keeps the nesting of ranges and whether tag arguments are open, for
+    // scanPlainNote.
+    void follow(int kind);
     int scanTagName(Token& token);
     bool scanString(Token& token);
     int textToken(Token& token, int kind, std::size_t start, std::size_t end);
@@ -131,7 +165,24 @@ private:
     // An unknown character has been reported since the last token: the
     // characters that follow it get no hint of their own.
     bool unknownRun_ = false;
+    // The columns of the plain note just read that are not counted yet: all
+    // but its name, of which the first token after the name comes first.
+    std::size_t noteRestColumns_ = 0;
+    std::size_t notePartColumns_ = 0;
+    // Inside a sequence: how deeply ranges are nested, and whether the
+    // arguments of a tag are open. A note in an argument list, or in ranges
+    // nested so deeply that its tokens would fill the parser's stack, is
+    // read token by token.
+    int rangeDepth_ = 0;
+    bool inArguments_ = false;
 
+    static int32_t saturatingAdd(int32_t counter, std::size_t length) {
+        constexpr int32_t kMax = 2147483647;
+        if (length >= static_cast<std::size_t>(kMax - counter)) {
+            return kMax;
+        }
+        return counter + static_cast<int32_t>(length);
+    }
     static uint32_t clampOffset(std::size_t offset) {
         return offset < UINT32_MAX ? static_cast<uint32_t>(offset) : UINT32_MAX;
     }

@@ -1,6 +1,7 @@
 #include "reader/ScoreReader.h"
 
 #include "base/Nearest.h"
+#include "reader/NoteNames.h"
 #include "reader/Reader.h"
 
 #include <cstring>
@@ -8,58 +9,6 @@
 #include <string>
 
 namespace {
-
-struct NoteName {
-    const char* name;
-    int index;
-};
-
-// German and solmisation names side by side; "b" is the same pitch as "h".
-// Flats are written with "&", so there are no flat names, and the sharp
-// names exist only for the five black keys. The one-letter names, which
-// nearly every note uses, are in oneLetterNote.
-const NoteName kLongNoteNames[] = {
-    {"do", 0},  {"cis", 1}, {"re", 2}, {"dis", 3},  {"mi", 4},  {"fa", 5},  {"fis", 6},
-    {"sol", 7}, {"gis", 8}, {"la", 9}, {"ais", 10}, {"si", 11}, {"ti", 11},
-};
-
-constexpr int kNoNote = -2;
-
-int oneLetterNote(char letter) {
-    switch (letter) {
-    case 'c':
-        return 0;
-    case 'd':
-        return 2;
-    case 'e':
-        return 4;
-    case 'f':
-        return 5;
-    case 'g':
-        return 7;
-    case 'a':
-        return 9;
-    case 'h':
-    case 'b':
-        return 11;
-    case '_': // the rest
-        return -1;
-    default:
-        return kNoNote;
-    }
-}
-
-int findNoteName(const char* text) {
-    if (text[0] != '\0' && text[1] == '\0') {
-        return oneLetterNote(text[0]);
-    }
-    for (const NoteName& entry : kLongNoteNames) {
-        if (entry.name[0] == text[0] && std::strcmp(entry.name, text) == 0) {
-            return entry.index;
-        }
-    }
-    return kNoNote;
-}
 
 bool isNoteLetter(char c) {
     return c != '_' && oneLetterNote(c) != kNoNote;
@@ -138,7 +87,7 @@ std::string unknownNoteHint(const char* text) {
 // The index of a note name: 0 (c) to 11 (h), -1 for the rest "_". Any other
 // name gives -1 as well and is reported as an unknown note name.
 int noteNameIndex(const char* text) {
-    const int index = findNoteName(text);
+    const int index = findNoteName(text, std::strlen(text));
     if (index != kNoNote) {
         return index;
     }
@@ -237,6 +186,21 @@ void ScoreReader::onDivisor(int32_t n) {
 
 void ScoreReader::onDots(int n) {
     dots_ = n;
+}
+
+void ScoreReader::onPlainNote(const PlainNote& note, ScorePlace place) {
+    notePlace_ = place;
+    noteName_ = note.name;
+    accidentals_ = note.accidentals;
+    if (note.parts & PlainNote::kOctave) {
+        onOctave(note.octave);
+    }
+    if (note.parts & PlainNote::kMultiplier) {
+        onMultiplier(note.multiplier);
+    }
+    if (note.parts & PlainNote::kDivisor) {
+        onDivisor(note.divisor);
+    }
 }
 
 void ScoreReader::addCurrentNote() {

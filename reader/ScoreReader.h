@@ -7,6 +7,7 @@
 
 #include "reader/Diagnostics.h"
 #include "reader/Fraction.h"
+#include "reader/Scanner.h"
 #include "reader/TranslatorInterface.h"
 
 #include <cstdint>
@@ -39,6 +40,9 @@ public:
     void onMultiplier(int32_t n);
     void onDivisor(int32_t n);
     void onDots(int n);
+    // A plain note read in one piece: its name, accidentals, octave,
+    // multiplier and divisor, as the separate actions would give them.
+    void onPlainNote(const PlainNote& note, ScorePlace place);
     // text: the note's text (from its name to its last dot or number).
     void onEvent(const SourceSpan& text);
     void onChordStart();

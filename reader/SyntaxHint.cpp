@@ -97,6 +97,7 @@ std::string SyntaxHint::describe(const Token& token) {
     case kTokenUnit:
         return "the unit '" + excerpt(token) + "'";
     case kTokenName:
+    case kTokenNote: // found where no note may stand: its name is what the parser saw
         return "the note name '" + excerpt(token) + "'";
     case kTokenTagName:
         return "the tag " + excerpt(token);
@@ -141,7 +142,8 @@ std::string SyntaxHint::hint(const Scanner& scanner,
         text += std::string(" (in the ") + constructName(o.opener) + " opened at " +
                 placeText(ScorePlace{o.line, o.column}) + ")";
         const bool value = found.kind == kTokenInteger || found.kind == kTokenDecimal ||
-                           found.kind == kTokenString || found.kind == kTokenName;
+                           found.kind == kTokenString || found.kind == kTokenName ||
+                           found.kind == kTokenNote;
         if (o.opener == '<' && value) {
             text += ": separate the arguments with ','";
         }

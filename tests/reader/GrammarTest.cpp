@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -123,6 +124,10 @@ TEST(Grammar, MessagePositions) {
         // The unknown name is reported once the token after it is read.
         {"[ des e ]", "\nERROR: Unknown notename, replaced by rest. (line 1, char 7)\n"},
         {"[ xyz<3> e ]", "\nERROR: Unknown notename, replaced by rest. (line 1, char 8)\n"},
+        {"[ des2/8 e ]", "\nERROR: Unknown notename, replaced by rest. (line 1, char 6)\n"},
+        // A note read in one piece is found where its name is.
+        {"[ \\t: c2/8 ]", "\nERROR: parse error (line 1, char 7)\n"},
+        {"[ c2/8 d#1*3/2 2 ]", "\nERROR: parse error (line 1, char 16)\n"},
     };
     for (const StreamCase& c : cases) {
         EXPECT_EQ(parse(c.score).messages, c.calls) << c.score;
@@ -210,6 +215,30 @@ TEST(Grammar, TranslatorExceptionPassesThroughAndNextParseIsClean) {
     // A syntax error is no exception either.
     EXPECT_EQ(parse("[ c ").result, 1);
     EXPECT_FALSE(lastFailurePosition(line, column));
+}
+
+// A note is complete only once the parser has read the token after it: a
+// translator that fails at a note fails where the scanner stands then, also
+// when that token is a note read in one piece (after its name).
+TEST(Grammar, TranslatorFailsWhereTheParserStood) {
+    struct FailureCase {
+        const char* score;
+        int failAt;
+        int32_t column;
+    };
+    const FailureCase cases[] = {
+        {"[ c2/8 d2/8 ]", 1, 8},      {"[ c2/8 d#1*3/2 ]", 1, 8},   {"[ c2/8 d ]", 1, 8},
+        {"[ c2/8 d2/8 ]", 2, 13},     {"[ c2/8 {d2/8, e} ]", 1, 8}, {"[ c2/8 {d2/8, e} ]", 2, 13},
+        {"[ c2 /8 \\t d/4 ]", 1, 10}, {"[ c2/8 sol-1 ]", 1, 10},
+    };
+    for (const FailureCase& c : cases) {
+        FailingTranslator failing(c.failAt);
+        EXPECT_THROW(parseText(c.score, std::strlen(c.score), failing), Exception) << c.score;
+        int32_t line = 0;
+        int32_t column = 0;
+        EXPECT_TRUE(lastFailurePosition(line, column)) << c.score;
+        EXPECT_EQ(column, c.column) << c.score << " at note " << c.failAt;
+    }
 }
 
 TEST(Grammar, ParseFile) {

@@ -41,6 +41,18 @@ std::string tokens(const std::string& text) {
         case kTokenString:
             out += "STR:" + value;
             break;
+        case kTokenNote: {
+            const PlainNote& n = token.note;
+            out += "NOTE:" + value + std::string(n.accidentals > 0 ? n.accidentals : 0, '#') +
+                   std::string(n.accidentals < 0 ? -n.accidentals : 0, '&');
+            if (n.parts & PlainNote::kOctave)
+                out += std::to_string(n.octave);
+            if (n.parts & PlainNote::kMultiplier)
+                out += "*" + std::to_string(n.multiplier);
+            if (n.parts & PlainNote::kDivisor)
+                out += "/" + std::to_string(n.divisor);
+            break;
+        }
         default:
             out += static_cast<char>(token.kind);
         }
@@ -67,11 +79,11 @@ struct TokenCase {
 
 TEST(Scanner, SequenceTokens) {
     const TokenCase cases[] = {
-        {"[c#2/4.]", "[ NAME:c # INT:2 / INT:4 . ]"},
+        {"[c #2/4.]", "[ NAME:c # INT:2 / INT:4 . ]"},
         {"[4.x .5 007 1.25 3.5.1]", "[ INT:4 . NAME:x . INT:5 INT:7 DEC:1.25 DEC:3.5 . INT:1 ]"},
         {"[cm mm in % cmaj inner i m]",
          "[ UNIT:cm UNIT:mm UNIT:in UNIT:% NAME:cmaj NAME:inner NAME:i NAME:m ]"},
-        {"[c1 c 1 fis_x]", "[ NAME:c INT:1 NAME:c INT:1 NAME:fis_x ]"},
+        {"[c 1 c 1 fis_x]", "[ NAME:c INT:1 NAME:c INT:1 NAME:fis_x ]"},
         {"[&*+-{},<>:=()]", "[ & * + - { } , < > : = ( ) ]"},
         {"[|c|\t|]", "[ NAME:c ]"},
         {"[\\A$ \\$x \\_a9_b \\1]", "[ TAG:\\A TAG:\\$x TAG:\\_a9_b INT:1 ] ?3 ?16"},
@@ -83,6 +95,37 @@ TEST(Scanner, SequenceTokens) {
         // Outside sequences only braces, commas and "[" are tokens.
         {"{,}[]", "{ , } [ ]"},
         {"c|]*)(1", " ?0 ?1 ?2 ?3 ?4 ?5 ?6"},
+    };
+    for (const TokenCase& c : cases) {
+        EXPECT_EQ(tokens(c.text), c.tokens) << c.text;
+    }
+}
+
+// A known note name directly followed by its parts is one token when
+// nothing after it can belong to it; otherwise the note is read token by
+// token.
+TEST(Scanner, PlainNotes) {
+    const std::string deep = "[" + std::string(13, '(') + "c2 ]";
+    const TokenCase cases[] = {
+        {"[c#2/4.]", "[ NOTE:c#2/4 . ]"},
+        {"[c1 c 1 fis_x]", "[ NOTE:c1 NAME:c INT:1 NAME:fis_x ]"},
+        {"[c-1 f&&+2*3/2 _/8 sol2|{cis*2,d}]",
+         "[ NOTE:c-1 NOTE:f&&2*3/2 NOTE:_/8 NOTE:sol2 { NOTE:cis*2 , NAME:d } ]"},
+        {"[c2/8 \\t d]", "[ NOTE:c2/8 TAG:\\t NAME:d ]"},
+        // A part after spaces, after a skipped character or after a comment.
+        {"[c2 /8 d]", "[ NAME:c INT:2 / INT:8 NAME:d ]"},
+        {"[c2$/8 d]", "[ NAME:c INT:2 / INT:8 NAME:d ] ?3"},
+        {"[c2 (* x *) /8 d]", "[ NAME:c INT:2 / INT:8 NAME:d ]"},
+        // An unknown name, a decimal, a number too large, the end of the text.
+        {"[x2/8 d]", "[ NAME:x INT:2 / INT:8 NAME:d ]"},
+        {"[c2.5 d]", "[ NAME:c DEC:2.5 NAME:d ]"},
+        {"[c1234567890 d]", "[ NAME:c INT:1234567890 NAME:d ]"},
+        {"[c2", "[ NAME:c INT:2"},
+        // Tag arguments, and ranges nested deeper than a note in one piece.
+        {"[\\t<c2> d2]", "[ TAG:\\t < NAME:c INT:2 > NOTE:d2 ]"},
+        {deep.c_str(), "[ ( ( ( ( ( ( ( ( ( ( ( ( ( NAME:c INT:2 ]"},
+        // The columns after a note in one piece count all of it.
+        {"[c2/8 d $]", "[ NOTE:c2/8 NAME:d ] ?8"},
     };
     for (const TokenCase& c : cases) {
         EXPECT_EQ(tokens(c.text), c.tokens) << c.text;
