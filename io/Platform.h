@@ -25,6 +25,10 @@ enum class FileKind { missing, regular, directory, other };
 // What name is, symbolic links followed; other is a pipe or a device.
 FileKind fileKind(const char* name);
 
+// The size of an open regular file in bytes; 0 for anything else (a pipe or
+// a device, whose size is not known before it is read).
+std::uint64_t regularFileSize(std::FILE* file);
+
 // The file that writing to name writes: symbolic links are followed to
 // their end, also to a target that does not exist yet. False for a loop of
 // links.

@@ -30,6 +30,14 @@ FileKind fileKind(const char* name) {
     return S_ISDIR(status.st_mode) ? FileKind::directory : FileKind::other;
 }
 
+std::uint64_t regularFileSize(std::FILE* file) {
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
 bool resolveLinks(const std::string& name, std::string& target) {
     // As many links as the system itself follows before it calls it a loop.
     constexpr int kMaxLinks = 40;

@@ -13,6 +13,8 @@
 #include <io.h>
 #include <new>
 #include <shellapi.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -134,6 +136,15 @@ FileKind fileKind(const char* name) {
     return known && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
                ? FileKind::directory
                : FileKind::regular;
+}
+
+std::uint64_t regularFileSize(std::FILE* file) {
+    struct _stat64 status;
+    if (_fstat64(_fileno(file), &status) != 0 || (status.st_mode & _S_IFREG) == 0 ||
+        status.st_size < 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
 }
 
 bool resolveLinks(const std::string& name, std::string& target) {

@@ -1,6 +1,7 @@
 #include "reader/Scanner.h"
 
 #include "base/Fatal.h"
+#include "io/Platform.h"
 #include "reader/Diagnostics.h"
 #include "reader/NoteNames.h"
 
@@ -142,6 +143,17 @@ void Scanner::appendInput(const char* data, std::size_t length) {
 
 bool Scanner::loadFile(std::FILE* file, std::size_t maxBytes) {
     reset();
+    // A score file's text takes no more than its bytes (carriage returns
+    // are dropped): room for all of it at once, so that the text is never
+    // copied into a larger buffer and keeps no unused room.
+    const std::uint64_t expected = platform::regularFileSize(file);
+    if (expected > input_.capacity() && expected <= maxBytes) {
+        try {
+            input_.reserve(static_cast<std::size_t>(expected));
+        } catch (const std::bad_alloc&) {
+            fatal("out of dynamic memory in yy_create_buffer()");
+        }
+    }
     char piece[kReadSize];
     std::size_t total = 0;
     while (!ended_) {
