@@ -247,7 +247,7 @@ argumentsOpt
 // actions release.
 static int yylex(YYSTYPE* value, TokenPlace* where) {
     ReaderState& state = readerState();
-    Token token;
+    Token& token = state.token;
     state.scanner.next(token);
     state.syntaxHint.onToken(token);
     where->line = token.line;

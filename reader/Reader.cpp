@@ -36,6 +36,7 @@ void TokenTexts::reset() {
 void ReaderState::reset(TranslatorInterface* translator) {
     scanner.reset();
     scanner.resetCounters();
+    token = Token();
     syntaxHint.reset();
     texts.reset();
     diagnostics().resetCounts();

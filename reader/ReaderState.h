@@ -40,6 +40,7 @@ struct FailurePosition {
 
 struct ReaderState {
     Scanner scanner;
+    Token token; // the token the parser read last
     SyntaxHint syntaxHint;
     TokenTexts texts;
     ScoreReader score;

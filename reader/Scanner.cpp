@@ -309,6 +309,8 @@ int Scanner::next(Token& token) {
     token.kind = kTokenEnd;
     token.line = line_;
     token.column = column_;
+    token.begin = 0;
+    token.end = 0;
     token.barLine = barLine_;
     token.barColumn = barColumn_;
     barLine_ = 0;
@@ -356,6 +358,17 @@ int Scanner::scanOutside(Token&) {
 
 int Scanner::scanSequence(Token& token) {
     const char c = input_[pos_];
+    // Spaces and notes first: a sequence is mostly made of them.
+    if (c == ' ') {
+        advance(1);
+        return -1;
+    }
+    if (isNameChar(c)) {
+        if (const int kind = scanPlainNote(token)) {
+            return kind;
+        }
+        return scanWord(token);
+    }
     if (c == '(' && pos_ + 1 < input_.size() && input_[pos_ + 1] == '*') {
         openComment(Mode::Sequence);
         return -1;
@@ -376,7 +389,6 @@ int Scanner::scanSequence(Token& token) {
         barColumn_ = saturatingAdd(column_, 1);
         advance(1);
         return -1;
-    case ' ':
     case '\t':
         advance(1);
         return -1;
@@ -389,12 +401,6 @@ int Scanner::scanSequence(Token& token) {
         return ']';
     default:
         break;
-    }
-    if (isNameChar(c)) {
-        if (const int kind = scanPlainNote(token)) {
-            return kind;
-        }
-        return scanWord(token);
     }
     if (c == '\\' && pos_ + 1 < input_.size() && isTagStart(input_[pos_ + 1])) {
         return scanTagName(token);

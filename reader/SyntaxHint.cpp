@@ -58,10 +58,11 @@ std::string excerpt(const Token& token) {
 
 void SyntaxHint::reset() {
     open_.clear();
-    haveLast_ = false;
+    pending_.kind = 0;
+    last_ = nullptr;
 }
 
-void SyntaxHint::apply(const Token& token) {
+void SyntaxHint::apply(const Bracket& token) {
     const int kind = token.kind;
     const char top = open_.empty() ? '\0' : open_.back().opener;
     char opened = '\0';
@@ -111,8 +112,8 @@ std::string SyntaxHint::describe(const Token& token) {
 std::string SyntaxHint::hint(const Scanner& scanner,
                              const std::vector<std::string>& expected) const {
     Token found;
-    if (haveLast_) {
-        found = last_;
+    if (last_) {
+        found = *last_;
     }
     const std::string foundText = "found " + describe(found);
     if (found.kind == kTokenEnd && scanner.inComment()) {

@@ -13,16 +13,21 @@ class SyntaxHint {
 public:
     void reset();
 
-    // The token the parser has just taken from the scanner. Its effect on
-    // the open brackets counts from the next token on, so that at a syntax
-    // error the brackets are those before the token found.
+    // The token the parser has just taken from the scanner; it must stay
+    // in place until the next one (the reader keeps one token for every
+    // read). Its effect on the open brackets counts from the next token on,
+    // so that at a syntax error the brackets are those before the token
+    // found.
     void onToken(const Token& token) {
         // Most tokens are notes and numbers, which open and close nothing.
-        if (haveLast_ && affectsBrackets(last_.kind)) {
-            apply(last_);
+        if (pending_.kind != 0) {
+            apply(pending_);
+            pending_.kind = 0;
         }
-        last_ = token;
-        haveLast_ = true;
+        if (affectsBrackets(token.kind)) {
+            pending_ = Bracket{token.kind, token.line, token.column};
+        }
+        last_ = &token;
     }
 
     // The hint for a syntax error at the last token, given the parser's
@@ -54,11 +59,17 @@ private:
             return false;
         }
     }
-    void apply(const Token& token);
+    // A token that opens or closes a bracket, where it stands.
+    struct Bracket {
+        int kind;
+        int32_t line;
+        int32_t column;
+    };
+    void apply(const Bracket& token);
 
     // Nesting deeper than this is a stack overflow for the parser anyway.
     static constexpr std::size_t kMaxOpen = 256;
     std::vector<Open> open_;
-    Token last_;
-    bool haveLast_ = false;
+    Bracket pending_{0, 0, 0}; // the last token, when it opens or closes one
+    const Token* last_ = nullptr;
 };
