@@ -52,6 +52,9 @@ public:
         const_iterator operator+(difference_type n) const {
             return const_iterator(track_, index_ + static_cast<size_t>(n));
         }
+        const_iterator operator-(difference_type n) const {
+            return const_iterator(track_, index_ - static_cast<size_t>(n));
+        }
         difference_type operator-(const const_iterator& other) const {
             return static_cast<difference_type>(index_) -
                    static_cast<difference_type>(other.index_);
