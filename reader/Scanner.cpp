@@ -557,9 +557,8 @@ bool beginsNotePart(char c) {
 // Whether the text at p begins a token that cannot continue a note, so that
 // a note before it is complete. Anything else, even a character that means
 // nothing and is skipped, may stand between the parts of a note.
-bool beginsOtherToken(const std::string& input, std::size_t p) {
-    const char c = input[p];
-    switch (c) {
+bool beginsOtherToken(const char* p) {
+    switch (*p) {
     case ']':
     case '}':
     case '{':
@@ -568,26 +567,26 @@ bool beginsOtherToken(const std::string& input, std::size_t p) {
     case '.':
         return true;
     case '\\':
-        return p + 1 < input.size() && isTagStart(input[p + 1]);
+        return isTagStart(p[1]);
     default:
-        return isNameChar(c);
+        return isNameChar(*p);
     }
 }
 
 // Reads the digits at p (at most kPlainNoteDigits, not followed by a
-// decimal point and a digit, which make a decimal number) into value.
-bool readPlainNumber(const std::string& input, std::size_t& p, int32_t& value) {
-    const std::size_t size = input.size();
-    const std::size_t start = p;
+// decimal point and a digit, which make a decimal number) into value. The
+// text ends with a NUL, which is no digit.
+bool readPlainNumber(const char*& p, int32_t& value) {
+    const char* const start = p;
     int32_t v = 0;
-    while (p < size && isDigit(input[p])) {
+    while (isDigit(*p)) {
         if (p - start == kPlainNoteDigits) {
             return false;
         }
-        v = v * 10 + (input[p] - '0');
+        v = v * 10 + (*p - '0');
         ++p;
     }
-    if (p == start || (p + 1 < size && input[p] == '.' && isDigit(input[p + 1]))) {
+    if (p == start || (*p == '.' && isDigit(p[1]))) {
         return false;
     }
     value = v;
@@ -623,80 +622,81 @@ int Scanner::scanPlainNote(Token& token) {
     if (inArguments_ || rangeDepth_ > kPlainNoteNesting) {
         return 0;
     }
-    const std::string& in = input_;
-    const std::size_t size = in.size();
-    std::size_t p = pos_;
-    while (p < size && isNameChar(in[p]) && p - pos_ <= kLongestNoteName) {
+    // The input ends with a NUL (as every std::string does), which belongs
+    // to no part of a note: the loops below stop there.
+    const char* const name = input_.data() + pos_;
+    const char* p = name;
+    while (isNameChar(*p) && static_cast<std::size_t>(p - name) <= kLongestNoteName) {
         ++p;
     }
-    const std::size_t nameEnd = p;
+    const char* const nameEnd = p;
     // A name alone is read as a name: the parser needs the token after it
     // before it acts on the name, and nothing may come in between.
-    if (p == size || !beginsNotePart(in[p])) {
+    if (!beginsNotePart(*p)) {
         return 0;
     }
     PlainNote note{};
-    const int name = findNoteName(in.data() + pos_, nameEnd - pos_);
-    if (name == kNoNote) {
+    const int index = findNoteName(name, static_cast<std::size_t>(nameEnd - name));
+    if (index == kNoNote) {
         return 0;
     }
-    note.name = static_cast<int8_t>(name);
+    note.name = static_cast<int8_t>(index);
     // Accidentals are tokens of one character each.
     constexpr int kMostAccidentals = 8;
-    while (p < size && (in[p] == '#' || in[p] == '&')) {
+    while (*p == '#' || *p == '&') {
         if (p - nameEnd == kMostAccidentals) {
             return 0;
         }
-        note.accidentals += in[p] == '#' ? 1 : -1;
+        note.accidentals += *p == '#' ? 1 : -1;
         ++p;
     }
-    if (p < size && (isDigit(in[p]) || in[p] == '+' || in[p] == '-')) {
-        const bool negative = in[p] == '-';
-        p += in[p] == '+' || negative ? 1 : 0;
-        if (!readPlainNumber(in, p, note.octave)) {
+    if (isDigit(*p) || *p == '+' || *p == '-') {
+        const bool negative = *p == '-';
+        p += *p == '+' || negative ? 1 : 0;
+        if (!readPlainNumber(p, note.octave)) {
             return 0;
         }
         note.octave = negative ? -note.octave : note.octave;
         note.parts |= PlainNote::kOctave;
     }
-    if (p < size && in[p] == '*') {
+    if (*p == '*') {
         ++p;
-        if (!readPlainNumber(in, p, note.multiplier)) {
+        if (!readPlainNumber(p, note.multiplier)) {
             return 0;
         }
         note.parts |= PlainNote::kMultiplier;
     }
-    if (p < size && in[p] == '/') {
+    if (*p == '/') {
         ++p;
-        if (!readPlainNumber(in, p, note.divisor)) {
+        if (!readPlainNumber(p, note.divisor)) {
             return 0;
         }
         note.parts |= PlainNote::kDivisor;
     }
-    // What follows must begin a token of its own.
-    std::size_t after = p;
-    while (after < size &&
-           (in[after] == ' ' || in[after] == '\t' || in[after] == '\n' || in[after] == '|')) {
+    // What follows must begin a token of its own (the NUL at the end does
+    // not, and neither does one within the text).
+    const char* after = p;
+    while (*after == ' ' || *after == '\t' || *after == '\n' || *after == '|') {
         ++after;
     }
-    if (after == size || !beginsOtherToken(in, after)) {
+    if (!beginsOtherToken(after)) {
         return 0;
     }
     // The first token after the name: one character, or the digits of an
     // octave.
-    std::size_t part = nameEnd + 1;
-    if (isDigit(in[nameEnd])) {
-        while (part < p && isDigit(in[part])) {
+    const char* part = nameEnd + 1;
+    if (isDigit(*nameEnd)) {
+        while (part < p && isDigit(*part)) {
             ++part;
         }
     }
-    token.text = in.data() + pos_;
-    token.length = nameEnd - pos_;
+    token.text = name;
+    token.length = static_cast<std::size_t>(nameEnd - name);
     token.note = note;
-    advance(nameEnd - pos_);
-    pos_ = p;
-    noteRestColumns_ = p - nameEnd;
-    notePartColumns_ = part - nameEnd;
+    advance(token.length);
+    pos_ += static_cast<std::size_t>(p - nameEnd);
+    noteRestColumns_ = static_cast<std::size_t>(p - nameEnd);
+    notePartColumns_ = static_cast<std::size_t>(part - nameEnd);
     return kTokenNote;
 }
 
