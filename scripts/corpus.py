@@ -2,6 +2,7 @@
 """A corpus of scores for checking that a change keeps every output byte.
 
     scripts/corpus.py make DIR [--count N] [--seed S]   write the scores
+                      [--tokens T]
     scripts/corpus.py run DIR BIN MANIFEST [--jobs J]   convert each score
                       [--emulator CMD]                  under several option
                                                         sets, record results
@@ -10,7 +11,9 @@
 The scores are the examples, every ```tsn block of the guides, the fuzz
 seeds, and N random scores: mostly well-formed music that uses every tag,
 range, chord and ornament form, some hostile (huge repeats, deep nesting,
-values at and past their limits) and some plainly broken. For each score and
+values at and past their limits) and some plainly broken, and T scores of
+token soup (notes, their parts, brackets, tags and stray characters in any
+order). For each score and
 option set the manifest records the SHA-256 of the MIDI file (or that none
 was written), of standard output, of standard error and of the log file, and
 the exit status. Two manifests made before and after a change must be equal,
@@ -171,6 +174,42 @@ def broken(rng):
     return s[:pos] + s[pos + 1:]
 
 
+# The pieces of token soup: notes and their parts, every bracket, tags, texts,
+# comments, bar lines, numbers at their limits and characters that mean
+# nothing, so that a score tests how notes end and what may stand between
+# their parts and after them.
+SOUP = ["c", "d", "e", "f", "g", "a", "h", "b", "_", "cis", "fis", "sol", "la", "do", "ti", "x", "cm",
+        "in", "es", "#", "&", "+", "-", "*", "/", ".", "..", "<", ">", "(", ")", "(*", "*)", "{", "}",
+        ",", "|", " ", " ", " ", "\n", "[", "]", "\\oct<1>", "\\tempo<120>", "\\cresc<\"ff\", 1.0>(",
+        "\\bm(", "\\t<\"la\">", "\\mark<\"x\">", "\\repeatBegin", "\\repeatEnd<2>", "\\trill(",
+        "\\grace<32>", "\"x\"", "\"", ":", "=", "%", "X", "\x01", "2", "3", "4", "8", "12", "0",
+        "99999999999", "2.5", "1", "-1", "+2", "*3", "/8", "/4", "/16", "\\", "\\1"]
+
+
+def soup_note(rng):
+    return (rng.choice(["c", "d", "e", "f", "g", "a", "h", "_", "cis", "sol"]) +
+            rng.choice(["", "", "#", "&", "##"]) + rng.choice(["", "1", "2", "-1", "+1", "0", "3"]) +
+            rng.choice(["", "", "*2", "*3"]) + rng.choice(["", "/4", "/8", "/16", "/3"]) +
+            rng.choice(["", "", "", ".", ".."]))
+
+
+def token_soup(rng):
+    out = []
+    for _ in range(rng.randint(1, 40)):
+        if rng.random() < 0.5:
+            out.append(soup_note(rng) + rng.choice([" ", " ", "", "|", " | ", "\n"]))
+        else:
+            out.append(rng.choice(SOUP))
+    body = "".join(out)
+    if rng.random() < 0.1:
+        n = rng.randint(8, 30)
+        tag = rng.choice(["\\oct<1>(", "\\bm(", "\\cresc<\"ff\", 1.0>("])
+        body = (tag + " ") * n + body + " )" * n
+    if rng.random() < 0.85:
+        return "[ " + body + " ]\n"
+    return "{ [ " + body + " ], [ " + soup_note(rng) + " " + soup_note(rng) + " ] }\n"
+
+
 def guide_blocks():
     out = []
     for doc in ("docs/tsn.md", "docs/options.md", "README.md"):
@@ -211,6 +250,10 @@ def make(args):
             put("hostile-%05d" % i, hostile(rng))
         else:
             put("broken-%05d" % i, broken(rng))
+    # Drawn apart from the others, so that adding them changed no other score.
+    soup = random.Random(args.seed + 1)
+    for i in range(args.tokens):
+        put("tokens-%05d" % i, token_soup(soup))
     print("corpus: %d scores in %s" % (n, args.dir))
 
 
@@ -285,6 +328,7 @@ def main():
     m.add_argument("dir")
     m.add_argument("--count", type=int, default=3000)
     m.add_argument("--seed", type=int, default=1)
+    m.add_argument("--tokens", type=int, default=600, help="scores of token soup")
     r = sub.add_parser("run")
     r.add_argument("dir")
     r.add_argument("bin")
