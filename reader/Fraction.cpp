@@ -164,7 +164,7 @@ void reduceFraction(FractionWide& num, FractionWide& den) {
     reduceParts<FractionWide, Unsigned>(num, den, greatestCommonDivisor);
 }
 
-bool addFraction(int32_t& num, int32_t& den, int64_t addNum, int64_t addDen) {
+bool addFractionOfAnyValues(int32_t& num, int32_t& den, int64_t addNum, int64_t addDen) {
     if (den == 0 || addDen == 0) {
         return true;
     }

@@ -28,10 +28,10 @@ uint32_t MidiTranslator::ticksPerQuarter() const {
     return static_cast<uint32_t>(uint64_t(division) * state_.scoreTempo / state_.sequenceTempo);
 }
 
-int64_t MidiTranslator::ticks(int32_t num, int32_t den) const {
+int64_t MidiTranslator::ticksAt(int32_t num, int32_t den, uint32_t perQuarter) {
     if (den == 0)
         return 0;
-    const int64_t perWhole = int64_t(ticksPerQuarter()) * 4;
+    const int64_t perWhole = int64_t(perQuarter) * 4;
     int64_t product = 0;
     if (!__builtin_mul_overflow(perWhole, int64_t(num), &product)) {
         // Most note values are powers of two, where a shift gives the same
@@ -98,8 +98,20 @@ void MidiTranslator::advanceTime(int32_t num, int32_t den, bool flushAll) {
                 step = s.fermataHold;
             s.fermataHold = 0;
         }
-        if (!flushAll && s.clockRunning)
-            step += ticks(num, den) - ticks(s.clockTime.num, s.clockTime.den);
+        if (!flushAll && s.clockRunning) {
+            // The ticks of the last time are known unless the tempo changed.
+            const uint32_t perQuarter = ticksPerQuarter();
+            const int64_t now = ticksAt(num, den, perQuarter);
+            const int64_t before = s.clockTicksKnown && s.clockTicksPerQuarter == perQuarter
+                                       ? s.clockTicks
+                                       : ticksAt(s.clockTime.num, s.clockTime.den, perQuarter);
+            step += now - before;
+            s.clockTicksKnown = true;
+            s.clockTicksPerQuarter = perQuarter;
+            s.clockTicks = now;
+        } else {
+            s.clockTicksKnown = false;
+        }
         if (step != 0)
             s.elapsedTicks = clampTicks(int64_t(s.elapsedTicks) + step);
         s.clockTime = ScoreTime{num, den};

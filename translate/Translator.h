@@ -44,7 +44,8 @@ public:
     uint32_t ticksPerQuarter() const;
     // T(num/den) = ticksPerQuarter() x 4 x num / den, truncated toward zero,
     // in 64 bits; 0 when den is 0.
-    int64_t ticks(int32_t num, int32_t den) const;
+    int64_t ticks(int32_t num, int32_t den) const { return ticksAt(num, den, ticksPerQuarter()); }
+    static int64_t ticksAt(int32_t num, int32_t den, uint32_t perQuarter);
     // A tick count cut into 0 .. UINT32_MAX (a delta time beyond 2^28 - 1
     // is then refused by MidiDelay with ID 10).
     static uint32_t clampTicks(int64_t ticks);

@@ -52,6 +52,11 @@ enum : uint8_t {
 // The values of the sequence being translated, at their start values.
 struct SequenceState {
     ScoreTime clockTime; // the score time last given to advanceTime
+    // The ticks of clockTime, when they were counted at clockTicksPerQuarter
+    // (a tempo change of the sequence changes them).
+    bool clockTicksKnown = false;
+    uint32_t clockTicksPerQuarter = 0;
+    int64_t clockTicks = 0;
     uint32_t elapsedTicks = 0;
     bool clockRunning = true;
     // The score's tempo and the default factor when the sequence begins
