@@ -575,8 +575,8 @@ bool beginsOtherToken(const char* p) {
 
 // Reads the digits at p (at most kPlainNoteDigits, not followed by a
 // decimal point and a digit, which make a decimal number) into value. The
-// text ends with a NUL, which is no digit.
-bool readPlainNumber(const char*& p, int32_t& value) {
+// text ends with a NUL, which is no digit. Inline: a note has one or two.
+__attribute__((always_inline)) inline bool readPlainNumber(const char*& p, int32_t& value) {
     const char* const start = p;
     int32_t v = 0;
     while (isDigit(*p)) {
