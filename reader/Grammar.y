@@ -99,7 +99,7 @@ static void yyerror(TokenPlace* where, const char* message);
 %token <integer> INTEGER
 %token <decimal> DECIMAL
 %token <text> UNIT NAME TAGNAME STRING
-%token <note> NOTE
+%token <note> NOTE BARENOTE
 %type <added> argument
 
 %%
@@ -145,6 +145,14 @@ noteDuration
     | noteMultiplied '/' INTEGER        { score().onDivisor($3); }
     | NOTE                              { readerState().scanner.passNoteName(); bar(@1);
                                           score().onPlainNote($1, place(@1)); }
+    | bareNote
+    ;
+
+/* A name alone: like a NAME, it is acted on once the token after it is read
+ * (the second form, never scanned, makes the parser read that token first). */
+bareNote
+    : BARENOTE                          { bar(@1); score().onPlainNote($1, place(@1)); }
+    | BARENOTE '<' INTEGER '>'          { bar(@1); score().onPlainNote($1, place(@1)); }
     ;
 
 noteMultiplied
@@ -280,6 +288,9 @@ static int yylex(YYSTYPE* value, TokenPlace* where) {
     case kTokenNote:
         value->note = token.note;
         return NOTE;
+    case kTokenBareNote:
+        value->note = token.note;
+        return BARENOTE;
     default:
         return token.kind; // a single character
     }
@@ -298,6 +309,7 @@ static std::string expectedWords(yysymbol_kind_t symbol) {
         return "a unit";
     case YYSYMBOL_NAME:
     case YYSYMBOL_NOTE:
+    case YYSYMBOL_BARENOTE:
         return "a note name";
     case YYSYMBOL_TAGNAME:
         return "a tag";
@@ -313,13 +325,15 @@ static std::string expectedWords(yysymbol_kind_t symbol) {
 static int yyreport_syntax_error(const yypcontext_t* context) {
     ReaderState& state = readerState();
     constexpr int kMostExpected = 6;
-    // A plain note is expected wherever a note name is, and is not named
-    // apart from it.
-    yysymbol_kind_t symbols[kMostExpected + 1];
-    const int count = yypcontext_expected_tokens(context, symbols, kMostExpected + 1);
+    // The plain notes are expected wherever a note name is, and are not
+    // named apart from it.
+    constexpr int kPlainNoteTokens = 2;
+    yysymbol_kind_t symbols[kMostExpected + kPlainNoteTokens];
+    const int count =
+        yypcontext_expected_tokens(context, symbols, kMostExpected + kPlainNoteTokens);
     std::vector<std::string> expected;
     for (int i = 0; i < count; ++i) {
-        if (symbols[i] != YYSYMBOL_NOTE) {
+        if (symbols[i] != YYSYMBOL_NOTE && symbols[i] != YYSYMBOL_BARENOTE) {
             expected.push_back(expectedWords(symbols[i]));
         }
     }

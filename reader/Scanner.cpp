@@ -538,22 +538,6 @@ constexpr int kPlainNoteNesting = 12;
 // exceed the largest number there is.
 constexpr std::size_t kPlainNoteDigits = 9;
 
-// The characters that begin a part of a note after its name: accidentals,
-// an octave (with or without a sign), a multiplier, a divisor.
-bool beginsNotePart(char c) {
-    switch (c) {
-    case '#':
-    case '&':
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-        return true;
-    default:
-        return isDigit(c);
-    }
-}
-
 // Whether the text at p begins a token that cannot continue a note, so that
 // a note before it is complete. Anything else, even a character that means
 // nothing and is skipped, may stand between the parts of a note.
@@ -630,11 +614,6 @@ int Scanner::scanPlainNote(Token& token) {
         ++p;
     }
     const char* const nameEnd = p;
-    // A name alone is read as a name: the parser needs the token after it
-    // before it acts on the name, and nothing may come in between.
-    if (!beginsNotePart(*p)) {
-        return 0;
-    }
     PlainNote note{};
     const int index = findNoteName(name, static_cast<std::size_t>(nameEnd - name));
     if (index == kNoNote) {
@@ -694,6 +673,9 @@ int Scanner::scanPlainNote(Token& token) {
     token.length = static_cast<std::size_t>(nameEnd - name);
     token.note = note;
     advance(token.length);
+    if (p == nameEnd) {
+        return kTokenBareNote;
+    }
     pos_ += static_cast<std::size_t>(p - nameEnd);
     noteRestColumns_ = static_cast<std::size_t>(p - nameEnd);
     notePartColumns_ = static_cast<std::size_t>(part - nameEnd);

@@ -33,13 +33,14 @@ enum TokenKind : int {
     kTokenTagName,
     kTokenString,
     kTokenNote,
+    kTokenBareNote,
 };
 
 // A plain note read in one piece: a known note name directly followed by
-// accidentals, an octave, a multiplier and a divisor, without spaces (at
-// least one of them), e.g. "c2/8", "f#1", "g*3/2". The parser gets from it
-// the same actions, at the same places, as from the name and the separate
-// tokens that follow it.
+// accidentals, an octave, a multiplier and a divisor, without spaces, e.g.
+// "c2/8", "f#1", "g*3/2" (kTokenNote), or a known name alone, e.g. the "d"
+// of "c d e" (kTokenBareNote). The parser gets from it the same actions, at
+// the same places, as from the name and the separate tokens that follow it.
 struct PlainNote {
     enum Part : uint8_t { kOctave = 1, kMultiplier = 2, kDivisor = 4 };
     // Plain data, to be a value of the parser: zeroed by PlainNote{}.
@@ -71,7 +72,7 @@ struct Token {
     // at the last one that fits.
     uint32_t begin = 0;
     uint32_t end = 0;
-    PlainNote note{}; // kTokenNote
+    PlainNote note{}; // kTokenNote, kTokenBareNote
 };
 
 class Scanner {

@@ -99,6 +99,7 @@ std::string SyntaxHint::describe(const Token& token) {
         return "the unit '" + excerpt(token) + "'";
     case kTokenName:
     case kTokenNote: // found where no note may stand: its name is what the parser saw
+    case kTokenBareNote:
         return "the note name '" + excerpt(token) + "'";
     case kTokenTagName:
         return "the tag " + excerpt(token);
@@ -144,7 +145,7 @@ std::string SyntaxHint::hint(const Scanner& scanner,
                 placeText(ScorePlace{o.line, o.column}) + ")";
         const bool value = found.kind == kTokenInteger || found.kind == kTokenDecimal ||
                            found.kind == kTokenString || found.kind == kTokenName ||
-                           found.kind == kTokenNote;
+                           found.kind == kTokenNote || found.kind == kTokenBareNote;
         if (o.opener == '<' && value) {
             text += ": separate the arguments with ','";
         }

@@ -229,7 +229,8 @@ TEST(Grammar, TranslatorFailsWhereTheParserStood) {
     const FailureCase cases[] = {
         {"[ c2/8 d2/8 ]", 1, 8},      {"[ c2/8 d#1*3/2 ]", 1, 8},   {"[ c2/8 d ]", 1, 8},
         {"[ c2/8 d2/8 ]", 2, 13},     {"[ c2/8 {d2/8, e} ]", 1, 8}, {"[ c2/8 {d2/8, e} ]", 2, 13},
-        {"[ c2 /8 \\t d/4 ]", 1, 10}, {"[ c2/8 sol-1 ]", 1, 10},
+        {"[ c2 /8 \\t d/4 ]", 1, 10}, {"[ c2/8 sol-1 ]", 1, 10},    {"[ c2/8 d e ]", 2, 10},
+        {"[ c d | e ]", 1, 5},
     };
     for (const FailureCase& c : cases) {
         FailingTranslator failing(c.failAt);

@@ -41,6 +41,9 @@ std::string tokens(const std::string& text) {
         case kTokenString:
             out += "STR:" + value;
             break;
+        case kTokenBareNote:
+            out += "BARE:" + value;
+            break;
         case kTokenNote: {
             const PlainNote& n = token.note;
             out += "NOTE:" + value + std::string(n.accidentals > 0 ? n.accidentals : 0, '#') +
@@ -85,7 +88,7 @@ TEST(Scanner, SequenceTokens) {
          "[ UNIT:cm UNIT:mm UNIT:in UNIT:% NAME:cmaj NAME:inner NAME:i NAME:m ]"},
         {"[c 1 c 1 fis_x]", "[ NAME:c INT:1 NAME:c INT:1 NAME:fis_x ]"},
         {"[&*+-{},<>:=()]", "[ & * + - { } , < > : = ( ) ]"},
-        {"[|c|\t|]", "[ NAME:c ]"},
+        {"[|c|\t|]", "[ BARE:c ]"},
         {"[\\A$ \\$x \\_a9_b \\1]", "[ TAG:\\A TAG:\\$x TAG:\\_a9_b INT:1 ] ?3 ?16"},
         {"[% note]", "[ UNIT:% NAME:note ]"},
         {"[\\tag:3<x=-2>]", "[ TAG:\\tag : INT:3 < NAME:x = - INT:2 > ]"},
@@ -101,31 +104,33 @@ TEST(Scanner, SequenceTokens) {
     }
 }
 
-// A known note name directly followed by its parts is one token when
-// nothing after it can belong to it; otherwise the note is read token by
-// token.
+// A known note name, alone or directly followed by its parts, is one token
+// when nothing after it can belong to it; otherwise the note is read token
+// by token.
 TEST(Scanner, PlainNotes) {
     const std::string deep = "[" + std::string(13, '(') + "c2 ]";
     const TokenCase cases[] = {
         {"[c#2/4.]", "[ NOTE:c#2/4 . ]"},
         {"[c1 c 1 fis_x]", "[ NOTE:c1 NAME:c INT:1 NAME:fis_x ]"},
         {"[c-1 f&&+2*3/2 _/8 sol2|{cis*2,d}]",
-         "[ NOTE:c-1 NOTE:f&&2*3/2 NOTE:_/8 NOTE:sol2 { NOTE:cis*2 , NAME:d } ]"},
-        {"[c2/8 \\t d]", "[ NOTE:c2/8 TAG:\\t NAME:d ]"},
+         "[ NOTE:c-1 NOTE:f&&2*3/2 NOTE:_/8 NOTE:sol2 { NOTE:cis*2 , BARE:d } ]"},
+        {"[c2/8 \\t d]", "[ NOTE:c2/8 TAG:\\t BARE:d ]"},
+        {"[c d\n_ | e]", "[ BARE:c BARE:d BARE:_ BARE:e ]"},
         // A part after spaces, after a skipped character or after a comment.
-        {"[c2 /8 d]", "[ NAME:c INT:2 / INT:8 NAME:d ]"},
-        {"[c2$/8 d]", "[ NAME:c INT:2 / INT:8 NAME:d ] ?3"},
-        {"[c2 (* x *) /8 d]", "[ NAME:c INT:2 / INT:8 NAME:d ]"},
+        {"[c2 /8 d]", "[ NAME:c INT:2 / INT:8 BARE:d ]"},
+        {"[c2$/8 d]", "[ NAME:c INT:2 / INT:8 BARE:d ] ?3"},
+        {"[c2 (* x *) /8 d]", "[ NAME:c INT:2 / INT:8 BARE:d ]"},
         // An unknown name, a decimal, a number too large, the end of the text.
-        {"[x2/8 d]", "[ NAME:x INT:2 / INT:8 NAME:d ]"},
-        {"[c2.5 d]", "[ NAME:c DEC:2.5 NAME:d ]"},
-        {"[c1234567890 d]", "[ NAME:c INT:1234567890 NAME:d ]"},
+        {"[x2/8 d]", "[ NAME:x INT:2 / INT:8 BARE:d ]"},
+        {"[c2.5 d]", "[ NAME:c DEC:2.5 BARE:d ]"},
+        {"[c1234567890 d]", "[ NAME:c INT:1234567890 BARE:d ]"},
         {"[c2", "[ NAME:c INT:2"},
         // Tag arguments, and ranges nested deeper than a note in one piece.
         {"[\\t<c2> d2]", "[ TAG:\\t < NAME:c INT:2 > NOTE:d2 ]"},
         {deep.c_str(), "[ ( ( ( ( ( ( ( ( ( ( ( ( ( NAME:c INT:2 ]"},
         // The columns after a note in one piece count all of it.
         {"[c2/8 d $]", "[ NOTE:c2/8 NAME:d ] ?8"},
+        {"[c <3> d # e]", "[ NAME:c < INT:3 > NAME:d # BARE:e ]"},
     };
     for (const TokenCase& c : cases) {
         EXPECT_EQ(tokens(c.text), c.tokens) << c.text;
@@ -136,10 +141,10 @@ TEST(Scanner, Strings) {
     const TokenCase cases[] = {
         // The string runs to the last quote that can close it.
         {"[\"a\\\"b\"]", "[ STR:a\\\"b ]"},
-        {"[\"a\\\" b]", "[ STR:a\\ NAME:b ]"},
+        {"[\"a\\\" b]", "[ STR:a\\ BARE:b ]"},
         {"[\"a\" x \"b\"]", "[ STR:a NAME:x STR:b ]"},
         {"[\"\\\"\"\"]", "[ STR:\\\" ] ?5"},
-        {"[\"two\nlines\" c]", "[ STR:two\nlines NAME:c ]"},
+        {"[\"two\nlines\" c]", "[ STR:two\nlines BARE:c ]"},
         // Without a closing quote the quote alone is unknown.
         {"[\"no end]", "[ NAME:no NAME:end ] ?1"},
     };
@@ -150,11 +155,11 @@ TEST(Scanner, Strings) {
 
 TEST(Scanner, Comments) {
     const TokenCase cases[] = {
-        {"(* (* *) *)[c]", "[ NAME:c ]"},
-        {"[c(* a (* b *) c *)d]", "[ NAME:c NAME:d ]"},
-        {"(*)[c]*)[d]", "[ NAME:d ]"},
-        {"% note [c]\n[d]", "[ NAME:d ]"},
-        {"[c] % [d] *)", "[ NAME:c ]"},
+        {"(* (* *) *)[c]", "[ BARE:c ]"},
+        {"[c(* a (* b *) c *)d]", "[ NAME:c BARE:d ]"},
+        {"(*)[c]*)[d]", "[ BARE:d ]"},
+        {"% note [c]\n[d]", "[ BARE:d ]"},
+        {"[c] % [d] *)", "[ BARE:c ]"},
         {"(* open [c]", ""},
         // Code 1 is skipped outside sequences, unknown inside them and a
         // hint of a missing "*)" in comments (where it is not counted).
@@ -170,11 +175,11 @@ TEST(Scanner, Comments) {
 TEST(Scanner, InputIsReadAsText) {
     const TokenCase cases[] = {
         // Carriage returns vanish, also inside tokens.
-        {"[c\r\nd\re]", "[ NAME:c NAME:de ]"},
+        {"[c\r\nd\re]", "[ BARE:c NAME:de ]"},
         {"\r\r[c\r\r\rd]\r", "[ NAME:cd ]"},
         {"\r", ""},
         // Ctrl-Z ends the input.
-        {"[c]\x1a[d]", "[ NAME:c ]"},
+        {"[c]\x1a[d]", "[ BARE:c ]"},
         {"[\"ab\x1a\"]", "[ NAME:ab ?1"},
         // NUL bytes and bytes above 127 are unknown characters.
         {"[c\xe4\xff]", "[ NAME:c ] ?2 ?3"},
@@ -183,7 +188,7 @@ TEST(Scanner, InputIsReadAsText) {
     for (const TokenCase& c : cases) {
         EXPECT_EQ(tokens(c.text), c.tokens) << c.text;
     }
-    EXPECT_EQ(tokens(std::string("[c\0d]", 5)), "[ NAME:c NAME:d ] ?2");
+    EXPECT_EQ(tokens(std::string("[c\0d]", 5)), "[ NAME:c BARE:d ] ?2");
     EXPECT_EQ(tokens(std::string("[\"a\0b\"]", 7)), std::string("[ STR:a\0b ]", 11));
 }
 
