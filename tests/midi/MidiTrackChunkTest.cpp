@@ -501,9 +501,10 @@ TEST(MidiTrackChunk, EveryKindOfEventKeepsItsValuesAndBytes) {
         // The message made from the event, and the one the track hands out,
         // are of the class of the original and write its bytes.
         EXPECT_EQ(fileBytes(*e.toMessage()), fileBytes(want)) << i;
-        EXPECT_EQ(typeid(t[i]), typeid(want)) << i;
-        EXPECT_EQ(fileBytes(t[i]), fileBytes(want)) << i;
-        EXPECT_EQ(t[i].delay(), want.delay()) << i;
+        const MidiMessage& handed = t[i];
+        EXPECT_EQ(typeid(handed), typeid(want)) << i;
+        EXPECT_EQ(fileBytes(handed), fileBytes(want)) << i;
+        EXPECT_EQ(handed.delay(), want.delay()) << i;
     }
     EXPECT_EQ(written(t), all) << "events handed out as objects write the same bytes";
 }
