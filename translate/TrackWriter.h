@@ -76,7 +76,12 @@ public:
     // returns the ticks their delta times take.
     uint32_t writeDue(uint32_t limit) {
         uint32_t used = 0;
-        while (std::unique_ptr<MidiMessage> event = pending_.popDue(limit - used, false)) {
+        // A melody has one note-off waiting: once it is written the queue
+        // is empty, which is seen here without asking for another event.
+        while (!pending_.empty()) {
+            std::unique_ptr<MidiMessage> event = pending_.popDue(limit - used, false);
+            if (!event)
+                break;
             used += event->delay().value();
             append(std::move(event));
         }
