@@ -181,7 +181,7 @@ case "$mode" in
         cmake --build build -j "$jobs" --target tsn2midi
         corpus=build-s390x/corpus
         rm -rf "$corpus"
-        scripts/corpus.py make "$corpus/scores" --count 300
+        scripts/corpus.py make "$corpus/scores" --count 300 --tokens 150
         scripts/corpus.py run "$corpus/scores" build/tsn2midi "$corpus/native.json" --jobs "$jobs"
         scripts/corpus.py run "$corpus/scores" build-s390x/tsn2midi "$corpus/s390x.json" \
             --jobs "$jobs" --emulator qemu-s390x

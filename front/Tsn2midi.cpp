@@ -5,11 +5,13 @@
 #include "front/MidiOutputFile.h"
 #include "front/Options.h"
 #include "front/ScoreFile.h"
+#include "io/Platform.h"
 #include "reader/Reader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -26,7 +28,21 @@ constexpr int kWholeScoreRead = 0;
 #endif
 
 const char* installedGuidePath() {
+#ifdef TSN_GUIDE_BESIDE_PROGRAM
+    // The installation is one folder, wherever it was unpacked: the guide
+    // lies below the program's own folder, written with the system's
+    // separators.
+    static const std::string path = [] {
+        std::string guide = platform::programFolder() + TSN_GUIDE_PATH;
+        for (char& c : guide) {
+            c = c == '/' ? '\\' : c;
+        }
+        return guide;
+    }();
+    return path.c_str();
+#else
     return TSN_GUIDE_PATH;
+#endif
 }
 
 void printBanner(std::FILE* out) {

@@ -29,6 +29,11 @@ FileKind fileKind(const char* name);
 // a device, whose size is not known before it is read).
 std::uint64_t regularFileSize(std::FILE* file);
 
+// The folder of the running program, ending with a separator, where an
+// installation keeps everything in one folder (Windows); empty where the
+// program lies in a folder of programs shared with others.
+std::string programFolder();
+
 // The file that writing to name writes: symbolic links are followed to
 // their end, also to a target that does not exist yet. False for a loop of
 // links.

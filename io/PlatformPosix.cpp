@@ -30,6 +30,10 @@ FileKind fileKind(const char* name) {
     return S_ISDIR(status.st_mode) ? FileKind::directory : FileKind::other;
 }
 
+std::string programFolder() {
+    return std::string(); // the programs are in <prefix>/bin, the guide in <prefix>/share
+}
+
 std::uint64_t regularFileSize(std::FILE* file) {
     struct stat status;
     if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {

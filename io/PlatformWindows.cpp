@@ -138,6 +138,19 @@ FileKind fileKind(const char* name) {
                : FileKind::regular;
 }
 
+std::string programFolder() {
+    // Long enough for the longest path the system gives a program.
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size()) {
+        return std::string();
+    }
+    path.resize(length);
+    const std::size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::string()
+                                           : narrow(path.substr(0, separator + 1).c_str());
+}
+
 std::uint64_t regularFileSize(std::FILE* file) {
     struct _stat64 status;
     if (_fstat64(_fileno(file), &status) != 0 || (status.st_mode & _S_IFREG) == 0 ||

@@ -70,5 +70,8 @@ has "$top" tsn2midi.exe mididump.exe midi2tsn.exe man/tsn2midi.1 docs/tsn.md \
 export WINEPREFIX="$work/wine" WINEDEBUG=-all
 wineboot -i >/dev/null 2>&1 || true
 same_examples "$top/examples" wine "$top/tsn2midi.exe"
+# Unpacked anywhere, the program names the guide in docs beside it.
+wine "$top/tsn2midi.exe" 2>/dev/null | tr -d '\r' | grep -qE '^[A-Za-z]:.*\\docs\\tsn\.md$' ||
+    fail "the zip's banner does not name the guide in docs beside the program"
 WINEPREFIX="$work/wine" wineserver -k 2>/dev/null || true
 echo "ci-package: $zip holds the programs, man pages, guide and examples, and converts them"

@@ -15,7 +15,7 @@ for program in tsn2midi midi2tsn; do
 done
 scores=$(mktemp -d)
 trap 'rm -rf "$scores"' EXIT
-python3 "$root/scripts/corpus.py" make "$scores" --count 1500 --seed 18 >/dev/null
+python3 "$root/scripts/corpus.py" make "$scores" --count 1500 --seed 18 --tokens 0 >/dev/null
 jobs=$(nproc 2>/dev/null || echo 2)
 python3 "$root/scripts/midi2tsn_roundtrip.py" "$build" "$scores" --jobs "$jobs"
 /usr/bin/python3 "$root/scripts/midi2tsn_other_program_test.py" "$build"

@@ -19,6 +19,7 @@ status 0 when everything agrees.
 import argparse
 import concurrent.futures
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -26,6 +27,10 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 OPTION_SETS = [[], ["-0", "-sm", "-st96", "-lsong.log"]]
 UNICODE_NAME = "chanson-\u00e9t\u00e9-\u266a"
+
+
+# The banner's line that names the guide, and the line before it.
+GUIDE_LINE = re.compile(rb"(more about the tesra music notation in the guide:\n)[^\n]*\n")
 
 
 def windows_path(path):
@@ -107,6 +112,9 @@ def compare(run):
         data = read(os.path.join(d, name))
         if data is not None and windows:
             data = data.replace(b"\r\n", b"\n")
+        if data is not None:
+            # Each system's banner names its own guide (guide_check).
+            data = GUIDE_LINE.sub(b"\\1<guide>\n", data)
         return data
 
     def status(d, name, windows):
@@ -164,6 +172,18 @@ def unicode_name_check(work, linux_dir, windows_dir, env):
     return problems
 
 
+def guide_check(work, windows_dir, env):
+    """The Windows banner names the guide in docs beside the program, as the
+    zip puts it."""
+    p = wine([os.path.join(windows_dir, "tsn2midi.exe")], work, env, 120)
+    match = GUIDE_LINE.search(p.stdout.replace(b"\r\n", b"\n"))
+    want = (windows_path(windows_dir) + "\\docs\\tsn.md").encode()
+    got = p.stdout.replace(b"\r\n", b"\n")[match.end(1):match.end() - 1] if match else b""
+    if got.lower() != want.lower():
+        return ["banner: the guide is named %r, not %r" % (got, want)]
+    return []
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("linux_dir")
@@ -177,7 +197,8 @@ def main():
     args.windows_dir = os.path.abspath(args.windows_dir)
     scores_dir = os.path.join(work, "scores")
     subprocess.run([sys.executable, os.path.join(HERE, "corpus.py"), "make", scores_dir,
-                    "--count", str(args.count)], check=True, stdout=subprocess.DEVNULL)
+                    "--count", str(args.count), "--tokens", str(args.count // 2)], check=True,
+                   stdout=subprocess.DEVNULL)
     scores = sorted(os.path.join(scores_dir, f) for f in os.listdir(scores_dir))
     for score in list(scores):
         base = os.path.basename(score)
@@ -204,11 +225,27 @@ def main():
     p = wine(["cmd", "/c", windows_path(batch)], work, env, 1800)
     if p.returncode != 0:
         sys.stderr.write(p.stdout.decode(errors="replace") + p.stderr.decode(errors="replace"))
+    # Status 9009 is the command interpreter's "not recognized": now and then
+    # Wine's cmd fails to start a program at all. Those runs go once more.
+    again = [r for r in runs if any(
+        (read(os.path.join(r.dirs["windows"], "status%s.txt" % s)) or b"").strip() == b"9009"
+        for s in ("", "2", "dump"))]
+    if again:
+        for r in again:
+            d = r.dirs["windows"]
+            for f in os.listdir(d):
+                if f != "song.tsn":
+                    os.remove(os.path.join(d, f))
+        with open(batch, "w", newline="") as f:
+            f.write(batch_for(again, args.windows_dir))
+        wine(["cmd", "/c", windows_path(batch)], work, env, 1800)
+        print("windows: %d runs that Wine did not start went again" % len(again))
 
     problems = []
     for run in runs:
         problems += compare(run)
     problems += unicode_name_check(work, args.linux_dir, args.windows_dir, env)
+    problems += guide_check(work, args.windows_dir, env)
     for line in problems:
         print(line)
     print("windows: %d runs of %d scores under Wine, %d differences" % (
