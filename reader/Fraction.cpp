@@ -87,32 +87,6 @@ void reduceParts(SignedT& num, SignedT& den, Divisor greatestCommonDivisorOf) {
     den = static_cast<SignedT>(d / g);
 }
 
-bool isPowerOfTwo(int64_t v) {
-    return v > 0 && (v & (v - 1)) == 0;
-}
-
-// num/2^twos in lowest terms, as num/den: over a power of two, the factors of
-// two both parts share are all they share. Taken out by shifts: most note
-// values are powers of two, and a division takes many times longer. Inline:
-// it runs for nearly every note.
-__attribute__((always_inline)) inline void reduceOverPowerOfTwo(int64_t& num, int64_t& den,
-                                                                int twos) {
-    if (num == 0) {
-        den = 1;
-        return;
-    }
-    const int shift = std::min(__builtin_ctzll(static_cast<uint64_t>(num)), twos);
-    if (shift > 0) {
-        // Exact: the factors of two are there. Shifted as a magnitude, which
-        // after at least one factor of two has a positive counterpart.
-        const uint64_t magnitude =
-            num < 0 ? 0 - static_cast<uint64_t>(num) : static_cast<uint64_t>(num);
-        const int64_t reduced = static_cast<int64_t>(magnitude >> shift);
-        num = num < 0 ? -reduced : reduced;
-    }
-    den = int64_t(1) << (twos - shift);
-}
-
 // reduceFraction for parts that fit into 64 bits, neither of them the
 // smallest 64-bit value (whose magnitude has no positive counterpart).
 void reduceFraction64(int64_t& num, int64_t& den) {
@@ -129,24 +103,6 @@ bool usable64(int64_t v) {
 }
 bool within64(FractionWide v) {
     return v > std::numeric_limits<int64_t>::min() && v <= std::numeric_limits<int64_t>::max();
-}
-
-// num/den + addNum/addDen for denominators that are powers of two: the sum
-// over the larger denominator, reduced. False when 64 bits do not hold it.
-bool addPowerOfTwoFraction(int64_t num, int64_t den, int64_t addNum, int64_t addDen, int64_t& sum,
-                           int64_t& common) {
-    const int denTwos = __builtin_ctzll(static_cast<uint64_t>(den));
-    const int addDenTwos = __builtin_ctzll(static_cast<uint64_t>(addDen));
-    const int commonTwos = std::max(denTwos, addDenTwos);
-    int64_t left = 0;
-    int64_t right = 0;
-    if (__builtin_mul_overflow(num, int64_t(1) << (commonTwos - denTwos), &left) ||
-        __builtin_mul_overflow(addNum, int64_t(1) << (commonTwos - addDenTwos), &right) ||
-        __builtin_add_overflow(left, right, &sum)) {
-        return false;
-    }
-    reduceOverPowerOfTwo(sum, common, commonTwos);
-    return true;
 }
 
 } // namespace
@@ -170,10 +126,6 @@ bool addFractionOfAnyValues(int32_t& num, int32_t& den, int64_t addNum, int64_t 
     }
     int64_t sum = 0;
     int64_t product = 0;
-    if (isPowerOfTwo(den) && isPowerOfTwo(addDen) &&
-        addPowerOfTwoFraction(num, den, addNum, addDen, sum, product)) {
-        return store32(sum, product, num, den);
-    }
     // Score times and note lengths are small: the sum nearly always fits
     // into 64 bits, and its lowest terms are the same in any width.
     int64_t left = 0;

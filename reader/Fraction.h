@@ -8,6 +8,7 @@
 // written with "/0") makes a fraction that is never added and never compared.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 // Wide enough for the products of two reduced 64-bit lengths.
@@ -28,44 +29,72 @@ struct Length {
 // denominator of 0 leaves both parts as they are.
 void reduceFraction(FractionWide& num, FractionWide& den);
 
-// addFraction for any values.
+inline bool isPowerOfTwo(int64_t v) {
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
+// num/2^twos in lowest terms, as num/den: over a power of two, the factors of
+// two both parts share are all they share. Taken out by shifts: most note
+// values are powers of two, and a division takes many times longer. Inline:
+// it runs for nearly every note.
+__attribute__((always_inline)) inline void reduceOverPowerOfTwo(int64_t& num, int64_t& den,
+                                                                int twos) {
+    if (num == 0) {
+        den = 1;
+        return;
+    }
+    const int shift = std::min(__builtin_ctzll(static_cast<uint64_t>(num)), twos);
+    if (shift > 0) {
+        // Exact: the factors of two are there. Shifted as a magnitude, which
+        // after at least one factor of two has a positive counterpart.
+        const uint64_t magnitude =
+            num < 0 ? 0 - static_cast<uint64_t>(num) : static_cast<uint64_t>(num);
+        const int64_t reduced = static_cast<int64_t>(magnitude >> shift);
+        num = num < 0 ? -reduced : reduced;
+    }
+    den = int64_t(1) << (twos - shift);
+}
+
+// num/den + addNum/addDen for denominators that are powers of two: the sum
+// over the larger denominator, reduced. False when 64 bits do not hold it.
+inline bool addPowerOfTwoFraction(int64_t num, int64_t den, int64_t addNum, int64_t addDen,
+                                  int64_t& sum, int64_t& common) {
+    const int denTwos = __builtin_ctzll(static_cast<uint64_t>(den));
+    const int addDenTwos = __builtin_ctzll(static_cast<uint64_t>(addDen));
+    const int commonTwos = std::max(denTwos, addDenTwos);
+    int64_t left = 0;
+    int64_t right = 0;
+    if (__builtin_mul_overflow(num, int64_t(1) << (commonTwos - denTwos), &left) ||
+        __builtin_mul_overflow(addNum, int64_t(1) << (commonTwos - addDenTwos), &right) ||
+        __builtin_add_overflow(left, right, &sum)) {
+        return false;
+    }
+    reduceOverPowerOfTwo(sum, common, commonTwos);
+    return true;
+}
+
+// addFraction for the sums that addPowerOfTwoFraction does not take.
 bool addFractionOfAnyValues(int32_t& num, int32_t& den, int64_t addNum, int64_t addDen);
 
 // num/den += addNum/addDen, reduced. Nothing changes when either
 // denominator is 0. Returns false, leaving num/den unchanged, when the
 // reduced sum does not fit into 32 bits.
 //
-// Nearly every note adds a power-of-two length to a power-of-two time: then
-// the sum is taken over the larger denominator and its factors of two are
-// shifted out, with no division, here where the caller can take it in. The
-// reduced sum is the same as in any other way.
+// Nearly every note adds a power-of-two length to a power-of-two time: that
+// sum is taken here, where the caller can take it in.
 inline bool addFraction(int32_t& num, int32_t& den, int64_t addNum, int64_t addDen) {
-    constexpr int64_t kLimit = int64_t(1) << 30;
-    if (den <= 0 || (den & (den - 1)) != 0 || addDen <= 0 || addDen > kLimit ||
-        (addDen & (addDen - 1)) != 0 || addNum >= kLimit || addNum <= -kLimit) {
-        return addFractionOfAnyValues(num, den, addNum, addDen);
-    }
-    // Each product stays below 2^61 in magnitude, the sum below 2^62.
-    const int64_t common = den > addDen ? den : addDen;
-    int64_t sum = int64_t(num) * (common / den) + addNum * (common / addDen);
-    if (sum == 0) {
-        num = 0;
-        den = 1;
+    int64_t sum = 0;
+    int64_t common = 0;
+    if (isPowerOfTwo(den) && isPowerOfTwo(addDen) &&
+        addPowerOfTwoFraction(num, den, addNum, addDen, sum, common)) {
+        if (sum < INT32_MIN || sum > INT32_MAX || common > INT32_MAX) {
+            return false;
+        }
+        num = static_cast<int32_t>(sum);
+        den = static_cast<int32_t>(common);
         return true;
     }
-    const uint64_t magnitude =
-        sum < 0 ? 0 - static_cast<uint64_t>(sum) : static_cast<uint64_t>(sum);
-    const int commonTwos = __builtin_ctzll(static_cast<uint64_t>(common));
-    const int trailing = __builtin_ctzll(magnitude);
-    const int shift = trailing < commonTwos ? trailing : commonTwos;
-    const int64_t reduced = static_cast<int64_t>(magnitude >> shift);
-    const int64_t value = sum < 0 ? -reduced : reduced;
-    if (value > INT32_MAX || value < INT32_MIN) {
-        return false;
-    }
-    num = static_cast<int32_t>(value);
-    den = static_cast<int32_t>(common >> shift);
-    return true;
+    return addFractionOfAnyValues(num, den, addNum, addDen);
 }
 
 // The sign (-1, 0, +1) of a/b - c/d; 0 when b or d is 0.

@@ -102,8 +102,6 @@ void Scanner::resetCounters() {
 }
 
 void Scanner::reset() {
-    noteRestColumns_ = 0;
-    notePartColumns_ = 0;
     mode_ = Mode::Outside;
     commentReturn_ = Mode::Outside;
     input_.clear();
