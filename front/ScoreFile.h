@@ -21,7 +21,9 @@ public:
     // Translates the file into a new Midi whose division is
     // ticksPerQuarterNote, with the log stream given. When parseResult is given it receives the
     // reader's result: -1 the file could not be opened, 0 the whole score was read, 1 a syntax
-    // error, 2 a parser stack overflow. Failures of the translation are thrown as Exception.
+    // error, 2 a parser stack overflow, 3 read whole but the score time ran out of range
+    // (the values of ParseResult in reader/Reader.h). Failures of the translation are thrown as
+    // Exception.
     Midi toMidi(uint16_t ticksPerQuarterNote, const TranslationSettings& settings,
                 FileIO* logStream, int* parseResult = nullptr) const;
 

@@ -14,6 +14,7 @@
 #include "io/ByteFileIO.h"
 #include "io/TextFileIO.h"
 #include "midi/Midi.h"
+#include "reader/Reader.h"
 #include "support/FuzzSupport.h"
 #include "translate/TranslationSettings.h"
 
@@ -152,8 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         try {
             int result = -9;
             Midi midi = ScoreFile(MString(input.c_str())).toMidi(division, settings, &log, &result);
-            if (result < 0 || result > 2)
-                bug("the reader gives a result other than 0, 1 or 2 for a file that exists");
+            // The file exists, so it was read: whole, up to a syntax error or a
+            // stack overflow, or whole with the score time lost on the way.
+            if (result < kParseComplete || result > kParseTimeLost)
+                bug("the reader gives a result other than 0 to 3 for a file that exists");
             if (formatZero)
                 midi.convertToType0();
             writeMidiFile(midi, MString(output.c_str()));
