@@ -138,8 +138,8 @@ void writeDiagnostics(JsonWriter& w, const std::vector<Diagnostic>& diagnostics)
 
 std::string metaText(const MidiTrackChunk& track, unsigned char type) {
     for (const TrackEvent e : track) {
-        if (e.message && isMidiMetaEvent(*e.message, type)) {
-            return asMidiMetaEvent(*e.message)->content().c_str();
+        if (e.isMeta(type)) {
+            return e.meta()->content().c_str();
         }
     }
     return std::string();
@@ -216,7 +216,7 @@ template <class F> uint64_t forEachEvent(const Midi& midi, F f) {
 void writeEventLists(JsonWriter& w, const Midi& midi) {
     w.key("tempos").beginArray();
     forEachEvent(midi, [&w](uint64_t now, const TrackEvent& e) {
-        const MidiMetaEvent* meta = e.message ? asMidiMetaEvent(*e.message) : nullptr;
+        const MidiMetaEvent* meta = e.meta();
         if (const std::optional<Tempo> tempo = meta ? Tempo::from(*meta) : std::nullopt) {
             w.beginObject().key("tick").value(now).key("usPerQuarter");
             w.value(static_cast<uint64_t>(tempo->microsecondsPerQuarter)).endObject();
@@ -224,7 +224,7 @@ void writeEventLists(JsonWriter& w, const Midi& midi) {
     });
     w.endArray().key("timeSignatures").beginArray();
     forEachEvent(midi, [&w](uint64_t now, const TrackEvent& e) {
-        const MidiMetaEvent* meta = e.message ? asMidiMetaEvent(*e.message) : nullptr;
+        const MidiMetaEvent* meta = e.meta();
         const std::optional<TimeSignature> meter = meta ? TimeSignature::from(*meta) : std::nullopt;
         // A denominator of 2^32 or more is no time signature anyone wrote.
         if (meter && meter->denominatorPower <= 31) {

@@ -40,17 +40,11 @@ MidiDelay& MidiDelay::operator+=(const int32_t d) {
 }
 
 FileIO& operator<<(FileIO& io, const MidiDelay& d) {
-    const uint32_t v = d.value();
-    if (v >= (1u << 21)) {
-        io << static_cast<unsigned char>(((v >> 21) & 0x7F) | 0x80);
+    unsigned char bytes[4];
+    const unsigned char* const end = putVariableLength(bytes, d.value());
+    for (const unsigned char* p = bytes; p != end; ++p) {
+        io << *p;
     }
-    if (v >= (1u << 14)) {
-        io << static_cast<unsigned char>(((v >> 14) & 0x7F) | 0x80);
-    }
-    if (v >= (1u << 7)) {
-        io << static_cast<unsigned char>(((v >> 7) & 0x7F) | 0x80);
-    }
-    io << static_cast<unsigned char>(v & 0x7F);
     return io;
 }
 

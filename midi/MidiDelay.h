@@ -34,6 +34,23 @@ private:
     uint32_t value_ = 0;
 };
 
+// Writes v at p as a variable-length quantity in its shortest form (at most
+// 4 bytes for a value up to maximum); returns the place behind it. Inline for
+// the loop that writes a track's channel messages.
+inline unsigned char* putVariableLength(unsigned char* p, const uint32_t v) {
+    if (v >= (1u << 21)) {
+        *p++ = static_cast<unsigned char>(((v >> 21) & 0x7F) | 0x80);
+    }
+    if (v >= (1u << 14)) {
+        *p++ = static_cast<unsigned char>(((v >> 14) & 0x7F) | 0x80);
+    }
+    if (v >= (1u << 7)) {
+        *p++ = static_cast<unsigned char>(((v >> 7) & 0x7F) | 0x80);
+    }
+    *p++ = static_cast<unsigned char>(v & 0x7F);
+    return p;
+}
+
 // Writes d as a variable-length quantity in its shortest form.
 FileIO& operator<<(FileIO& io, const MidiDelay& d);
 // Reads a variable-length quantity; a value above the maximum throws ID 10.

@@ -13,11 +13,7 @@ namespace {
 const unsigned char trackTag[4] = {'M', 'T', 'r', 'k'};
 
 bool endsWithEndOfTrack(const MidiTrackChunk& t) {
-    if (t.empty()) {
-        return false;
-    }
-    const TrackEvent last = t.event(t.size() - 1);
-    return last.message != nullptr && isMidiMetaEvent(*last.message, MidiMetaEvent::typeEndOfTrack);
+    return !t.empty() && t.event(t.size() - 1).isMeta(MidiMetaEvent::typeEndOfTrack);
 }
 
 // The events of a chunk are read through this view of the file. It keeps the
@@ -236,22 +232,6 @@ private:
     std::size_t count_ = 0;
 };
 
-// Writes a delta time at p as a variable-length quantity in its shortest form
-// (at most 4 bytes); returns the place behind it.
-unsigned char* putDelay(unsigned char* p, const uint32_t v) {
-    if (v >= (1u << 21)) {
-        *p++ = static_cast<unsigned char>(((v >> 21) & 0x7F) | 0x80);
-    }
-    if (v >= (1u << 14)) {
-        *p++ = static_cast<unsigned char>(((v >> 14) & 0x7F) | 0x80);
-    }
-    if (v >= (1u << 7)) {
-        *p++ = static_cast<unsigned char>(((v >> 7) & 0x7F) | 0x80);
-    }
-    *p++ = static_cast<unsigned char>(v & 0x7F);
-    return p;
-}
-
 // The message for the next event on io, from its status byte or, when the
 // next byte is a data byte, the running status.
 MidiMessage* messageFor(IO& io, unsigned char& runningStatus) {
@@ -365,14 +345,19 @@ void MidiTrackChunk::makeRoom() {
     capacity_ += kBlockSize;
 }
 
-void MidiTrackChunk::pushObject(std::unique_ptr<MidiMessage> m) {
+uint32_t MidiTrackChunk::keepObject(std::unique_ptr<MidiMessage> m) const {
     const size_t slot = objects_.size();
     if (slot >= UINT32_MAX) {
         throw std::bad_alloc(); // more events than a track of a file can hold
     }
     objects_.push_back(std::move(m));
+    return static_cast<uint32_t>(slot);
+}
+
+void MidiTrackChunk::pushObject(std::unique_ptr<MidiMessage> m) {
+    const uint32_t slot = keepObject(std::move(m));
     try {
-        pushRecord(Record{kObject, static_cast<uint32_t>(slot)});
+        pushRecord(Record{kObject, slot});
     } catch (...) {
         objects_.pop_back();
         throw;
@@ -391,10 +376,10 @@ void MidiTrackChunk::push_back(std::unique_ptr<MidiMessage> m) {
     pushObject(std::move(m));
 }
 
-void MidiTrackChunk::pushCopyOf(const TrackEvent& e) {
-    std::unique_ptr<MidiMessage> copy(e.message->copy());
-    copy->setDelay(MidiDelay(e.delay));
-    pushObject(std::move(copy));
+void MidiTrackChunk::pushCopyOf(const MidiMessage& m, MidiDelay delay) {
+    std::unique_ptr<MidiMessage> copy(m.copy());
+    copy->setDelay(delay);
+    push_back(std::move(copy));
 }
 
 void MidiTrackChunk::appendCopy(const MidiTrackChunk& from, size_t index, MidiDelay delay) {
@@ -404,9 +389,7 @@ void MidiTrackChunk::appendCopy(const MidiTrackChunk& from, size_t index, MidiDe
         pushRecord(Record{delay.value(), r.word});
         return;
     }
-    std::unique_ptr<MidiMessage> copy(from.objects_[r.word]->copy());
-    copy->setDelay(delay);
-    push_back(std::move(copy));
+    pushCopyOf(*from.objects_[r.word], delay);
 }
 
 void MidiTrackChunk::setDynamic(size_t index, unsigned char dynamic) {
@@ -424,13 +407,7 @@ void MidiTrackChunk::setDynamic(size_t index, unsigned char dynamic) {
 MidiMessage& MidiTrackChunk::objectAt(size_t index) const {
     Record& r = record(index);
     if (!(r.delay & kObject)) {
-        std::unique_ptr<MidiMessage> m = event(index).toMessage();
-        const size_t slot = objects_.size();
-        if (slot >= UINT32_MAX) {
-            throw std::bad_alloc();
-        }
-        objects_.push_back(std::move(m));
-        r = Record{kObject, static_cast<uint32_t>(slot)};
+        r = Record{kObject, keepObject(event(index).toMessage())};
     }
     return *objects_[r.word];
 }
@@ -551,7 +528,7 @@ uint32_t MidiTrackChunk::length(const uint16_t division) const {
     for (const TrackEvent e : *this) {
         // 64-bit product: a long delay at a slow tempo must not wrap.
         total += static_cast<uint32_t>(static_cast<uint64_t>(e.delay) * perTick / 1000u);
-        const MidiMetaEvent* meta = e.message ? asMidiMetaEvent(*e.message) : nullptr;
+        const MidiMetaEvent* meta = e.meta();
         if (meta != nullptr && meta->type() == MidiMetaEvent::typeSetTempo) {
             MidiMetaSetTempo tempo;
             tempo.setContent(*meta);
@@ -563,8 +540,8 @@ uint32_t MidiTrackChunk::length(const uint16_t division) const {
 
 MString MidiTrackChunk::firstText(unsigned char type) const {
     for (const TrackEvent e : *this) {
-        if (e.message && isMidiMetaEvent(*e.message, type)) {
-            return asMidiMetaEvent(*e.message)->content();
+        if (e.isMeta(type)) {
+            return e.meta()->content();
         }
     }
     return MString();
@@ -597,12 +574,12 @@ FileIO& operator<<(FileIO& file, const MidiTrackChunk& t) {
                 continue;
             }
             // At most 4 bytes of delta time, the status and two data bytes.
-            unsigned char* p = putDelay(events.room(7), r.delay);
-            const unsigned char status = static_cast<unsigned char>(r.word);
-            *p++ = status;
-            *p++ = static_cast<unsigned char>(r.word >> 8);
-            if ((status & 0xE0) != 0xC0) { // program change and channel pressure have one
-                *p++ = static_cast<unsigned char>(r.word >> 16);
+            const TrackEvent e = MidiTrackChunk::channelEvent(r);
+            unsigned char* p = putVariableLength(events.room(7), e.delay);
+            *p++ = e.status;
+            *p++ = e.data1;
+            if (TrackEvent::hasSecondDataByte(e.status)) {
+                *p++ = e.data2;
             }
             events.commit(p);
         }

@@ -90,7 +90,7 @@ public:
         if (e.isChannel()) {
             pushEvent(e);
         } else {
-            pushCopyOf(e);
+            pushCopyOf(*e.message, MidiDelay(e.delay));
         }
     }
     // Appends a copy of from's event at index (from may be this track) with
@@ -113,12 +113,7 @@ public:
     // The event at index, which must be below size().
     TrackEvent event(size_t index) const {
         const Record& r = record(index);
-        if (r.delay & kObject) {
-            return TrackEvent::of(*objects_[r.word]);
-        }
-        return TrackEvent{r.delay, static_cast<unsigned char>(r.word),
-                          static_cast<unsigned char>(r.word >> 8),
-                          static_cast<unsigned char>(r.word >> 16), nullptr};
+        return r.delay & kObject ? TrackEvent::of(*objects_[r.word]) : channelEvent(r);
     }
     void setDelay(size_t index, MidiDelay d) {
         Record& r = record(index);
@@ -199,13 +194,22 @@ private:
     // Room for one more record: the first block grows, or a block is added.
     void makeRoom();
     void growFirstBlock(size_t capacity);
-    // Appends the event as a record of its bytes, or as its object.
+    // A channel message's record and its event.
     void pushEvent(const TrackEvent& e) {
         pushRecord(
             Record{e.delay, uint32_t(e.status) | uint32_t(e.data1) << 8 | uint32_t(e.data2) << 16});
     }
+    static TrackEvent channelEvent(const Record& r) {
+        return TrackEvent{r.delay, static_cast<unsigned char>(r.word),
+                          static_cast<unsigned char>(r.word >> 8),
+                          static_cast<unsigned char>(r.word >> 16), nullptr};
+    }
+    // Keeps m among the objects and gives its index there.
+    uint32_t keepObject(std::unique_ptr<MidiMessage> m) const;
+    // Appends m as an event held as its object.
     void pushObject(std::unique_ptr<MidiMessage> m);
-    void pushCopyOf(const TrackEvent& e);
+    // Appends a copy of m with delay, as push_back would.
+    void pushCopyOf(const MidiMessage& m, MidiDelay delay);
     uint32_t delayOf(size_t index) const {
         const Record& r = record(index);
         return r.delay & kObject ? objects_[r.word]->delay().value() : r.delay;

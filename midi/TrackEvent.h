@@ -7,6 +7,7 @@
 
 #include "midi/ChannelMessages.h"
 #include "midi/Message.h"
+#include "midi/MetaEvents.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,8 +37,12 @@ struct TrackEvent {
     unsigned char dynamic() const { return data2; }
     // 0 to 16383, 8192 the centre.
     uint16_t pitchBend() const { return static_cast<uint16_t>(data1 | data2 << 7); }
-    // Program change and channel pressure have one data byte, the others two.
-    bool hasSecondDataByte() const { return kind() != 0xC0 && kind() != 0xD0; }
+    // Program change and channel pressure have one data byte, the other
+    // channel messages two; status is a channel message's status byte.
+    static bool hasSecondDataByte(unsigned char status) { return (status & 0xE0) != 0xC0; }
+    // The meta event, or null for any other event.
+    const MidiMetaEvent* meta() const { return message ? asMidiMetaEvent(*message) : nullptr; }
+    bool isMeta(unsigned char type) const { return message && isMidiMetaEvent(*message, type); }
 
     // The view of m (which must outlive it when it is no channel message).
     // Inline for the note messages, which make up most of a track.

@@ -49,20 +49,6 @@ Unsigned greatestCommonDivisor(Unsigned a, Unsigned b) {
     return greatestCommonDivisor64(static_cast<uint64_t>(a), static_cast<uint64_t>(b));
 }
 
-template <typename Integer> bool fits32(Integer v) {
-    return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
-}
-
-// Stores n/d as num/den when both parts fit into 32 bits.
-template <typename Integer> bool store32(Integer n, Integer d, int32_t& num, int32_t& den) {
-    if (!fits32(n) || !fits32(d)) {
-        return false;
-    }
-    num = static_cast<int32_t>(n);
-    den = static_cast<int32_t>(d);
-    return true;
-}
-
 // Lowest terms with a positive denominator, 0/1 for a zero numerator; a
 // denominator of 0 leaves both parts as they are. UnsignedT holds the
 // magnitudes of SignedT; the result's magnitude must have a positive SignedT.

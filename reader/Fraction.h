@@ -29,6 +29,18 @@ struct Length {
 // denominator of 0 leaves both parts as they are.
 void reduceFraction(FractionWide& num, FractionWide& den);
 
+// Stores n/d as num/den when both parts fit into 32 bits; false, leaving
+// num/den unchanged, when they do not.
+template <typename Integer> bool store32(Integer n, Integer d, int32_t& num, int32_t& den) {
+    const auto fits = [](Integer v) { return v >= INT32_MIN && v <= INT32_MAX; };
+    if (!fits(n) || !fits(d)) {
+        return false;
+    }
+    num = static_cast<int32_t>(n);
+    den = static_cast<int32_t>(d);
+    return true;
+}
+
 inline bool isPowerOfTwo(int64_t v) {
     return v > 0 && (v & (v - 1)) == 0;
 }
@@ -87,12 +99,7 @@ inline bool addFraction(int32_t& num, int32_t& den, int64_t addNum, int64_t addD
     int64_t common = 0;
     if (isPowerOfTwo(den) && isPowerOfTwo(addDen) &&
         addPowerOfTwoFraction(num, den, addNum, addDen, sum, common)) {
-        if (sum < INT32_MIN || sum > INT32_MAX || common > INT32_MAX) {
-            return false;
-        }
-        num = static_cast<int32_t>(sum);
-        den = static_cast<int32_t>(common);
-        return true;
+        return store32(sum, common, num, den);
     }
     return addFractionOfAnyValues(num, den, addNum, addDen);
 }

@@ -18,12 +18,10 @@ uint64_t variableLengthSize(uint32_t value) {
 
 // sizeInFile, kept inline for append: it runs for every event.
 inline uint64_t fileSize(const TrackEvent& event) {
-    const unsigned char status = event.kind();
     uint64_t size = 4;
-    if (status == 0xC0 || status == 0xD0)
+    if (event.isChannel() && !TrackEvent::hasSecondDataByte(event.status))
         size += 2;
-    else if (const MidiMetaEvent* meta =
-                 event.message ? asMidiMetaEvent(*event.message) : nullptr) {
+    else if (const MidiMetaEvent* meta = event.meta()) {
         const uint32_t length = static_cast<uint32_t>(meta->bytes().size());
         size += 2 + variableLengthSize(length) + length;
     } else
@@ -79,10 +77,11 @@ void TrackWriter::append(const TrackEvent& event, const SourceSpan* source) {
 }
 
 void TrackWriter::appendCopy(std::size_t index) {
-    admit(fileSize(track_->event(index)));
+    const TrackEvent original = track_->event(index);
+    admit(fileSize(original));
     if (sourceMap_)
         sourceMap_->copied(*track_, index, track_->size());
-    track_->appendCopy(*track_, index, MidiDelay(track_->event(index).delay));
+    track_->appendCopy(*track_, index, MidiDelay(original.delay));
 }
 
 void TrackWriter::admit(uint64_t size) {

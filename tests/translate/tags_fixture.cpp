@@ -22,7 +22,7 @@ std::vector<std::vector<int>> Result::metaBytes(unsigned char type, size_t n) co
     if (n >= midi.size())
         return found;
     for (const TrackEvent event : midi[n]) {
-        const MidiMetaEvent* meta = event.message ? asMidiMetaEvent(*event.message) : nullptr;
+        const MidiMetaEvent* meta = event.meta();
         if (meta && meta->type() == type)
             found.emplace_back(meta->bytes().begin(), meta->bytes().end());
     }

@@ -145,7 +145,7 @@ uint64_t readTrack(const MidiTrackChunk& track, size_t number, uint64_t start,
             programs.push_back({e.channel(), PartEvent{at, PartEvent::programChange, "", e.data1}});
             continue;
         }
-        const MidiMetaEvent* meta = e.message ? asMidiMetaEvent(*e.message) : nullptr;
+        const MidiMetaEvent* meta = e.meta();
         if (meta == nullptr) {
             if (e.kind() == 0x90 || e.kind() == 0x80)
                 continue; // a text before a note stays pending: it may be a dynamic marking
