@@ -1,0 +1,338 @@
+#include "theory/ChordSymbol.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// The parts of a chord as the symbol builds them up, in semitones above the
+// root; 0 where the part is left out.
+struct ChordParts {
+    int third = 4;
+    int fifth = 7;
+    int seventh = 0;
+    bool power = false;    // "5": root and fifth only
+    std::vector<int> more; // sixths, extensions, alterations and additions
+};
+
+int letterPitch(char letter) {
+    switch (letter) {
+    case 'C':
+        return 0;
+    case 'D':
+        return 2;
+    case 'E':
+        return 4;
+    case 'F':
+        return 5;
+    case 'G':
+        return 7;
+    case 'A':
+        return 9;
+    case 'B':
+    case 'H':
+        return 11;
+    default:
+        return -1;
+    }
+}
+
+// Reads a root (a letter and its accidentals) from the front of text; the
+// number of bytes read, 0 when there is no root.
+std::size_t readRoot(std::string_view text, int& pitch) {
+    if (text.empty() || letterPitch(text[0]) < 0) {
+        return 0;
+    }
+    pitch = letterPitch(text[0]);
+    std::size_t at = 1;
+    while (at < text.size() && at < 3 && (text[at] == '#' || text[at] == 'b' || text[at] == '&')) {
+        pitch += text[at] == '#' ? 1 : -1;
+        ++at;
+    }
+    pitch = (pitch % 12 + 12) % 12;
+    return at;
+}
+
+// One word of a chord's quality and what it does to the parts. The words
+// are tried longest first, so "maj7" wins over "m" and "11" over "1".
+struct QualityWord {
+    std::string_view text;
+    void (*apply)(ChordParts&);
+};
+
+void minor(ChordParts& p) {
+    p.third = 3;
+}
+void diminished(ChordParts& p) {
+    p.third = 3;
+    p.fifth = 6;
+}
+void diminishedSeventh(ChordParts& p) {
+    diminished(p);
+    p.seventh = 9;
+}
+void halfDiminished(ChordParts& p) {
+    diminished(p);
+    p.seventh = 10;
+}
+void augmented(ChordParts& p) {
+    p.fifth = 8;
+}
+void seventh(ChordParts& p) {
+    if (p.seventh == 0) {
+        p.seventh = 10;
+    }
+}
+void majorSeventh(ChordParts& p) {
+    p.seventh = 11;
+}
+void add(ChordParts& p, int interval) {
+    p.more.push_back(interval);
+}
+void ninth(ChordParts& p) {
+    seventh(p);
+    add(p, 14);
+}
+void eleventh(ChordParts& p) {
+    ninth(p);
+    add(p, 17);
+    // A dominant eleventh leaves out the third the eleventh would clash with.
+    if (p.third == 4) {
+        p.third = 0;
+    }
+}
+void thirteenth(ChordParts& p) {
+    ninth(p);
+    add(p, 21);
+    // The eleventh belongs to a minor thirteenth only.
+    if (p.third == 3) {
+        add(p, 17);
+    }
+}
+
+constexpr QualityWord kQualityWords[] = {
+    {"maj13",
+     [](ChordParts& p) {
+         majorSeventh(p);
+         thirteenth(p);
+     }},
+    {"maj11",
+     [](ChordParts& p) {
+         majorSeventh(p);
+         eleventh(p);
+     }},
+    {"maj9",
+     [](ChordParts& p) {
+         majorSeventh(p);
+         ninth(p);
+     }},
+    {"maj7", majorSeventh},
+    {"Maj7", majorSeventh},
+    {"\xCE\x94"
+     "7",
+     majorSeventh},             // Δ7
+    {"\xCE\x94", majorSeventh}, // Δ
+    {"M7", majorSeventh},
+    {"maj", [](ChordParts&) {}},
+    {"dim7", diminishedSeventh},
+    {"\xC2\xB0"
+     "7",
+     diminishedSeventh}, // °7
+    {"dim", diminished},
+    {"\xC2\xB0", diminished}, // °
+    {"\xC3\xB8"
+     "7",
+     halfDiminished},             // ø7
+    {"\xC3\xB8", halfDiminished}, // ø
+    {"aug", augmented},
+    {"+", augmented},
+    {"sus2", [](ChordParts& p) { p.third = 2; }},
+    {"sus4", [](ChordParts& p) { p.third = 5; }},
+    {"sus", [](ChordParts& p) { p.third = 5; }},
+    {"min", minor},
+    {"m", minor},
+    {"-", minor},
+    {"add2", [](ChordParts& p) { add(p, 2); }},
+    {"add4", [](ChordParts& p) { add(p, 5); }},
+    {"add9", [](ChordParts& p) { add(p, 14); }},
+    {"add11", [](ChordParts& p) { add(p, 17); }},
+    {"add13", [](ChordParts& p) { add(p, 21); }},
+    {"no3", [](ChordParts& p) { p.third = 0; }},
+    {"no5", [](ChordParts& p) { p.fifth = 0; }},
+    {"b5", [](ChordParts& p) { p.fifth = 6; }},
+    {"#5", [](ChordParts& p) { p.fifth = 8; }},
+    {"b9",
+     [](ChordParts& p) {
+         seventh(p);
+         add(p, 13);
+     }},
+    {"#9",
+     [](ChordParts& p) {
+         seventh(p);
+         add(p, 15);
+     }},
+    {"#11",
+     [](ChordParts& p) {
+         seventh(p);
+         add(p, 18);
+     }},
+    {"b13",
+     [](ChordParts& p) {
+         seventh(p);
+         add(p, 20);
+     }},
+    {"69",
+     [](ChordParts& p) {
+         add(p, 9);
+         add(p, 14);
+     }},
+    {"6/9",
+     [](ChordParts& p) {
+         add(p, 9);
+         add(p, 14);
+     }},
+    {"13", thirteenth},
+    {"11", eleventh},
+    {"9", ninth},
+    {"7", seventh},
+    {"6", [](ChordParts& p) { add(p, 9); }},
+    {"5", [](ChordParts& p) { p.power = true; }},
+    {"(", [](ChordParts&) {}},
+    {")", [](ChordParts&) {}},
+    {",", [](ChordParts&) {}},
+    {" ", [](ChordParts&) {}},
+};
+
+const QualityWord* longestWordAt(std::string_view text) {
+    const QualityWord* best = nullptr;
+    for (const QualityWord& word : kQualityWords) {
+        if (text.substr(0, word.text.size()) == word.text &&
+            (best == nullptr || word.text.size() > best->text.size())) {
+            best = &word;
+        }
+    }
+    return best;
+}
+
+std::vector<int> intervalsOf(const ChordParts& p) {
+    std::vector<int> intervals{0};
+    if (p.power) {
+        intervals.push_back(7);
+        return intervals;
+    }
+    for (int part : {p.third, p.fifth, p.seventh}) {
+        if (part != 0) {
+            intervals.push_back(part);
+        }
+    }
+    intervals.insert(intervals.end(), p.more.begin(), p.more.end());
+    // An altered fifth or ninth replaces the plain one.
+    auto has = [&](int i) { return std::find(p.more.begin(), p.more.end(), i) != p.more.end(); };
+    if (has(13) || has(15)) {
+        intervals.erase(std::remove(intervals.begin(), intervals.end(), 14), intervals.end());
+    }
+    std::sort(intervals.begin(), intervals.end());
+    intervals.erase(std::unique(intervals.begin(), intervals.end()), intervals.end());
+    return intervals;
+}
+
+} // namespace
+
+int chordRootPitch(std::string_view name) {
+    int pitch = 0;
+    return !name.empty() && readRoot(name, pitch) == name.size() ? pitch : -1;
+}
+
+ChordSymbolReading readChordSymbol(std::string_view text) {
+    ChordSymbolReading reading;
+    ChordSymbol& chord = reading.chord;
+    chord.intervals = {0, 4, 7};
+    if (text == "N.C." || text == "NC") {
+        chord.noChord = true;
+        chord.intervals.clear();
+        return reading;
+    }
+    if (text.size() > kLongestChordSymbol) {
+        reading.problem = "a chord symbol has at most 40 characters";
+        return reading;
+    }
+    const std::size_t rootLength = readRoot(text, chord.root);
+    if (rootLength == 0) {
+        reading.problem = "a chord symbol starts with its root, a letter from A to G";
+        return reading;
+    }
+    chord.bass = chord.root;
+    ChordParts parts;
+    std::size_t at = rootLength;
+    while (at < text.size()) {
+        const std::string_view rest = text.substr(at);
+        if (rest[0] == '/') {
+            const int bass = chordRootPitch(rest.substr(1));
+            if (bass < 0) {
+                reading.problem = "a slash bass is one note name, as in C/E";
+                reading.problemAt = at;
+                return reading;
+            }
+            chord.bass = bass;
+            break;
+        }
+        const QualityWord* word = longestWordAt(rest);
+        if (word == nullptr) {
+            reading.problem = "'" + std::string(rest) + "' is not part of a chord symbol";
+            reading.problemAt = at;
+            return reading;
+        }
+        word->apply(parts);
+        at += word->text.size();
+    }
+    chord.intervals = intervalsOf(parts);
+    return reading;
+}
+
+std::vector<int> voiceChord(const ChordSymbol& chord, int low, const std::vector<int>& previous) {
+    std::vector<int> classes;
+    for (int interval : chord.intervals) {
+        const int pc = (chord.root + interval) % 12;
+        if (std::find(classes.begin(), classes.end(), pc) == classes.end()) {
+            classes.push_back(pc);
+        }
+    }
+    // Each inversion: one of the chord's notes lowest, the others stacked
+    // above it in the order of the circle from it.
+    std::vector<int> best;
+    long bestCost = 0;
+    std::vector<int> sorted = classes;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t first = 0; first < sorted.size(); ++first) {
+        std::vector<int> keys;
+        int key = low + ((sorted[first] - low) % 12 + 12) % 12;
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            const int pc = sorted[(first + i) % sorted.size()];
+            while (key % 12 != pc) {
+                ++key;
+            }
+            keys.push_back(key);
+        }
+        long cost = 0;
+        if (previous.empty()) {
+            cost = keys.front() % 12 == chord.root ? 0 : 1;
+        } else {
+            for (int k : keys) {
+                int nearest = 128;
+                for (int p : previous) {
+                    nearest = std::min(nearest, std::abs(k - p));
+                }
+                cost += nearest;
+            }
+        }
+        if (best.empty() || cost < bestCost) {
+            best = keys;
+            bestCost = cost;
+        }
+    }
+    return best;
+}
+
+int bassKey(const ChordSymbol& chord, int low) {
+    return low + ((chord.bass - low) % 12 + 12) % 12;
+}
