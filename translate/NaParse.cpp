@@ -1,7 +1,7 @@
 #include "translate/NaParse.h"
 
+#include "expand/ScoreExpander.h"
 #include "reader/Reader.h"
-#include "translate/ScoreExpander.h"
 #include "translate/Translator.h"
 
 #include <cstring>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/MString.h"
+#include "expand/ArgumentValues.h"
 
-#include <cfloat>
 #include <cstdint>
 #include <string>
 
@@ -48,28 +48,6 @@ const TagRow& tagRow(const char* name);
 std::string nearestTagName(const char* name);
 
 namespace tagargs {
-
-// Arguments as the tags read them, numbered from 1. An argument of another
-// kind than the one asked for reads as the empty text or as 0.
-MString text(int n);
-int32_t integer(int n);
-// A decimal or an integer argument as a number.
-double number(int n);
-
-// v in single precision; a value beyond its range becomes the largest float
-// of its sign, where a plain conversion would be undefined.
-inline float singlePrecision(double v) {
-    if (v > FLT_MAX)
-        return FLT_MAX;
-    if (v < -FLT_MAX)
-        return -FLT_MAX;
-    return static_cast<float>(v);
-}
-
-// strtol(text, base 10) of the text from position pos on, with 32-bit
-// values: a number beyond them reads as the nearest 32-bit value, as strtol
-// gives it with a 32-bit long. 0 when pos lies beyond the text.
-int32_t integerFrom(const MString& text, unsigned long pos);
 
 // The tempo in quarter notes per minute of a tempo text "x/y=n"
 // ((x * 4 * n) / y). False, with a message on the log, when the text gives

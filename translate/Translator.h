@@ -8,7 +8,7 @@
 // which keeps the track within what a MIDI file can hold.
 #pragma once
 
-#include "reader/TranslatorInterface.h"
+#include "expand/ExpansionTarget.h"
 #include "translate/TranslatorState.h"
 
 #include <cstddef>
@@ -18,7 +18,7 @@
 class MidiMessage;
 class MidiNoteOn;
 
-class MidiTranslator : public TranslatorInterface {
+class MidiTranslator : public ExpansionTarget {
 public:
     MidiTranslator();
 
@@ -77,7 +77,14 @@ public:
     std::size_t takeMark() const { return state_.writer.size(); }
 
     // Writes text to the log stream (when there is one).
-    void logText(const char* text);
+    void logText(const char* text) override;
+
+    // What the expander asks: each note's text when a source map is kept,
+    // and the events the conversion holds against its limit.
+    bool keepsNoteSources() const override { return state_.sourceMap != nullptr; }
+    void setNoteSource(const SourceSpan& source) override { state_.noteSource = source; }
+    uint64_t eventsHeld() const override { return state_.writer.eventsInMemory(); }
+    uint64_t eventLimit() const override { return TrackWriter::kMaxScoreEvents; }
     // 60000000 / quartersPerMinute, the length of a quarter note in
     // microseconds; a tempo of 0 gives the slowest tempo a MIDI file can
     // state (0xFFFFFF).

@@ -7,9 +7,10 @@
 //   \play<"name">            ... and played again here
 //   \pass<1,3>( ... )        music played only on these passes of a repeat
 //
-// It sits between the reader and the MidiTranslator and passes every other
-// action on unchanged, so a score without these tags is translated exactly
-// as without it. Music that is played again (a motif, the later passes of a
+// It sits between the reader and its target (an ExpansionTarget: the MIDI
+// translator, or a score model for notation) and passes every other action
+// on unchanged, so a score without these tags is translated exactly as
+// without it. Music that is played again (a motif, the later passes of a
 // repeat with endings) is replayed as the reader's actions: the notes are
 // translated anew with the tempo, loudness, transposition and articulation
 // in force where they sound. The reader's clock knows nothing of replayed or
@@ -17,8 +18,14 @@
 // what it inserted or left out.
 //
 // The expander lives for one conversion: its state is made fresh with it.
+//
+// A target that writes notation rather than sound may ask (Options) for the
+// repeats and their endings to be passed on as the tags they are, for volta
+// brackets, and for swing to be passed on as a tag too; motifs are always
+// written out and transposition always applied.
 #pragma once
 
+#include "expand/ExpansionTarget.h"
 #include "reader/Fraction.h"
 #include "reader/ScoreReader.h"
 #include "reader/TranslatorInterface.h"
@@ -28,15 +35,24 @@
 #include <string>
 #include <vector>
 
-class MidiTranslator;
-
 class ScoreExpander : public TranslatorInterface {
 public:
     // The names of the tags the expander handles itself, with their
     // backslashes; an empty name ends the list.
     static const char* const kTagNames[];
 
-    explicit ScoreExpander(MidiTranslator& translator);
+    struct Options {
+        // \repeatBegin, \repeatEnd and \pass are carried out: each pass of a
+        // repeat with endings is played in turn. Off: they reach the target
+        // as tags, the music between them once, as written.
+        bool writeOutRepeats = true;
+        // \swing moves the notes. Off: the \swing tag reaches the target and
+        // the notes keep their written times.
+        bool applySwing = true;
+    };
+
+    explicit ScoreExpander(ExpansionTarget& target) : ScoreExpander(target, Options{}) {}
+    ScoreExpander(ExpansionTarget& target, Options options);
 
     void beginScore() override;
     void endScore() override;
@@ -135,11 +151,13 @@ private:
 
     Fraction shifted(int32_t num, int32_t den, const Context& c) const;
     bool muted() const;
-    // Both write on the translator's log; fail then ends the conversion.
+    // Both write on the target's log; fail then ends the conversion.
     [[noreturn]] void fail(const std::string& message) const;
     void warn(const std::string& message) const;
 
-    MidiTranslator& translator_;
+    ExpansionTarget& target_;
+    Options options_;
+    bool keepSources_ = false; // the target wants each note's text
     Context live_;
     std::vector<OpenTag> open_;
     std::vector<Action> recorded_;

@@ -1,9 +1,8 @@
-#include "translate/ScoreExpander.h"
+#include "expand/ScoreExpander.h"
 
 #include "base/Exception.h"
+#include "expand/ArgumentValues.h"
 #include "reader/Reader.h"
-#include "translate/TagActions.h"
-#include "translate/Translator.h"
 
 #include <algorithm>
 #include <climits>
@@ -79,18 +78,20 @@ uint64_t saturatingAdd(uint64_t a, uint64_t b) {
 
 } // namespace
 
-ScoreExpander::ScoreExpander(MidiTranslator& translator) : translator_(translator) {}
+ScoreExpander::ScoreExpander(ExpansionTarget& target, Options options)
+    : target_(target), options_(options), keepSources_(target.keepsNoteSources()) {}
 
 // ---------------------------------------------------------------------------
 // The reader's actions: recorded while music may be played again, then
 // handled.
 
 void ScoreExpander::beginScore() {
-    translator_.beginScore();
+    keepSources_ = target_.keepsNoteSources();
+    target_.beginScore();
 }
 
 void ScoreExpander::endScore() {
-    translator_.endScore();
+    target_.endScore();
 }
 
 void ScoreExpander::beginSequence() {
@@ -105,11 +106,11 @@ void ScoreExpander::beginSequence() {
     swingSteps_ = kSwingSteps / 2;
     ornamentDepth_ = 0;
     mutedRanges_ = 0;
-    translator_.beginSequence();
+    target_.beginSequence();
 }
 
 void ScoreExpander::endSequence() {
-    translator_.endSequence();
+    target_.endSequence();
 }
 
 void ScoreExpander::addNote(int noteName, int octave, int accidentals, int32_t durNum,
@@ -118,10 +119,9 @@ void ScoreExpander::addNote(int noteName, int octave, int accidentals, int32_t d
     // note goes on as it is.
     if (!recording() && mutedRanges_ == 0 && transpose_ == 0 && swingLength_.num == 0 &&
         live_.shift.num == 0) {
-        TranslatorState& s = translator_.state();
-        if (s.sourceMap) // only a conversion that keeps a source map asks where notes stand
-            s.noteSource = noteSource();
-        translator_.addNote(noteName, octave, accidentals, durNum, durDen, dots, timeNum, timeDen);
+        if (keepSources_) // only a target that keeps them asks where notes stand
+            target_.setNoteSource(noteSource());
+        target_.addNote(noteName, octave, accidentals, durNum, durDen, dots, timeNum, timeDen);
         return;
     }
     const Action a =
@@ -222,9 +222,9 @@ void ScoreExpander::handleNote(const Action& a, Context& c) {
     const int shiftedAccidentals =
         static_cast<int>(std::clamp<int64_t>(accidentals, INT_MIN, INT_MAX));
     // A note played again comes from the text where it was written.
-    translator_.state().noteSource = a.source;
-    translator_.addNote(a.v[0], a.v[1], shiftedAccidentals, durNum, durDen, dotsPassed, at.num,
-                        at.den);
+    if (keepSources_)
+        target_.setNoteSource(a.source);
+    target_.addNote(a.v[0], a.v[1], shiftedAccidentals, durNum, durDen, dotsPassed, at.num, at.den);
 }
 
 // Swing moves the second half of each pair of swing lengths (the off-beat
@@ -272,6 +272,10 @@ void ScoreExpander::handleBegin(const Action& a, Context& c) {
     for (std::size_t i = 0; *kTagNames[i] != '\0'; ++i)
         if (name == kTagNames[i])
             tag.own = static_cast<Own>(i + 1);
+    // A target that writes repeats or swing itself gets their tags.
+    if ((tag.own == Own::Pass && !options_.writeOutRepeats) ||
+        (tag.own == Own::Swing && !options_.applySwing))
+        tag.own = Own::None;
     tag.forwarded = tag.own == Own::None && !muted();
     tag.recordFrom = recorded_.empty() ? 0 : recorded_.size() - 1;
     if (tag.forwarded) {
@@ -279,9 +283,9 @@ void ScoreExpander::handleBegin(const Action& a, Context& c) {
             name == "\\trill" || name == "\\mord" || name == "\\turn" || name == "\\grace";
         if (tag.ornament)
             ++ornamentDepth_;
-        tag.repeatBegin = name == "\\repeatBegin";
-        tag.repeatEnd = name == "\\repeatEnd";
-        translator_.beginTag(name.c_str(), a.v[0], tag.mappedStart.num, tag.mappedStart.den);
+        tag.repeatBegin = options_.writeOutRepeats && name == "\\repeatBegin";
+        tag.repeatEnd = options_.writeOutRepeats && name == "\\repeatEnd";
+        target_.beginTag(name.c_str(), a.v[0], tag.mappedStart.num, tag.mappedStart.den);
     }
     open_.push_back(std::move(tag));
 }
@@ -311,7 +315,7 @@ void ScoreExpander::handleApply(const Action& a, Context& c) {
             repeat_ = Repeat{};
             repeat_.passes = argCount == 1 ? tagargs::integer(1) : 2;
         }
-        translator_.applyTag(argCount);
+        target_.applyTag(argCount);
     }
     if (c.replay)
         replaceArguments(liveArguments);
@@ -336,7 +340,7 @@ void ScoreExpander::handleEnd(const Action& a, Context& c) {
         --ornamentDepth_;
     const Fraction at = shifted(a.v[0], a.v[1], c);
     const Fraction last = a.v[3] != 0 ? shifted(a.v[2], a.v[3], c) : Fraction{a.v[2], a.v[3]};
-    translator_.endTag(at.num, at.den, last.num, last.den);
+    target_.endTag(at.num, at.den, last.num, last.den);
     if (c.replay)
         return;
     if (tag.repeatBegin) {
@@ -363,7 +367,7 @@ void ScoreExpander::markSectionEnd() {
     once[0].intValue = 1;
     std::vector<TagArgument> written = currentArguments();
     replaceArguments(std::move(once));
-    translator_.applyTag(1);
+    target_.applyTag(1);
     replaceArguments(std::move(written));
 }
 
@@ -511,11 +515,10 @@ uint64_t ScoreExpander::costOf(std::size_t first, std::size_t last) const {
 }
 
 void ScoreExpander::checkRoom(uint64_t cost, const char* what) {
-    const TranslatorState& s = translator_.state();
-    const uint64_t held = s.writer.eventsInMemory();
-    if (held > TrackWriter::kMaxScoreEvents || cost > TrackWriter::kMaxScoreEvents - held ||
-        saturatingAdd(replayedEvents_, cost) > TrackWriter::kMaxScoreEvents) {
-        translator_.logText(what);
+    const uint64_t held = target_.eventsHeld();
+    const uint64_t limit = target_.eventLimit();
+    if (held > limit || cost > limit - held || saturatingAdd(replayedEvents_, cost) > limit) {
+        target_.logText(what);
         throw Exception(ErrorId::TooLarge);
     }
     replayedEvents_ = saturatingAdd(replayedEvents_, cost);
@@ -566,9 +569,9 @@ void ScoreExpander::replayRepeat(const Repeat& section, std::size_t endAction, F
         // Each pass ends with the section's end mark, as a written-out
         // repeat does.
         const Fraction at = shifted(end.num, end.den, c);
-        translator_.beginTag("\\repeatEnd", 0, at.num, at.den);
+        target_.beginTag("\\repeatEnd", 0, at.num, at.den);
         markSectionEnd();
-        translator_.endTag(at.num, at.den, at.num, at.den);
+        target_.endTag(at.num, at.den, at.num, at.den);
     }
 }
 
@@ -609,9 +612,10 @@ Fraction ScoreExpander::replay(std::size_t first, std::size_t last, Fraction fro
 }
 
 void ScoreExpander::fail(const std::string& message) const {
-    tagwork::fail(translator_, message.c_str());
+    target_.logText(message.c_str());
+    throw Exception(ErrorId::TagArgument);
 }
 
 void ScoreExpander::warn(const std::string& message) const {
-    translator_.logText(message.c_str());
+    target_.logText(message.c_str());
 }
