@@ -3,6 +3,7 @@
 #include "base/Nearest.h"
 #include "reader/NoteNames.h"
 #include "reader/Reader.h"
+#include "theory/DrumNames.h"
 
 #include <cstring>
 #include <limits>
@@ -75,6 +76,9 @@ std::string nearestSpelling(const std::string& word) {
 
 std::string unknownNoteHint(const char* text) {
     const std::string word = text;
+    if (drumKey(word) >= 0) {
+        return "'" + word + "' is a drum name: drum names are read inside \\drums( ... )";
+    }
     const std::string spelling = nearestSpelling(word);
     if (!spelling.empty()) {
         return "'" + word + "' is not a note name: did you mean '" + spelling + "'?";
@@ -134,6 +138,7 @@ void ScoreReader::onSequenceStart() {
     dots_ = 0;
     multiplierGiven_ = false;
     bar_ = BarState();
+    drums_ = DrumState();
     meter_ = openingMeter_;
     translator_->beginSequence();
 }
@@ -152,6 +157,15 @@ void ScoreReader::onSequenceEnd() {
 
 void ScoreReader::onNoteName(const char* text, ScorePlace place) {
     notePlace_ = place;
+    // A pitch name in a drum part is the key it names, as in any part.
+    drums_.note = drums_.active() && findNoteName(text, std::strlen(text)) == kNoNote;
+    if (drums_.note) {
+        drums_.name = text;
+        drums_.number = -1;
+        noteName_ = 0;
+        accidentals_ = 0;
+        return;
+    }
     noteName_ = noteNameIndex(text);
     accidentals_ = 0;
 }
@@ -165,6 +179,10 @@ void ScoreReader::onAccidental(int step) {
 }
 
 void ScoreReader::onOctave(int32_t n) {
+    if (drums_.note) {
+        drums_.number = n;
+        return;
+    }
     octave_ = n;
 }
 
@@ -190,6 +208,7 @@ void ScoreReader::onDots(int n) {
 
 void ScoreReader::onPlainNote(const PlainNote& note, ScorePlace place) {
     notePlace_ = place;
+    drums_.note = false;
     noteName_ = note.name;
     accidentals_ = note.accidentals;
     if (note.parts & PlainNote::kOctave) {
@@ -204,8 +223,34 @@ void ScoreReader::onPlainNote(const PlainNote& note, ScorePlace place) {
 }
 
 void ScoreReader::addCurrentNote() {
+    if (drums_.note) {
+        // Octave 1 holds middle c, key 60.
+        const int key = drumKey();
+        const int name = key < 0 ? -1 : key % 12;
+        translator_->addNote(name, key / 12 - 4, accidentals_, multiplier_, divisor_, dots_,
+                             time_.num, time_.den);
+        return;
+    }
     translator_->addNote(noteName_, octave_, accidentals_, multiplier_, divisor_, dots_, time_.num,
                          time_.den);
+}
+
+int ScoreReader::drumKey() {
+    std::string name = drums_.name;
+    if (drums_.number >= 0) {
+        name += std::to_string(drums_.number);
+    }
+    const int key = ::drumKey(name);
+    if (key < 0) {
+        const std::string_view nearest = nearestDrumName(name);
+        const std::string hint =
+            "'" + name + "' is not a drum name: " +
+            (nearest.empty() ? std::string("the guide's drum table lists them (bd sn hh ohh ph "
+                                           "crash ride tom1 ... tom6 clap cow tamb ...)")
+                             : "did you mean '" + std::string(nearest) + "'?");
+        reportError("Unknown notename, replaced by rest.", hint.c_str());
+    }
+    return key;
 }
 
 void ScoreReader::advanceTime(const Length& length) {
@@ -410,15 +455,32 @@ void ScoreReader::onChordEnd() {
 
 void ScoreReader::onTagName(const char* text, int32_t number, ScorePlace place) {
     tagPlace_ = place;
+    drums_.openTags.push_back(time_);
+    drums_.drumTags.push_back(std::strcmp(text, "\\drums") == 0);
     arguments_.clear();
     translator_->beginTag(text, number, time_.num, time_.den);
 }
 
 void ScoreReader::onTagArguments() {
+    if (!drums_.drumTags.empty() && drums_.drumTags.back()) {
+        ++drums_.depth;
+    }
     translator_->applyTag(argumentCount());
 }
 
 void ScoreReader::onTagEnd() {
+    // A \drums range that took no time is a setting for the rest of the
+    // sequence, as other ranges without notes are.
+    if (!drums_.drumTags.empty()) {
+        if (drums_.drumTags.back()) {
+            --drums_.depth;
+            const Fraction& start = drums_.openTags.back();
+            drums_.rest =
+                drums_.rest || compareFractions(start.num, start.den, time_.num, time_.den) == 0;
+        }
+        drums_.drumTags.pop_back();
+        drums_.openTags.pop_back();
+    }
     translator_->endTag(time_.num, time_.den, lastEventTime_.num, lastEventTime_.den);
     arguments_.clear();
 }

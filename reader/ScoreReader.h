@@ -94,6 +94,24 @@ private:
     void checkSequenceEnds();
     // noteLength of the current multiplier, divisor and dots.
     const Length& currentLength();
+    // The key of the drum named by the note being read, or -1 with a message.
+    int drumKey();
+
+    // Drum parts: inside a \drums range (or after a \drums without one, to
+    // the end of the sequence) note names are General MIDI drum names, and
+    // the number after a name picks one of a numbered set (tom1 ... tom6), so
+    // it never becomes the octave of the notes around the part.
+    struct DrumState {
+        std::vector<Fraction> openTags; // the start of each open tag, marked
+        std::vector<bool> drumTags;     // ... whether it is a \drums tag
+        int depth = 0;                  // \drums ranges open
+        bool rest = false;              // the rest of the sequence is drums
+        bool note = false;              // the note being read has a drum name
+        std::string name;
+        int32_t number = -1; // written after the name, or -1
+        bool active() const { return depth > 0 || rest; }
+    };
+    DrumState drums_;
 
     TranslatorInterface* translator_ = nullptr;
     int noteName_ = -1;

@@ -67,9 +67,12 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     // 0) only moves the clock; a waiting ornament stays for the next note.
     if (noteName == -1 || s.cueActive || durDen == 0)
         return;
-    hintKeySignature(s, noteName, accidentals);
+    const bool drum = s.drumParts > 0;
+    if (!drum)
+        hintKeySignature(s, noteName, accidentals);
 
-    const int64_t key = 48 + 12 * (int64_t(octave) + s.octaveShift) + noteName + accidentals;
+    const int64_t key =
+        48 + 12 * (int64_t(octave) + (drum ? 0 : s.octaveShift)) + noteName + accidentals;
     if (key < 0 || key > 127)
         throw Exception(ErrorId::Key);
 

@@ -204,6 +204,25 @@ void endAlter(MidiTranslator& t, const TagRecord& tag, ScoreTime end) {
     t.writeNow(std::move(bend));
 }
 
+// A drum part plays on channel 10 (9 counting from 0), whatever channel the
+// sequence has; the other sequences keep theirs.
+constexpr uint8_t kDrumChannel = 9;
+
+void startDrums(MidiTranslator& t, TagRecord& tag, int) {
+    TranslatorState& s = t.state();
+    tag.intValue = s.currentChannel;
+    s.currentChannel = kDrumChannel;
+    ++s.drumParts;
+}
+
+void endDrums(MidiTranslator& t, const TagRecord& tag, ScoreTime end) {
+    if (!rangeHasLength(tag, end))
+        return;
+    TranslatorState& s = t.state();
+    s.currentChannel = static_cast<uint8_t>(tag.intValue);
+    --s.drumParts;
+}
+
 void startTie(MidiTranslator& t, TagRecord&, int) {
     t.state().tieActive = true;
 }
@@ -359,6 +378,7 @@ const TagRow kTagTable[] = {
     {"\\staff", {0, nullptr, "*ii"}, startStaff, nullptr},
     {"\\alter", {1, "Missing option for '\\alter<f>'\n", "n"}, startAlter, endAlter},
     {"\\tie", none, startTie, endTie},
+    {"\\drums", none, startDrums, endDrums},
     {"\\stacc", none, startStaccato, endDurationFactor},
     {"\\accent", none, startAccent, endVelocityFactor},
     {"\\marcato", none, startMarcato, endVelocityFactor},

@@ -65,6 +65,9 @@ struct SequenceState {
     float durationFactor = 0.0f;
     float velocityFactor = 1.0f;
     int32_t octaveShift = 0;
+    // \drums ranges open; one more for a \drums that holds to the end of
+    // the sequence. Their keys are instruments, never shifted.
+    int32_t drumParts = 0;
     int32_t pitchBendValue = 8192;
     bool tieActive = false;
     // The note-offs held back while a tie is open, one for each key the tie
