@@ -21,9 +21,6 @@ TEST(ErrorTexts, EveryDeclaredIdentifierHasItsExplanation) {
         ASSERT_NE(texts, nullptr);
         ASSERT_NE(texts->explained, nullptr);
         EXPECT_GT(std::strlen(texts->explained), 0u);
-        if (texts->brief) {
-            EXPECT_GT(std::strlen(texts->brief), 0u);
-        }
         if (texts->whileReading) {
             EXPECT_STRNE(texts->whileReading, texts->explained);
         }

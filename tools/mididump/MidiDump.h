@@ -9,11 +9,6 @@
 #include <cstdio>
 #include <string>
 
-// One event without its times, e.g. "note-on ch=0 key=60 vel=101".
-std::string describeEvent(const MidiMessage& m);
-// What went wrong, in words, for a failure identifier met while reading.
-std::string describeReadFailure(unsigned long id);
-
 // The whole program (see docs/mididump.md):
 //   mididump file.mid                 the listing on out; 0, or 1 when unreadable
 //   mididump --check file.mid         the lint report on out; 0 clean or only

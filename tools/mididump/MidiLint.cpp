@@ -1,7 +1,7 @@
 #include "tools/mididump/MidiLint.h"
 
 #include "base/Format.h"
-#include "tools/mididump/MidiDump.h"
+#include "tools/mididump/EventText.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "base/Exception.h"
 #include "io/ByteFileIO.h"
-#include "tools/mididump/MidiDump.h"
+#include "tools/mididump/EventText.h"
 
 #include <new>
 

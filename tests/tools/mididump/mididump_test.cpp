@@ -1,5 +1,7 @@
 // The mididump program, run as a binary on files written by the MIDI classes
 // and on broken files.
+#include "base/ErrorId.h"
+#include "tools/mididump/EventText.h"
 #include "tools/mididump/MidiDump.h"
 
 #include "support/MidiBuilder.h"
@@ -9,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -149,6 +152,23 @@ TEST(Mididump, UnreadableFilesNameTheFailure) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind("usage: mididump file.mid ", 0), 0u) << r.err;
     }
+}
+
+TEST(Mididump, ReadFailuresHaveTheirOwnWords) {
+    // The first row, the last, a middle one, and identifiers without words
+    // of their own.
+    const std::pair<ErrorId, const char*> cases[] = {
+        {ErrorId::CannotOpen, "cannot open the file"},
+        {ErrorId::PitchBend, "data byte out of range"},
+        {ErrorId::NoTrackHeader, "track chunk expected"},
+        {ErrorId::TimeCodeDivision, "time-code division not supported"},
+        {ErrorId::NotOpen, "read failure"},
+        {ErrorId::TagArgument, "read failure"},
+    };
+    for (const auto& [id, words] : cases)
+        EXPECT_EQ(describeReadFailure(static_cast<unsigned long>(id)), words)
+            << static_cast<unsigned long>(id);
+    EXPECT_EQ(describeReadFailure(9999), "read failure");
 }
 
 TEST(Mididump, OddMetaEventsFallBackToBytes) {
