@@ -24,6 +24,11 @@ public:
     JsonWriter& null();
 
     const std::string& text() const { return text_; }
+    // The text written, handed over: the writer is empty afterwards.
+    std::string takeText() { return std::move(text_); }
+    // Room for a text of about that many bytes, so that a long answer is
+    // not copied as it grows.
+    void reserve(size_t bytes) { text_.reserve(bytes); }
 
 private:
     // Before every value: the comma that separates it from the one before.

@@ -249,11 +249,27 @@ void writeEventLists(JsonWriter& w, const Midi& midi) {
     w.endArray().key("lengthTicks").value(length);
 }
 
-constexpr const char* kOutOfMemoryAnswer =
-    "{\"status\":1,\"stdout\":\"\",\"log\":\"out of memory\\n\",\"diagnostics\":[{\"line\":0,"
-    "\"char\":0,\"length\":0,\"severity\":\"error\",\"message\":\"out of memory\",\"hint\":\"\"}],"
-    "\"division\":0,\"format\":1,\"tracks\":[],\"notes\":[],\"tempos\":[],\"timeSignatures\":[],"
-    "\"programs\":[],\"pitchBends\":[],\"lengthTicks\":0}";
+// The answer of a conversion that made no file, with one error: the same
+// members as every answer, the division and format the settings asked for.
+std::string failureJson(const std::string& message, int division, int format) {
+    JsonWriter w;
+    w.beginObject().key("status").value(1).key("stdout").value("");
+    w.key("log").value(message + "\n");
+    Diagnostic d;
+    d.message = message;
+    writeDiagnostics(w, {d});
+    w.key("division").value(division).key("format").value(format);
+    for (const char* list :
+         {"tracks", "notes", "tempos", "timeSignatures", "programs", "pitchBends"}) {
+        w.key(list).beginArray().endArray();
+    }
+    w.key("lengthTicks").value(0).endObject();
+    return w.takeText();
+}
+
+// An answer takes about this many bytes for each note, most of it the
+// note's members.
+constexpr size_t kAnswerBytesPerNote = 128;
 
 } // namespace
 
@@ -320,6 +336,11 @@ TextPlaces::Place TextPlaces::at(uint32_t readerOffset) const {
 std::string resultJson(const EmbeddedConversion& result, const std::string& score) {
     const TextPlaces places(score);
     JsonWriter w;
+    size_t notes = 0;
+    for (const std::vector<SourceSpan>& track : result.noteSources) {
+        notes += track.size();
+    }
+    w.reserve(4096 + result.log.size() + result.printed.size() + notes * kAnswerBytesPerNote);
     w.beginObject();
     w.key("status").value(result.status);
     w.key("stdout").value(result.printed);
@@ -331,12 +352,25 @@ std::string resultJson(const EmbeddedConversion& result, const std::string& scor
     writeNotes(w, result, places);
     writeEventLists(w, result.midi);
     w.endObject();
-    return w.text();
+    return w.takeText();
+}
+
+std::string scoreTooLong(size_t bytes) {
+    return "the score is " + std::to_string(bytes) + " bytes long, more than the " +
+           std::to_string(kMaxPageScoreBytes) +
+           " the page converts; convert it with tsn2midi on the command line";
 }
 
 WebConversion convertForPage(const std::string& score, const std::string& settingsJson) {
     WebConversion answer;
+    // What the settings asked for, kept for an answer without a file.
+    int division = 0;
+    int format = 1;
     try {
+        if (score.size() > kMaxPageScoreBytes) {
+            answer.json = failureJson(scoreTooLong(score.size()), division, format);
+            return answer;
+        }
         std::vector<std::string> options;
         std::string error;
         EmbeddedConversion result;
@@ -349,11 +383,17 @@ WebConversion convertForPage(const std::string& score, const std::string& settin
             d.message = error;
             result.diagnostics.push_back(d);
         }
+        division = result.midi.division();
+        format = result.midi.format();
         answer.json = resultJson(result, score);
         answer.midi = std::move(result.midiBytes);
     } catch (const std::bad_alloc&) {
         answer = WebConversion();
-        answer.json = kOutOfMemoryAnswer;
+        try {
+            answer.json = failureJson(kOutOfMemory, division, format);
+        } catch (const std::bad_alloc&) {
+            answer.json = "{\"status\":1,\"log\":\"out of memory\\n\"}";
+        }
     }
     // The file's messages are gone with the result: their blocks go back to
     // the heap for whatever the next conversion needs.

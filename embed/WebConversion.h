@@ -22,6 +22,14 @@
 bool settingsToOptions(const std::string& settingsJson, std::vector<std::string>& options,
                        std::string& error);
 
+// The longest score the page converts, in bytes of UTF-8. Beyond it a
+// conversion would outgrow the module's memory or the page's patience; the
+// answer is the message of scoreTooLong without converting.
+constexpr size_t kMaxPageScoreBytes = size_t(1) << 20;
+
+// "the score is <bytes> bytes long, more than ..." for a score over the limit.
+std::string scoreTooLong(size_t bytes);
+
 struct WebConversion {
     std::string json;
     std::vector<unsigned char> midi;
@@ -29,7 +37,8 @@ struct WebConversion {
 
 // Converts score with the settings. Never throws: exhausted memory, also
 // while the answer is put together, gives a short answer with status 1 and
-// the message "out of memory".
+// the message "out of memory"; a score longer than kMaxPageScoreBytes gets
+// the answer of scoreTooLong.
 WebConversion convertForPage(const std::string& score, const std::string& settingsJson);
 
 // A MIDI file's bytes back to a TSN score, as midi2tsn writes it with its

@@ -13,7 +13,9 @@ WebConversion lastConversion;
 
 extern "C" {
 
-// The score's UTF-8 text and the settings as JSON in; the result as JSON.
+// The score's UTF-8 text and the settings as JSON in, both closed by a NUL
+// (the page copies them into the heap: a long score does not fit on the
+// stack); the result as JSON.
 const char* tsn_convert(const char* score, const char* settingsJson) {
     lastConversion = WebConversion();
     lastConversion = convertForPage(score ? score : "", settingsJson ? settingsJson : "");
@@ -36,6 +38,11 @@ const char* tsn_midi_to_tsn(const unsigned char* bytes, int size) {
     answer = std::string();
     answer = midiToTsnJson(bytes, size > 0 && bytes ? static_cast<size_t>(size) : 0);
     return answer.c_str();
+}
+
+// The longest score tsn_convert converts, in bytes of UTF-8.
+int tsn_max_score_bytes(void) {
+    return static_cast<int>(kMaxPageScoreBytes);
 }
 
 const char* tsn_version(void) {

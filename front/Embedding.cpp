@@ -260,6 +260,9 @@ EmbeddedConversion convertText(const std::string& score, const std::vector<std::
     std::vector<MessageRecord> logRecords;
     const RecordsOfTheLog collecting(logRecords);
     std::string fatalMessage;
+    // A failed conversion still tells the file it would have made.
+    uint16_t division = ConversionSettings().ticksPerQuarterNote;
+    uint16_t format = 1;
     {
         platform::MemoryStream printed;
         std::FILE* out = printed.file();
@@ -275,6 +278,8 @@ EmbeddedConversion convertText(const std::string& score, const std::vector<std::
             }
             interpreter.interpretAll();
             checkSettings(settings);
+            division = settings.ticksPerQuarterNote;
+            format = settings.formatZero ? 0 : 1;
             const FileNames names = deriveFileNames(MString(name.c_str()));
             std::fprintf(out, "converting '%s' to '%s' ... \n", names.input.c_str(),
                          names.output.c_str());
@@ -305,6 +310,10 @@ EmbeddedConversion convertText(const std::string& score, const std::vector<std::
         result.midi = Midi();
         result.noteSources.clear();
         result.log += fatalMessage + "\n";
+    }
+    if (result.midiBytes.empty()) {
+        result.midi.setDivision(division);
+        result.midi.setFormat(format);
     }
     addPrintedDiagnostics(result.printed, result.diagnostics);
     addLogDiagnostics(result.log, logPlaces, logRecords, result.diagnostics);

@@ -13,31 +13,28 @@ import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
+import { bindModule } from '../../web/src/module.js';
+import { SCORE_LIMIT_BYTES, tooLongMessage } from '../../web/src/limits.js';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const wasmDir = process.env.TSN_WASM || path.join(repo, 'build-web/wasm');
 const tsn2midi = process.env.TSN2MIDI || path.join(repo, 'build/tsn2midi');
 const midi2tsn = process.env.MIDI2TSN || path.join(path.dirname(tsn2midi), 'midi2tsn');
 
-async function loadConverter() {
+async function loadModule() {
   const createTsnModule = createRequire(import.meta.url)(path.join(wasmDir, 'tsn.js'));
   // Handing the bytes over spares node a fetch of a file path.
-  const module = await createTsnModule({ wasmBinary: fs.readFileSync(path.join(wasmDir, 'tsn.wasm')) });
-  const convert = module.cwrap('tsn_convert', 'string', ['string', 'string']);
+  return createTsnModule({ wasmBinary: fs.readFileSync(path.join(wasmDir, 'tsn.wasm')) });
+}
+
+// The module as the page's worker calls it.
+async function loadConverter() {
+  const api = bindModule(await loadModule());
   return {
-    midiToTsn(bytes) {
-      const ptr = module._malloc(bytes.length);
-      module.HEAPU8.set(bytes, ptr);
-      const answer = JSON.parse(module.UTF8ToString(module._tsn_midi_to_tsn(ptr, bytes.length)));
-      module._free(ptr);
-      return answer;
-    },
-    version: module.cwrap('tsn_version', 'string', []),
+    ...api,
     convert(text, settings) {
-      const result = JSON.parse(convert(text, JSON.stringify(settings)));
-      const size = module._tsn_midi_size();
-      const data = module._tsn_midi_data();
-      result.midi = Buffer.from(module.HEAPU8.slice(data, data + size));
+      const { result, midi } = api.convert(text, settings);
+      result.midi = Buffer.from(midi || []);
       return result;
     },
   };
@@ -100,8 +97,9 @@ test('hostile scores end with the converter\'s message and the module carries on
   const cases = [
     // More events than a MIDI track may hold: refused before it is built.
     ['[ \\repeatBegin c d e f g a h \\repeatEnd<100000000> ]', {}, /Repeat count too large/],
-    // Within the limits but beyond the module's 1 GB of memory.
-    ['[ \\repeatBegin c d e f g a h \\repeatEnd<4000000> ]', {}, /^out of memory\n$/],
+    // Within the limits but beyond the module's 1 GB of memory; the answer
+    // still names the division and format the settings asked for.
+    ['[ \\repeatBegin c d e f g a h \\repeatEnd<4000000> ]', { options: ['-st96', '-0'] }, /^out of memory\n$/],
     // A tremolo with a step of one tick over a very long note.
     ['[ \\trem<6291456>( c1*4096/4 ) ]', { options: ['-st480'] }, null],
   ];
@@ -112,6 +110,7 @@ test('hostile scores end with the converter\'s message and the module carries on
       assert.match(result.log, message, text);
       assert.ok(result.diagnostics.some((d) => d.severity === 'error'), text);
       assert.equal(result.midi.length, 0, text);
+      assert.deepEqual([result.division, result.format], settings.options ? [96, 0] : [2880, 1], text);
     } else {
       assert.equal(result.status, 0, text);
       assert.ok(result.notes.length > 1000000, text);
@@ -142,4 +141,35 @@ test('a MIDI file opens as the score midi2tsn writes for it', async () => {
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
+});
+
+test('a score at the page\'s limit converts, one byte more is refused with a message, and the module carries on', async () => {
+  const module = await loadModule();
+  const converter = bindModule(module);
+  assert.equal(converter.limitBytes(), SCORE_LIMIT_BYTES, 'the page and the module agree on the limit');
+  // As dense as a score gets: a note every second character.
+  const notes = '[ ' + 'c d e f '.repeat(SCORE_LIMIT_BYTES / 8);
+  const atLimit = notes.slice(0, SCORE_LIMIT_BYTES - 2) + ' ]';
+  assert.equal(atLimit.length, SCORE_LIMIT_BYTES);
+  const converted = converter.convert(atLimit, {});
+  assert.equal(converted.result.status, 0, converted.result.log);
+  assert.equal(converted.result.notes.length, (SCORE_LIMIT_BYTES - 4) / 2);
+  assert.ok(converted.midi.length > 0);
+
+  const over = `${atLimit} `;
+  const refused = converter.convert(over, {});
+  assert.equal(refused.result.status, 1);
+  assert.equal(refused.result.diagnostics[0].message, tooLongMessage(SCORE_LIMIT_BYTES + 1));
+  assert.equal(refused.midi, null);
+  // The module says the same to a caller that hands it the text directly.
+  const size = module.lengthBytesUTF8(over) + 1;
+  const ptr = module._malloc(size);
+  module.stringToUTF8(over, ptr, size);
+  const direct = JSON.parse(module.UTF8ToString(module._tsn_convert(ptr, 0)));
+  module._free(ptr);
+  assert.equal(direct.status, 1);
+  assert.equal(direct.log, `${tooLongMessage(SCORE_LIMIT_BYTES + 1)}\n`);
+
+  const after = converter.convert('[ c d e ]', {});
+  assert.deepEqual(after.result.notes.map((n) => n.key), [60, 62, 64]);
 });
