@@ -13,7 +13,8 @@ import examples from 'tsn-examples';
 import { tsnLanguage, tsnHighlight } from './tsn-language.js';
 import { layoutRoll } from './roll.js';
 import { buildSchedule, renderOffline, Player, RELEASE_MAX } from './synth.js';
-import { encodeShare, decodeShare } from './share.js';
+import { encodeShare, decodeShare, LinkTooLarge } from './share.js';
+import { SCORE_LIMIT_BYTES } from './limits.js';
 import { FIELDS, DEFAULT_SETTINGS, toOptions } from './settings.js';
 import { Converter } from './converter.js';
 import { byteMapper, diagnosticsOf } from './positions.js';
@@ -516,7 +517,15 @@ function openState(state) {
 }
 
 async function openFromAddress() {
-  const linked = await decodeShare(location.hash);
+  let linked;
+  try {
+    linked = await decodeShare(location.hash);
+  } catch (error) {
+    if (!(error instanceof LinkTooLarge)) throw error;
+    // Nothing of the link is opened; the text the user had stays as it was.
+    showNotice(`This link holds a score longer than the page converts (${SCORE_LIMIT_BYTES} bytes), so it was not opened. Your text is unchanged.`);
+    return false;
+  }
   if (!linked) return false;
   const saved = loadSaved();
   if (saved && saved.text !== linked.text && saved.text.trim() !== '') {

@@ -5,6 +5,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { encodeShare } from '../src/share.js';
+import { SCORE_LIMIT_BYTES, tooLongMessage } from '../src/limits.js';
 import { pageForTests, openPage, setScore, settle, midiNotes, repo, commandLine, rollNotes, TWO_VOICES } from './harness.mjs';
 
 const EXAMPLES = fs.readdirSync(path.join(repo, 'examples')).filter((f) => f.endsWith('.tsn')).sort();
@@ -104,6 +106,15 @@ describe('mistakes in the score', () => {
     await setScore(page, hostile);
     const items = await page.$$eval('#diagnostics li', (lis) => lis.map((li) => li.textContent).join('\n'));
     assert.match(items, expected);
+  });
+
+  it('refuses a score past the page\'s limit with its message, and converts the next one', async () => {
+    const text = `[ c1 d e ] (* ${'x'.repeat(SCORE_LIMIT_BYTES)} *)`;
+    await setScore(page, text);
+    const said = await page.$$eval('#diagnostics li', (lis) => lis.map((li) => li.textContent).join('\n'));
+    assert.ok(said.includes(tooLongMessage(text.length)), said);
+    await setScore(page, '[ c1 d e f ]');
+    assert.equal((await rollNotes(page)).length, 4);
   });
 
   it('restarts a converter that takes too long and converts again', async () => {
@@ -282,6 +293,20 @@ describe('keeping the score', () => {
     await fresh.click('#notice button');
     assert.equal(await fresh.evaluate(() => window.tsnPlayground.view.state.doc.toString()), '[ c1 d e ] (* my own work *)');
     await other.close();
+  });
+
+  it('refuses a link to a score past the limit and leaves the stored text as it was', async () => {
+    const own = '[ c1 e g ] (* mine *)';
+    await setScore(page, own);
+    await page.evaluate(() => window.tsnPlayground.saveNow());
+    const stored = await page.evaluate(() => localStorage.getItem('tsn-playground'));
+    const hash = await encodeShare({ text: 'c'.repeat(SCORE_LIMIT_BYTES + 1), settings: {} });
+    await page.evaluate((h) => { location.hash = h; }, hash);
+    await page.waitForFunction(() => !document.getElementById('notice').hidden);
+    assert.match(await page.$eval('#notice', (n) => n.textContent), /longer than the page converts.*not opened/);
+    assert.equal(await page.evaluate(() => window.tsnPlayground.view.state.doc.toString()), own);
+    assert.equal(await page.evaluate(() => localStorage.getItem('tsn-playground')), stored);
+    await page.click('#notice button');
   });
 
   it('keeps the text over a reload', async () => {

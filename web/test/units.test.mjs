@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { byteMapper, diagnosticsOf } from '../src/positions.js';
 import { TempoMap, buildSchedule } from '../src/synth.js';
 import { toOptions } from '../src/settings.js';
-import { encodeShare, decodeShare } from '../src/share.js';
+import { encodeShare, decodeShare, LinkTooLarge, SHARE_LIMIT_BYTES } from '../src/share.js';
+import { SCORE_LIMIT_BYTES, utf8Length } from '../src/limits.js';
 
 describe('places in the score', () => {
   it('turns UTF-8 byte offsets into string indices and back, past any kind of character', () => {
@@ -83,5 +84,26 @@ describe('shared links', () => {
     assert.deepEqual(await decodeShare('#' + hash), state);
     assert.equal(await decodeShare('#' + hash.slice(0, -10)), null);
     assert.equal(await decodeShare('#other'), null);
+  });
+
+  // A stranger's link: a tiny address that inflates far beyond any score is
+  // stopped while it inflates; a score one byte over the page's limit is
+  // refused whole, one at the limit opens.
+  for (const [name, text, refused] of [
+    ['a bomb of 100 MB of blanks, before it is inflated whole', ' '.repeat(100 * 1024 * 1024), `more than ${SHARE_LIMIT_BYTES} bytes`],
+    ['a score one byte over the limit', 'c'.repeat(SCORE_LIMIT_BYTES + 1), `a score of ${SCORE_LIMIT_BYTES + 1} bytes`],
+    ['a score at the limit, in letters of two bytes', 'ü'.repeat(SCORE_LIMIT_BYTES / 2), null],
+  ]) {
+    it(`${refused ? 'refuses' : 'opens'} ${name}`, async () => {
+      const hash = await encodeShare({ text, settings: {} });
+      if (refused) await assert.rejects(decodeShare(`#${hash}`), (e) => e instanceof LinkTooLarge && e.message === refused);
+      else assert.equal((await decodeShare(`#${hash}`)).text, text);
+    });
+  }
+});
+
+describe('the length of a score', () => {
+  it('counts bytes of UTF-8 as the module does', () => {
+    for (const t of ['', 'abc', 'aü€𝄞b', '\ud800x']) assert.equal(utf8Length(t), Buffer.byteLength(t, 'utf8'), t);
   });
 });
