@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -57,19 +58,24 @@ bool lengthFromText(const MString& text, Fraction& out) {
     return true;
 }
 
-ScoreExpander::Action noteAction(int noteName, int octave, int accidentals, int32_t durNum,
-                                 int32_t durDen, int dots, int32_t timeNum, int32_t timeDen) {
-    ScoreExpander::Action a;
-    a.kind = ScoreExpander::Action::Kind::Note;
-    const int32_t v[8] = {noteName, octave, accidentals, durNum, durDen, dots, timeNum, timeDen};
-    std::copy(v, v + 8, a.v);
-    a.source = noteSource();
-    return a;
-}
+// The arguments of a recorded tag in place of the reader's while the tag is
+// applied again, the reader's back afterwards, also when the tag fails.
+class InstalledArguments {
+public:
+    explicit InstalledArguments(std::vector<TagArgument> arguments) : saved_(currentArguments()) {
+        replaceArguments(std::move(arguments));
+    }
+    ~InstalledArguments() { replaceArguments(std::move(saved_)); }
+    InstalledArguments(const InstalledArguments&) = delete;
+    InstalledArguments& operator=(const InstalledArguments&) = delete;
 
-// The most events one recorded action can write; a repeat inside music that
+private:
+    std::vector<TagArgument> saved_;
+};
+
+// The most events one recorded call can write; a repeat inside music that
 // is played again is checked by the translator when it is written out.
-constexpr uint64_t kEventsPerAction = 3;
+constexpr uint64_t kEventsPerCall = 3;
 constexpr uint64_t kCostLimit = uint64_t(1) << 62;
 
 uint64_t saturatingAdd(uint64_t a, uint64_t b) {
@@ -124,71 +130,58 @@ void ScoreExpander::addNote(int noteName, int octave, int accidentals, int32_t d
         target_.addNote(noteName, octave, accidentals, durNum, durDen, dots, timeNum, timeDen);
         return;
     }
-    const Action a =
-        noteAction(noteName, octave, accidentals, durNum, durDen, dots, timeNum, timeDen);
+    const NoteCall note{noteName, octave, accidentals,        durNum,
+                        durDen,   dots,   {timeNum, timeDen}, noteSource()};
     if (recording())
-        record(a);
-    handle(a, live_);
+        record(note);
+    handleNote(note, live_);
 }
 
 void ScoreExpander::beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) {
-    Action a;
-    a.kind = Action::Kind::TagBegin;
-    a.v[0] = tagId;
-    a.v[1] = timeNum;
-    a.v[2] = timeDen;
-    a.name = name ? name : "";
+    TagBeginCall begin;
+    begin.name = name ? name : "";
+    begin.info = &tagInfo(begin.name);
+    begin.tagId = tagId;
+    begin.time = Fraction{timeNum, timeDen};
     if (recording())
-        record(a);
-    handle(a, live_);
+        record(begin);
+    handleBegin(begin, live_);
 }
 
 void ScoreExpander::applyTag(int argCount) {
-    Action a;
-    a.kind = Action::Kind::TagApply;
-    a.v[0] = argCount;
+    TagApplyCall apply;
+    apply.argCount = argCount;
     if (recording()) {
-        a.arguments = currentArguments();
-        record(a);
+        apply.arguments = currentArguments();
+        record(apply);
     }
-    handle(a, live_);
+    handleApply(apply, live_);
 }
 
 void ScoreExpander::endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) {
-    Action a;
-    a.kind = Action::Kind::TagEnd;
-    a.v[0] = timeNum;
-    a.v[1] = timeDen;
-    a.v[2] = lastNum;
-    a.v[3] = lastDen;
+    const TagEndCall end{{timeNum, timeDen}, {lastNum, lastDen}};
     if (recording())
-        record(a);
-    handle(a, live_);
+        record(end);
+    handleEnd(end, live_);
 }
 
 bool ScoreExpander::recording() const {
     return !defining_.empty() || repeat_.open;
 }
 
-void ScoreExpander::record(const Action& a) {
-    recorded_.push_back(a);
+void ScoreExpander::record(Call call) {
+    recorded_.push_back(std::move(call));
 }
 
-void ScoreExpander::handle(const Action& a, Context& c) {
-    switch (a.kind) {
-    case Action::Kind::Note:
-        handleNote(a, c);
-        break;
-    case Action::Kind::TagBegin:
-        handleBegin(a, c);
-        break;
-    case Action::Kind::TagApply:
-        handleApply(a, c);
-        break;
-    case Action::Kind::TagEnd:
-        handleEnd(a, c);
-        break;
-    }
+void ScoreExpander::handle(const Call& call, Context& c) {
+    if (const auto* note = std::get_if<NoteCall>(&call))
+        handleNote(*note, c);
+    else if (const auto* begin = std::get_if<TagBeginCall>(&call))
+        handleBegin(*begin, c);
+    else if (const auto* apply = std::get_if<TagApplyCall>(&call))
+        handleApply(*apply, c);
+    else
+        handleEnd(std::get<TagEndCall>(call), c);
 }
 
 bool ScoreExpander::muted() const {
@@ -207,24 +200,25 @@ Fraction ScoreExpander::shifted(int32_t num, int32_t den, const Context& c) cons
 // ---------------------------------------------------------------------------
 // Notes: transposed, and swung where a swing is in force.
 
-void ScoreExpander::handleNote(const Action& a, Context& c) {
+void ScoreExpander::handleNote(const NoteCall& note, Context& c) {
     if (muted())
         return;
-    int32_t durNum = a.v[3], durDen = a.v[4];
-    Fraction at = shifted(a.v[6], a.v[7], c);
+    int32_t durNum = note.durNum, durDen = note.durDen;
+    Fraction at = shifted(note.time.num, note.time.den, c);
 
-    int dotsPassed = a.v[5];
+    int dotsPassed = note.dots;
     if (swingLength_.num != 0 && ornamentDepth_ == 0 && durDen != 0 && at.den != 0)
         swing(at, durNum, durDen, dotsPassed);
 
     // Accidentals add semitones: the transposition is some more of them.
-    const int64_t accidentals = int64_t(a.v[2]) + transpose_;
+    const int64_t accidentals = int64_t(note.accidentals) + transpose_;
     const int shiftedAccidentals =
         static_cast<int>(std::clamp<int64_t>(accidentals, INT_MIN, INT_MAX));
     // A note played again comes from the text where it was written.
     if (keepSources_)
-        target_.setNoteSource(a.source);
-    target_.addNote(a.v[0], a.v[1], shiftedAccidentals, durNum, durDen, dotsPassed, at.num, at.den);
+        target_.setNoteSource(note.source);
+    target_.addNote(note.noteName, note.octave, shiftedAccidentals, durNum, durDen, dotsPassed,
+                    at.num, at.den);
 }
 
 // Swing moves the second half of each pair of swing lengths (the off-beat
@@ -260,52 +254,44 @@ void ScoreExpander::swing(Fraction& at, int32_t& durNum, int32_t& durDen, int& d
 // ---------------------------------------------------------------------------
 // Tags
 
-const char* const ScoreExpander::kTagNames[] = {"\\transpose", "\\swing", "\\motif",
-                                                "\\play",      "\\pass",  ""};
-
-void ScoreExpander::handleBegin(const Action& a, Context& c) {
+void ScoreExpander::handleBegin(const TagBeginCall& begin, Context& c) {
     OpenTag tag;
-    tag.start = Fraction{a.v[1], a.v[2]};
-    tag.mappedStart = shifted(a.v[1], a.v[2], c);
-    const std::string& name = a.name;
-    // kTagNames in the order of Own, after None.
-    for (std::size_t i = 0; *kTagNames[i] != '\0'; ++i)
-        if (name == kTagNames[i])
-            tag.own = static_cast<Own>(i + 1);
+    tag.start = begin.time;
+    tag.mappedStart = shifted(begin.time.num, begin.time.den, c);
+    const TagInfo& info = *begin.info;
+    if (info.has(kRoleExpander))
+        tag.own = info.tag;
     // A target that writes repeats or swing itself gets their tags.
-    if ((tag.own == Own::Pass && !options_.writeOutRepeats) ||
-        (tag.own == Own::Swing && !options_.applySwing))
-        tag.own = Own::None;
-    tag.forwarded = tag.own == Own::None && !muted();
+    if ((tag.own == Tag::Pass && !options_.writeOutRepeats) ||
+        (tag.own == Tag::Swing && !options_.applySwing))
+        tag.own = Tag::Unknown;
+    tag.forwarded = tag.own == Tag::Unknown && !muted();
     tag.recordFrom = recorded_.empty() ? 0 : recorded_.size() - 1;
     if (tag.forwarded) {
-        tag.ornament =
-            name == "\\trill" || name == "\\mord" || name == "\\turn" || name == "\\grace";
+        tag.ornament = info.has(kRoleOrnament);
         if (tag.ornament)
             ++ornamentDepth_;
-        tag.repeatBegin = options_.writeOutRepeats && name == "\\repeatBegin";
-        tag.repeatEnd = options_.writeOutRepeats && name == "\\repeatEnd";
-        target_.beginTag(name.c_str(), a.v[0], tag.mappedStart.num, tag.mappedStart.den);
+        tag.repeatBegin = options_.writeOutRepeats && info.has(kRoleRepeatBegin);
+        tag.repeatEnd = options_.writeOutRepeats && info.has(kRoleRepeatEnd);
+        target_.beginTag(begin.name.c_str(), begin.tagId, tag.mappedStart.num, tag.mappedStart.den);
     }
     open_.push_back(std::move(tag));
 }
 
-void ScoreExpander::handleApply(const Action& a, Context& c) {
+void ScoreExpander::handleApply(const TagApplyCall& apply, Context& c) {
     if (open_.empty() || muted())
         return;
     OpenTag& tag = open_.back();
-    const int argCount = a.v[0];
+    const int argCount = apply.argCount;
     // Music played again applies its tags with the arguments they were
     // written with.
-    std::vector<TagArgument> liveArguments;
-    if (c.replay) {
-        liveArguments = currentArguments();
-        replaceArguments(a.arguments);
-    }
-    if (tag.own != Own::None) {
+    std::optional<InstalledArguments> recordedArguments;
+    if (c.replay)
+        recordedArguments.emplace(apply.arguments);
+    if (tag.own != Tag::Unknown) {
         startOwn(tag, argCount, c);
     } else if (tag.repeatEnd && !c.replay && repeat_.open && repeat_.hasEndings) {
-        // A repeat with endings is played again from its actions (below, at
+        // A repeat with endings is played again from its calls (below, at
         // the end of this tag); the translator only marks the section's end.
         repeat_.passes = argCount == 1 ? tagargs::integer(1) : repeat_.passes;
         markSectionEnd();
@@ -317,19 +303,17 @@ void ScoreExpander::handleApply(const Action& a, Context& c) {
         }
         target_.applyTag(argCount);
     }
-    if (c.replay)
-        replaceArguments(liveArguments);
 }
 
-void ScoreExpander::handleEnd(const Action& a, Context& c) {
+void ScoreExpander::handleEnd(const TagEndCall& call, Context& c) {
     if (open_.empty())
         return;
     OpenTag tag = std::move(open_.back());
     open_.pop_back();
     if (tag.muting)
         --mutedRanges_;
-    const Fraction end{a.v[0], a.v[1]};
-    if (tag.own != Own::None) {
+    const Fraction end = call.time;
+    if (tag.own != Tag::Unknown) {
         if (!muted())
             endOwn(tag, end, c);
         return;
@@ -338,13 +322,13 @@ void ScoreExpander::handleEnd(const Action& a, Context& c) {
         return;
     if (tag.ornament)
         --ornamentDepth_;
-    const Fraction at = shifted(a.v[0], a.v[1], c);
-    const Fraction last = a.v[3] != 0 ? shifted(a.v[2], a.v[3], c) : Fraction{a.v[2], a.v[3]};
+    const Fraction at = shifted(call.time.num, call.time.den, c);
+    const Fraction last = call.last.den != 0 ? shifted(call.last.num, call.last.den, c) : call.last;
     target_.endTag(at.num, at.den, last.num, last.den);
     if (c.replay)
         return;
     if (tag.repeatBegin) {
-        // The section starts after "\repeatBegin"; its actions are kept in
+        // The section starts after "\repeatBegin"; its calls are kept in
         // case endings turn up in it.
         repeat_.open = true;
         repeat_.first = recorded_.size();
@@ -365,10 +349,8 @@ void ScoreExpander::markSectionEnd() {
     std::vector<TagArgument> once(1);
     once[0].kind = 'i';
     once[0].intValue = 1;
-    std::vector<TagArgument> written = currentArguments();
-    replaceArguments(std::move(once));
+    const InstalledArguments installed(std::move(once));
     target_.applyTag(1);
-    replaceArguments(std::move(written));
 }
 
 // ---------------------------------------------------------------------------
@@ -376,7 +358,7 @@ void ScoreExpander::markSectionEnd() {
 
 void ScoreExpander::startOwn(OpenTag& tag, int argCount, Context& c) {
     switch (tag.own) {
-    case Own::Transpose: {
+    case Tag::Transpose: {
         if (argCount < 1)
             fail("Missing option for '\\transpose<i>'\n");
         const int32_t n = tagargs::integer(1);
@@ -387,7 +369,7 @@ void ScoreExpander::startOwn(OpenTag& tag, int argCount, Context& c) {
         transpose_ = n;
         break;
     }
-    case Own::Swing: {
+    case Tag::Swing: {
         if (argCount < 2)
             fail("Missing option for '\\swing<\"n/m\",r>'\n");
         Fraction length;
@@ -402,7 +384,7 @@ void ScoreExpander::startOwn(OpenTag& tag, int argCount, Context& c) {
         swingLength_ = swingSteps_ == kSwingSteps / 2 ? Fraction{0, 1} : length;
         break;
     }
-    case Own::Motif: {
+    case Tag::Motif: {
         if (argCount < 1 || argumentKind(1) != 's' || tagargs::text(1).length() == 0)
             fail("Missing option for '\\motif<s>': the motif's name\n");
         tag.motifName = tagargs::text(1).c_str();
@@ -415,13 +397,13 @@ void ScoreExpander::startOwn(OpenTag& tag, int argCount, Context& c) {
         }
         break;
     }
-    case Own::Play: {
+    case Tag::Play: {
         if (argCount < 1 || argumentKind(1) != 's')
             fail("Missing option for '\\play<s>': the name of a motif\n");
         play(tagargs::text(1).c_str(), tag.start, c);
         break;
     }
-    case Own::Pass: {
+    case Tag::Pass: {
         if (argCount < 1)
             fail("Missing option for '\\pass<n[,n...]>'\n");
         bool plays = false;
@@ -441,7 +423,7 @@ void ScoreExpander::startOwn(OpenTag& tag, int argCount, Context& c) {
             ++mutedRanges_;
         break;
     }
-    case Own::None:
+    default:
         break;
     }
 }
@@ -454,17 +436,17 @@ void ScoreExpander::endOwn(OpenTag& tag, Fraction end, Context& c) {
     const bool hasRange =
         !(tag.mappedStart.num == mappedEnd.num && tag.mappedStart.den == mappedEnd.den);
     switch (tag.own) {
-    case Own::Transpose:
+    case Tag::Transpose:
         if (hasRange)
             transpose_ = tag.savedTranspose;
         break;
-    case Own::Swing:
+    case Tag::Swing:
         if (hasRange) {
             swingLength_ = tag.savedSwingLength;
             swingSteps_ = tag.savedSwingSteps;
         }
         break;
-    case Own::Motif:
+    case Tag::Motif:
         if (!c.replay) {
             defining_.pop_back();
             Motif m;
@@ -478,7 +460,7 @@ void ScoreExpander::endOwn(OpenTag& tag, Fraction end, Context& c) {
             // stays for the motif.
         }
         break;
-    case Own::Pass:
+    case Tag::Pass:
         if (tag.muting) {
             // The ending is not played on this pass: the music after it
             // moves up by its length.
@@ -487,8 +469,8 @@ void ScoreExpander::endOwn(OpenTag& tag, Fraction end, Context& c) {
                 fail("Score time out of range: an ending that is left out is too long\n");
         }
         break;
-    case Own::Play:
-    case Own::None:
+    case Tag::Play:
+    default:
         break;
     }
 }
@@ -499,13 +481,14 @@ void ScoreExpander::endOwn(OpenTag& tag, Fraction end, Context& c) {
 uint64_t ScoreExpander::costOf(std::size_t first, std::size_t last) const {
     uint64_t cost = 0;
     for (std::size_t i = first; i < last && i < recorded_.size(); ++i) {
-        const Action& a = recorded_[i];
-        if (a.kind == Action::Kind::Note || a.kind == Action::Kind::TagApply)
-            cost = saturatingAdd(cost, kEventsPerAction);
-        if (a.kind == Action::Kind::TagBegin && a.name == "\\play" && i + 1 < recorded_.size()) {
-            const Action& apply = recorded_[i + 1];
-            if (apply.kind == Action::Kind::TagApply && !apply.arguments.empty()) {
-                auto m = motifs_.find(apply.arguments[0].text);
+        const Call& call = recorded_[i];
+        if (std::holds_alternative<NoteCall>(call) || std::holds_alternative<TagApplyCall>(call))
+            cost = saturatingAdd(cost, kEventsPerCall);
+        const auto* begin = std::get_if<TagBeginCall>(&call);
+        if (begin && begin->info->tag == Tag::Play && i + 1 < recorded_.size()) {
+            const auto* apply = std::get_if<TagApplyCall>(&recorded_[i + 1]);
+            if (apply && !apply->arguments.empty()) {
+                auto m = motifs_.find(apply->arguments[0].text);
                 if (m != motifs_.end())
                     cost = saturatingAdd(cost, m->second.cost);
             }
@@ -553,16 +536,16 @@ void ScoreExpander::play(const std::string& name, Fraction at, Context& c) {
         musicInsertedForBarChecks(length.num, length.den);
 }
 
-void ScoreExpander::replayRepeat(const Repeat& section, std::size_t endAction, Fraction end,
+void ScoreExpander::replayRepeat(const Repeat& section, std::size_t endCall, Fraction end,
                                  Context& c) {
-    const uint64_t passCost = costOf(section.first, endAction);
+    const uint64_t passCost = costOf(section.first, endCall);
     const int32_t passes = section.passes;
     if (passes > 1)
         checkRoom(passCost > kCostLimit / uint64_t(passes) ? kCostLimit : passCost * (passes - 1),
                   "Repeat count too large: the repeated section would not fit into a MIDI "
                   "track\n");
     for (int32_t pass = 2; pass <= passes; ++pass) {
-        const Fraction extra = replay(section.first, endAction, section.start, end, end, pass, c);
+        const Fraction extra = replay(section.first, endCall, section.start, end, end, pass, c);
         Fraction length = end;
         if (!add(length, minus(section.start)) || !add(length, extra) || !add(c.shift, length))
             fail("Score time out of range: a repeat with endings ends too late\n");
@@ -588,23 +571,17 @@ Fraction ScoreExpander::replay(std::size_t first, std::size_t last, Fraction fro
     const Fraction startShift = inner.shift;
     const std::size_t base = open_.size();
     for (std::size_t i = first; i < last; ++i) {
-        const Action& a = recorded_[i];
+        const Call& call = recorded_[i];
         // A range that began before the music played again ends there too:
         // its end is left out here.
-        if (a.kind == Action::Kind::TagEnd && open_.size() <= base)
+        if (std::holds_alternative<TagEndCall>(call) && open_.size() <= base)
             continue;
-        handle(a, inner);
+        handle(call, inner);
     }
     // Ranges still open where the music played again ends are closed there.
-    while (open_.size() > base) {
-        Action close;
-        close.kind = Action::Kind::TagEnd;
-        close.v[0] = to.num;
-        close.v[1] = to.den;
-        close.v[2] = to.num;
-        close.v[3] = to.den;
-        handle(close, inner);
-    }
+    while (open_.size() > base)
+        handleEnd(TagEndCall{to, to}, inner);
+
     Fraction extra = inner.shift;
     if (!add(extra, minus(startShift)))
         fail("Score time out of range: the music played again here ends too late\n");

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "expand/ExpansionTarget.h"
+#include "expand/TagTable.h"
 #include "reader/Fraction.h"
 #include "reader/ScoreReader.h"
 #include "reader/TranslatorInterface.h"
@@ -33,14 +34,11 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <variant>
 #include <vector>
 
 class ScoreExpander : public TranslatorInterface {
 public:
-    // The names of the tags the expander handles itself, with their
-    // backslashes; an empty name ends the list.
-    static const char* const kTagNames[];
-
     struct Options {
         // \repeatBegin, \repeatEnd and \pass are carried out: each pass of a
         // repeat with endings is played in turn. Off: they reach the target
@@ -69,26 +67,40 @@ public:
     // Swing ratios are used in steps of 1/kSwingSteps of the pair's time.
     static constexpr int64_t kSwingSteps = 120;
 
-    // One action of the reader, as recorded for playing it again. Times are
-    // the reader's own.
-    struct Action {
-        enum class Kind : uint8_t { Note, TagBegin, TagApply, TagEnd };
-        Kind kind = Kind::Note;
-        int32_t v[8] = {};                  // the action's numbers in the order of its call
-        std::string name;                   // TagBegin: the tag's name
-        std::vector<TagArgument> arguments; // TagApply
-        SourceSpan source;                  // Note: the note's text in the score
+    // The reader's calls, as recorded for playing them again. Times are the
+    // reader's own.
+    struct NoteCall {
+        int noteName = -1; // -1: a rest
+        int octave = 0;
+        int accidentals = 0;
+        int32_t durNum = 0;
+        int32_t durDen = 1;
+        int dots = 0;
+        Fraction time;
+        SourceSpan source; // the note's text in the score
     };
+    struct TagBeginCall {
+        const TagInfo* info = nullptr; // the tag table's row of the name
+        std::string name;              // as written, with its backslash
+        int32_t tagId = 0;
+        Fraction time;
+    };
+    struct TagApplyCall {
+        int argCount = 0;
+        std::vector<TagArgument> arguments; // kept only when recorded
+    };
+    struct TagEndCall {
+        Fraction time;
+        Fraction last; // the time of the range's last event
+    };
+    using Call = std::variant<NoteCall, TagBeginCall, TagApplyCall, TagEndCall>;
 
 private:
-    // What the expander does with a tag.
-    enum class Own : uint8_t { None, Transpose, Swing, Motif, Play, Pass };
-
     // A tag that has begun and not yet ended.
     struct OpenTag {
-        Own own = Own::None;
-        Fraction start;       // the reader's time of its start
-        Fraction mappedStart; // the time it starts at, after what was played or left out
+        Tag own = Tag::Unknown; // a tag the expander carries out, or Unknown
+        Fraction start;         // the reader's time of its start
+        Fraction mappedStart;   // the time it starts at, after what was played or left out
         int32_t savedTranspose = 0;
         Fraction savedSwingLength;
         int64_t savedSwingSteps = 0;
@@ -98,19 +110,19 @@ private:
         bool repeatBegin = false; // "\repeatBegin" and "\repeatEnd"
         bool repeatEnd = false;
         bool playsEndings = false;  // a "\repeatEnd" whose section has endings
-        std::size_t recordFrom = 0; // \motif: the first action of its range
+        std::size_t recordFrom = 0; // \motif: the first call of its range
         std::string motifName;
     };
 
-    // Where the actions being handled come from and how their times move.
+    // Where the calls being handled come from and how their times move.
     struct Context {
         Fraction shift;      // added to the reader's times
         int32_t pass = 0;    // the repeat's pass (1 = the written one), 0 outside repeats
-        bool replay = false; // the actions are played again from a recording
+        bool replay = false; // the calls are played again from a recording
     };
 
     struct Motif {
-        std::size_t first = 0, last = 0; // its actions in recorded_
+        std::size_t first = 0, last = 0; // its calls in recorded_
         Fraction start, end;             // the reader's times of its range
         uint64_t cost = 0;               // events it may write, with the motifs it plays
     };
@@ -120,24 +132,24 @@ private:
         bool open = false;
         bool hasEndings = false;
         int32_t passes = 2;    // how many times the section is played in all
-        std::size_t first = 0; // the section's first action in recorded_
+        std::size_t first = 0; // the section's first call in recorded_
         Fraction start;        // the reader's time where the section starts
     };
 
-    void handle(const Action& a, Context& c);
-    void handleNote(const Action& a, Context& c);
-    void handleBegin(const Action& a, Context& c);
-    void handleApply(const Action& a, Context& c);
-    void handleEnd(const Action& a, Context& c);
-    void record(const Action& a);
+    void handle(const Call& call, Context& c);
+    void handleNote(const NoteCall& note, Context& c);
+    void handleBegin(const TagBeginCall& begin, Context& c);
+    void handleApply(const TagApplyCall& apply, Context& c);
+    void handleEnd(const TagEndCall& end, Context& c);
+    void record(Call call);
     bool recording() const;
 
     void startOwn(OpenTag& tag, int argCount, Context& c);
     void endOwn(OpenTag& tag, Fraction end, Context& c);
     void play(const std::string& name, Fraction at, Context& c);
     // Plays the later passes of a repeat with endings, whose section's
-    // actions end before recorded_[endAction], at the reader's time end.
-    void replayRepeat(const Repeat& section, std::size_t endAction, Fraction end, Context& c);
+    // calls end before recorded_[endCall], at the reader's time end.
+    void replayRepeat(const Repeat& section, std::size_t endCall, Fraction end, Context& c);
     // Replays recorded_[first, last), music recorded from the reader's time
     // from to to, so that it starts at the reader's time at (shifted by c);
     // returns how much longer than recorded it came out (endings left out,
@@ -160,7 +172,7 @@ private:
     bool keepSources_ = false; // the target wants each note's text
     Context live_;
     std::vector<OpenTag> open_;
-    std::vector<Action> recorded_;
+    std::vector<Call> recorded_;
     std::map<std::string, Motif> motifs_;
     std::vector<std::string> playing_;  // motifs being played, innermost last
     std::vector<std::size_t> defining_; // open_ indexes of the \motif ranges being recorded

@@ -5,6 +5,8 @@
 
 #include "base/MString.h"
 #include "expand/ArgumentValues.h"
+#include "expand/TagTable.h"
+#include "reader/Fraction.h"
 
 #include <cstdint>
 #include <string>
@@ -12,40 +14,20 @@
 class MidiTranslator;
 
 struct TagRecord;
-struct ScoreTime;
 
 // What a tag does when it begins, once its arguments are read (the clock
 // stands at the tag's place), and when its range ends (at once for a tag
 // without a range; the clock stands at the end).
 using TagStart = void (*)(MidiTranslator& t, TagRecord& tag, int argCount);
-using TagEnd = void (*)(MidiTranslator& t, const TagRecord& tag, ScoreTime end);
+using TagEnd = void (*)(MidiTranslator& t, const TagRecord& tag, Fraction end);
 
-// The arguments a tag needs: with fewer than least of them, missing is
-// written on the log and the conversion fails. kinds holds one letter for
-// each argument the tag reads, in order: 's' a text, 'i' a whole number,
-// 'f' a decimal number, 'n' either number, '*' anything; an argument of
-// another kind is warned about, as the tag reads it as the empty text or 0.
-struct TagArguments {
-    int least = 0;
-    const char* missing = nullptr;
-    const char* kinds = "";
+// What the translator does for a tag of the tag table (expand/TagTable.h):
+// nothing for a tag the expander carries out itself, which never reaches it.
+struct TagActions {
+    TagStart start = nullptr; // nullptr: nothing happens
+    TagEnd end = nullptr;     // nullptr: nothing happens
 };
-
-// One row of the tag table (Tags.cpp): a tag with all its names.
-struct TagRow {
-    const char* names; // with their backslashes, separated by spaces: "\slur \sl"
-    TagArguments arguments;
-    TagStart start; // nullptr: nothing happens
-    TagEnd end;     // nullptr: nothing happens
-};
-
-// The row of a name (with its backslash, compared exactly); a name that is
-// no tag gets the row that warns about an unknown tag.
-const TagRow& tagRow(const char* name);
-
-// The tag name of the table nearest to a name that is no tag ("\tempp":
-// "\tempo"); empty when none is close.
-std::string nearestTagName(const char* name);
+TagActions tagActions(Tag tag);
 
 namespace tagargs {
 

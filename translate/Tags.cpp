@@ -1,11 +1,9 @@
-// The tag table: what each tag does where it begins and where its range
-// ends.
-#include "expand/ScoreExpander.h"
+// What each tag of the tag table does in the translator: its action where it
+// begins and where its range ends, and the check of its arguments.
 #include "translate/TagActions.h"
 #include "translate/Translator.h"
 
 #include "base/Exception.h"
-#include "base/Nearest.h"
 #include "midi/ChannelMessages.h"
 #include "midi/MetaEvents.h"
 #include "reader/Reader.h"
@@ -16,8 +14,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -130,8 +126,8 @@ bool placeRampMark(MidiTranslator& t, TrackMark& mark, RampRole role, bool targe
 // empty one) "\oct" and "\alter" are lasting settings; a range gets the
 // previous value back at its end. The times are compared as the reader
 // delivers them, field by field.
-bool rangeHasLength(const TagRecord& tag, ScoreTime end) {
-    return !(tag.startNum == end.num && tag.startDen == end.den);
+bool rangeHasLength(const TagRecord& tag, Fraction end) {
+    return !(tag.start.num == end.num && tag.start.den == end.den);
 }
 
 // ---------------------------------------------------------------------------
@@ -150,11 +146,11 @@ template <RampRole role> void startIntensityRamp(MidiTranslator& t, TagRecord& t
         tag.realValue = targeted ? tagargs::singlePrecision(tagargs::number(2)) : -1.0f;
 }
 
-void endCrescendo(MidiTranslator& t, const TagRecord& tag, ScoreTime) {
+void endCrescendo(MidiTranslator& t, const TagRecord& tag, Fraction) {
     tagwork::intensityRamp(t, tag.realValue, true);
 }
 
-void endDiminuendo(MidiTranslator& t, const TagRecord& tag, ScoreTime) {
+void endDiminuendo(MidiTranslator& t, const TagRecord& tag, Fraction) {
     tagwork::intensityRamp(t, tag.realValue, false);
 }
 
@@ -177,11 +173,11 @@ template <RampRole role> void startTempoRamp(MidiTranslator& t, TagRecord& tag, 
         tag.intValue = tagwork::rampTargetTempo(t, argCount);
 }
 
-void endAccelerando(MidiTranslator& t, const TagRecord& tag, ScoreTime) {
+void endAccelerando(MidiTranslator& t, const TagRecord& tag, Fraction) {
     tagwork::tempoRamp(t, tag.intValue, true);
 }
 
-void endRitardando(MidiTranslator& t, const TagRecord& tag, ScoreTime) {
+void endRitardando(MidiTranslator& t, const TagRecord& tag, Fraction) {
     tagwork::tempoRamp(t, tag.intValue, false);
 }
 
@@ -193,7 +189,7 @@ void startAlter(MidiTranslator& t, TagRecord& tag, int) {
     applyAlter(t, tag);
 }
 
-void endAlter(MidiTranslator& t, const TagRecord& tag, ScoreTime end) {
+void endAlter(MidiTranslator& t, const TagRecord& tag, Fraction end) {
     if (!rangeHasLength(tag, end))
         return;
     TranslatorState& s = t.state();
@@ -215,7 +211,7 @@ void startDrums(MidiTranslator& t, TagRecord& tag, int) {
     ++s.drumParts;
 }
 
-void endDrums(MidiTranslator& t, const TagRecord& tag, ScoreTime end) {
+void endDrums(MidiTranslator& t, const TagRecord& tag, Fraction end) {
     if (!rangeHasLength(tag, end))
         return;
     TranslatorState& s = t.state();
@@ -228,7 +224,7 @@ void startTie(MidiTranslator& t, TagRecord&, int) {
 }
 
 // The joined notes end together at the end of the range.
-void endTie(MidiTranslator& t, const TagRecord&, ScoreTime) {
+void endTie(MidiTranslator& t, const TagRecord&, Fraction) {
     t.state().tieActive = false;
     t.releaseHeldNotes(false);
 }
@@ -247,7 +243,7 @@ void startSlur(MidiTranslator& t, TagRecord& tag, int) {
     saveFactor(tag, t.state().durationFactor, t.state().settings.slurFactor);
 }
 
-void endDurationFactor(MidiTranslator& t, const TagRecord& tag, ScoreTime) {
+void endDurationFactor(MidiTranslator& t, const TagRecord& tag, Fraction) {
     t.state().durationFactor = tag.realValue;
 }
 
@@ -259,7 +255,7 @@ void startMarcato(MidiTranslator& t, TagRecord& tag, int) {
     saveFactor(tag, t.state().velocityFactor, t.state().settings.marcatoFactor);
 }
 
-void endVelocityFactor(MidiTranslator& t, const TagRecord& tag, ScoreTime) {
+void endVelocityFactor(MidiTranslator& t, const TagRecord& tag, Fraction) {
     t.state().velocityFactor = tag.realValue;
 }
 
@@ -267,7 +263,7 @@ template <uint8_t ornament> void startOrnament(MidiTranslator& t, TagRecord&, in
     tagwork::ornamentBegin(t, ornament, argCount);
 }
 
-void endOrnament(MidiTranslator& t, const TagRecord&, ScoreTime) {
+void endOrnament(MidiTranslator& t, const TagRecord&, Fraction) {
     tagwork::ornamentEnd(t);
 }
 
@@ -277,7 +273,7 @@ void startTremolo(MidiTranslator& t, TagRecord&, int argCount) {
     s.tremoloDivision = argCount == 1 ? tagargs::integer(1) : -1;
 }
 
-void endTremolo(MidiTranslator& t, const TagRecord&, ScoreTime) {
+void endTremolo(MidiTranslator& t, const TagRecord&, Fraction) {
     TranslatorState& s = t.state();
     s.tremoloActive = false;
     s.tremoloDivision = -1;
@@ -287,7 +283,7 @@ void startFermata(MidiTranslator& t, TagRecord&, int) {
     t.state().fermataActive = true;
 }
 
-void endFermata(MidiTranslator& t, const TagRecord&, ScoreTime) {
+void endFermata(MidiTranslator& t, const TagRecord&, Fraction) {
     t.state().fermataActive = false;
 }
 
@@ -295,7 +291,7 @@ void startCue(MidiTranslator& t, TagRecord&, int) {
     t.state().cueActive = true;
 }
 
-void endCue(MidiTranslator& t, const TagRecord&, ScoreTime) {
+void endCue(MidiTranslator& t, const TagRecord&, Fraction) {
     t.state().cueActive = false;
 }
 
@@ -321,7 +317,7 @@ void startOctave(MidiTranslator& t, TagRecord& tag, int) {
     s.octaveShift = tagargs::integer(1);
 }
 
-void endOctave(MidiTranslator& t, const TagRecord& tag, ScoreTime end) {
+void endOctave(MidiTranslator& t, const TagRecord& tag, Fraction end) {
     if (rangeHasLength(tag, end))
         t.state().octaveShift = tag.intValue;
 }
@@ -343,94 +339,107 @@ void startUnknownTag(MidiTranslator&, TagRecord& tag, int) {
     logTagName("WARING unknown tag: ", tag.name, hint);
 }
 
+} // namespace
+
 // ---------------------------------------------------------------------------
-// The tag table. Names on one row of the notation's tag list share a row.
-// A row gives the tag's names, the arguments it needs (fewer of them: the
-// message on the log, and the conversion fails), what it does at its start
-// and at the end of its range.
+// What the translator does for each tag of the table: its action when it
+// begins and when its range ends.
 
-constexpr TagArguments none;
-// The optional target of a ramp (argument 1, a name, is not read).
-constexpr TagArguments rampTarget{0, nullptr, "*n"};
-constexpr TagArguments tempoTarget{0, nullptr, "*s"};
-constexpr TagArguments optionalInteger{0, nullptr, "i"};
-
-const TagRow kTagTable[] = {
-    {"\\i \\intens", {1, "Missing option for '\\intens<s[,r]>'\n", "sf"}, startIntensity, nullptr},
-    {"\\cresc", rampTarget, startIntensityRamp<RampRole::Range>, endCrescendo},
-    {"\\dim", rampTarget, startIntensityRamp<RampRole::Range>, endDiminuendo},
-    {"\\crescBegin", none, startIntensityRamp<RampRole::Begin>, nullptr},
-    {"\\dimBegin", none, startIntensityRamp<RampRole::Begin>, nullptr},
-    {"\\crescEnd", rampTarget, startIntensityRamp<RampRole::End>, endCrescendo},
-    {"\\dimEnd", rampTarget, startIntensityRamp<RampRole::End>, endDiminuendo},
-    {"\\instr",
-     {1, "Missing option for '\\instr<s[,\"MIDI n\"]>'\n", "ss"},
-     startInstrument,
-     nullptr},
-    {"\\tempo", {1, "Missing option for '\\tempo<s[,\"x/y=n\"]>'\n", "ss"}, startTempo, nullptr},
-    {"\\accel", tempoTarget, startTempoRamp<RampRole::Range>, endAccelerando},
-    {"\\rit", tempoTarget, startTempoRamp<RampRole::Range>, endRitardando},
-    {"\\accelBegin", none, startTempoRamp<RampRole::Begin>, nullptr},
-    {"\\ritBegin", none, startTempoRamp<RampRole::Begin>, nullptr},
-    {"\\accelEnd", tempoTarget, startTempoRamp<RampRole::End>, endAccelerando},
-    {"\\ritEnd", tempoTarget, startTempoRamp<RampRole::End>, endRitardando},
-    // "\staff" checks its own arguments: one, or three.
-    {"\\staff", {0, nullptr, "*ii"}, startStaff, nullptr},
-    {"\\alter", {1, "Missing option for '\\alter<f>'\n", "n"}, startAlter, endAlter},
-    {"\\tie", none, startTie, endTie},
-    {"\\drums", none, startDrums, endDrums},
-    {"\\stacc", none, startStaccato, endDurationFactor},
-    {"\\accent", none, startAccent, endVelocityFactor},
-    {"\\marcato", none, startMarcato, endVelocityFactor},
-    {"\\ten", none, startTenuto, endDurationFactor},
-    {"\\slur \\sl", none, startSlur, endDurationFactor},
-    {"\\trill", optionalInteger, startOrnament<kOrnamentTrill>, endOrnament},
-    {"\\mord", optionalInteger, startOrnament<kOrnamentMordent>, endOrnament},
-    {"\\turn", optionalInteger, startOrnament<kOrnamentTurn>, endOrnament},
-    {"\\grace", optionalInteger, startOrnament<kOrnamentGrace>, endOrnament},
-    {"\\trem", optionalInteger, startTremolo, endTremolo},
-    {"\\fermata", none, startFermata, endFermata},
-    {"\\cue", none, startCue, endCue},
-    {"\\repeatBegin", optionalInteger, startRepeat, nullptr},
-    {"\\repeatEnd", optionalInteger, startRepeatEnd, nullptr},
-    {"\\meter", {1, "Missing option for '\\meter<\"n/m\">'\n", "s"}, startMeter, nullptr},
-    {"\\key", {1, "Missing option for '\\key<s>|<i>'\n"}, startKey, nullptr},
-    {"\\oct", {1, "Missing option for '\\oct<i>'\n", "i"}, startOctave, endOctave},
-    {"\\text \\t",
-     {1, "Missing option for '\\text<s>'\n", "s"},
-     startText<MidiMetaEvent::typeLyric>,
-     nullptr},
-    {"\\title",
-     {1, "Missing option for '\\title<s>'\n", "s"},
-     startText<MidiMetaEvent::typeTrackName>,
-     nullptr},
-    {"\\composer",
-     {1, "Missing option for '\\composer<s>'\n", "s"},
-     startText<MidiMetaEvent::typeCopyright>,
-     nullptr},
-    {"\\mark \\label",
-     {1, "Missing option for '\\mark<s>' or '\\label<s>\n", "s"},
-     startText<MidiMetaEvent::typeText>,
-     nullptr},
-    // Layout tags of the notation that have no sound.
-    {"\\beam \\bm \\beamsAuto \\beamsOff \\clef \\stemsAuto \\stemsUp \\stemsDown \\bar "
-     "\\doubleBar \\tactus",
-     none, startLayoutTag, nullptr},
-};
-
-const TagRow kUnknownTag = {"", none, startUnknownTag, nullptr};
-
-// Calls f with each name of the table and its row.
-template <typename F> void forEachTagName(F f) {
-    for (const TagRow& row : kTagTable) {
-        std::string_view names = row.names;
-        while (!names.empty()) {
-            const std::size_t space = names.find(' ');
-            f(names.substr(0, space), row);
-            names.remove_prefix(space == std::string_view::npos ? names.size() : space + 1);
-        }
+TagActions tagActions(Tag tag) {
+    switch (tag) {
+    case Tag::Unknown:
+        return {startUnknownTag, nullptr};
+    case Tag::Intensity:
+        return {startIntensity, nullptr};
+    case Tag::Crescendo:
+        return {startIntensityRamp<RampRole::Range>, endCrescendo};
+    case Tag::Diminuendo:
+        return {startIntensityRamp<RampRole::Range>, endDiminuendo};
+    case Tag::CrescendoBegin:
+    case Tag::DiminuendoBegin:
+        return {startIntensityRamp<RampRole::Begin>, nullptr};
+    case Tag::CrescendoEnd:
+        return {startIntensityRamp<RampRole::End>, endCrescendo};
+    case Tag::DiminuendoEnd:
+        return {startIntensityRamp<RampRole::End>, endDiminuendo};
+    case Tag::Instrument:
+        return {startInstrument, nullptr};
+    case Tag::Tempo:
+        return {startTempo, nullptr};
+    case Tag::Accelerando:
+        return {startTempoRamp<RampRole::Range>, endAccelerando};
+    case Tag::Ritardando:
+        return {startTempoRamp<RampRole::Range>, endRitardando};
+    case Tag::AccelerandoBegin:
+    case Tag::RitardandoBegin:
+        return {startTempoRamp<RampRole::Begin>, nullptr};
+    case Tag::AccelerandoEnd:
+        return {startTempoRamp<RampRole::End>, endAccelerando};
+    case Tag::RitardandoEnd:
+        return {startTempoRamp<RampRole::End>, endRitardando};
+    case Tag::Staff:
+        return {startStaff, nullptr};
+    case Tag::Alter:
+        return {startAlter, endAlter};
+    case Tag::Tie:
+        return {startTie, endTie};
+    case Tag::Drums:
+        return {startDrums, endDrums};
+    case Tag::Staccato:
+        return {startStaccato, endDurationFactor};
+    case Tag::Accent:
+        return {startAccent, endVelocityFactor};
+    case Tag::Marcato:
+        return {startMarcato, endVelocityFactor};
+    case Tag::Tenuto:
+        return {startTenuto, endDurationFactor};
+    case Tag::Slur:
+        return {startSlur, endDurationFactor};
+    case Tag::Trill:
+        return {startOrnament<kOrnamentTrill>, endOrnament};
+    case Tag::Mordent:
+        return {startOrnament<kOrnamentMordent>, endOrnament};
+    case Tag::Turn:
+        return {startOrnament<kOrnamentTurn>, endOrnament};
+    case Tag::Grace:
+        return {startOrnament<kOrnamentGrace>, endOrnament};
+    case Tag::Tremolo:
+        return {startTremolo, endTremolo};
+    case Tag::Fermata:
+        return {startFermata, endFermata};
+    case Tag::Cue:
+        return {startCue, endCue};
+    case Tag::RepeatBegin:
+        return {startRepeat, nullptr};
+    case Tag::RepeatEnd:
+        return {startRepeatEnd, nullptr};
+    case Tag::Meter:
+        return {startMeter, nullptr};
+    case Tag::Key:
+        return {startKey, nullptr};
+    case Tag::Octave:
+        return {startOctave, endOctave};
+    case Tag::Text:
+        return {startText<MidiMetaEvent::typeLyric>, nullptr};
+    case Tag::Title:
+        return {startText<MidiMetaEvent::typeTrackName>, nullptr};
+    case Tag::Composer:
+        return {startText<MidiMetaEvent::typeCopyright>, nullptr};
+    case Tag::Mark:
+        return {startText<MidiMetaEvent::typeText>, nullptr};
+    case Tag::Layout:
+        return {startLayoutTag, nullptr};
+    case Tag::Transpose:
+    case Tag::Swing:
+    case Tag::Motif:
+    case Tag::Play:
+    case Tag::Pass:
+        return {};
     }
+    return {};
 }
+
+namespace {
 
 const char* kindWords(char kind) {
     switch (kind) {
@@ -498,27 +507,6 @@ void checkArgumentKinds(const TagRecord& tag, const TagArguments& arguments, int
 
 } // namespace
 
-std::string nearestTagName(const char* name) {
-    const std::string_view word = name ? name : "";
-    NearestName nearest(word, word.size() <= 4 ? 1 : 2);
-    forEachTagName(
-        [&nearest](std::string_view candidate, const TagRow&) { nearest.offer(candidate); });
-    // The tags of the notation's extensions, which the translator never sees.
-    for (std::size_t i = 0; *ScoreExpander::kTagNames[i] != '\0'; ++i)
-        nearest.offer(ScoreExpander::kTagNames[i]);
-    return std::string(nearest.best());
-}
-
-const TagRow& tagRow(const char* name) {
-    static const std::unordered_map<std::string_view, const TagRow*> byName = [] {
-        std::unordered_map<std::string_view, const TagRow*> m;
-        forEachTagName([&m](std::string_view name, const TagRow& row) { m.emplace(name, &row); });
-        return m;
-    }();
-    auto found = byName.find(name ? name : "");
-    return found == byName.end() ? kUnknownTag : *found->second;
-}
-
 namespace tagwork {
 
 void writeText(MidiTranslator& t, unsigned char type, const MString& text) {
@@ -544,9 +532,9 @@ void MidiTranslator::beginTag(const char* name, int32_t tagId, int32_t timeNum, 
     (void)tagId;
     TagRecord tag;
     tag.name = MString(name ? name : "");
-    tag.row = &tagRow(name);
-    tag.startNum = timeNum;
-    tag.startDen = timeDen;
+    tag.info = &tagInfo(name ? name : "");
+    tag.actions = tagActions(tag.info->tag);
+    tag.start = Fraction{timeNum, timeDen};
     state_.tagStack.push_back(std::move(tag));
 }
 
@@ -554,14 +542,14 @@ void MidiTranslator::applyTag(int argCount) {
     TranslatorState& s = state();
     if (s.tagStack.empty())
         return;
-    advanceTime(s.tagStack.back().startNum, s.tagStack.back().startDen, false);
+    advanceTime(s.tagStack.back().start.num, s.tagStack.back().start.den, false);
     TagRecord& tag = s.tagStack.back();
-    const TagRow& row = *tag.row;
-    if (argCount < row.arguments.least)
-        tagwork::fail(*this, row.arguments.missing);
-    checkArgumentKinds(tag, row.arguments, argCount);
-    if (row.start)
-        row.start(*this, tag, argCount);
+    const TagArguments& arguments = tag.info->arguments;
+    if (argCount < arguments.least)
+        tagwork::fail(*this, arguments.missing);
+    checkArgumentKinds(tag, arguments, argCount);
+    if (tag.actions.start)
+        tag.actions.start(*this, tag, argCount);
 }
 
 void MidiTranslator::endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) {
@@ -572,7 +560,7 @@ void MidiTranslator::endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, i
     if (s.tagStack.empty())
         return;
     const TagRecord& tag = s.tagStack.back();
-    if (tag.row->end)
-        tag.row->end(*this, tag, ScoreTime{timeNum, timeDen});
+    if (tag.actions.end)
+        tag.actions.end(*this, tag, Fraction{timeNum, timeDen});
     s.tagStack.pop_back();
 }

@@ -114,7 +114,7 @@ void MidiTranslator::advanceTime(int32_t num, int32_t den, bool flushAll) {
         }
         if (step != 0)
             s.elapsedTicks = clampTicks(int64_t(s.elapsedTicks) + step);
-        s.clockTime = ScoreTime{num, den};
+        s.clockTime = Fraction{num, den};
     }
     s.clockRunning = (s.ornamentCollect == kOrnamentNone);
 

@@ -7,6 +7,7 @@
 #include "midi/Midi.h"
 #include "translate/Dynamic.h"
 #include "translate/SourceMap.h"
+#include "translate/TagActions.h"
 #include "translate/TrackWriter.h"
 #include "translate/TranslationSettings.h"
 
@@ -22,22 +23,14 @@
 // events after the mark start at index m. No value: no mark.
 using TrackMark = std::optional<std::size_t>;
 
-struct TagRow;
-
 // A tag that has begun and not yet ended.
 struct TagRecord {
-    MString name;                // with its backslash, e.g. "\intens"
-    const TagRow* row = nullptr; // the tag table's row of the name
-    int32_t startNum = 0;
-    int32_t startDen = 1;
-    float realValue = 0.0f; // a target intensity or a saved factor
-    int32_t intValue = 0;   // a target tempo, a saved octave, pitch bend or ornament kind
-};
-
-// A score time or duration as a fraction of a whole note.
-struct ScoreTime {
-    int32_t num = 0;
-    int32_t den = 1;
+    MString name;                  // with its backslash, e.g. "\intens"
+    const TagInfo* info = nullptr; // the tag table's row of the name
+    TagActions actions;            // what the translator does for it
+    Fraction start;                // the reader's time of its start
+    float realValue = 0.0f;        // a target intensity or a saved factor
+    int32_t intValue = 0;          // a target tempo, a saved octave, pitch bend or ornament kind
 };
 
 // Ornament kinds of ornamentCollect and ornamentPending.
@@ -51,7 +44,7 @@ enum : uint8_t {
 
 // The values of the sequence being translated, at their start values.
 struct SequenceState {
-    ScoreTime clockTime; // the score time last given to advanceTime
+    Fraction clockTime; // the score time last given to advanceTime
     // The ticks of clockTime, when they were counted at clockTicksPerQuarter
     // (a tempo change of the sequence changes them).
     bool clockTicksKnown = false;

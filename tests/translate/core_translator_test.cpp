@@ -350,7 +350,7 @@ TEST(CoreTranslator, ClockBeyondThirtyTwoBitTicksStaysExact) {
     // At 2880 ticks per quarter, whole note 186414 lies beyond 2^31 ticks.
     Harness h(2880);
     h.start();
-    h.state.clockTime = ScoreTime{186413, 1};
+    h.state.clockTime = Fraction{186413, 1};
     h.note(0, 1, 1, 186413, 1);
     h.note(2, 1, 1, 186414, 1);
     EXPECT_EQ(listing(h.sequence(1)),
