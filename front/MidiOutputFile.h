@@ -4,14 +4,11 @@
 #include "base/MString.h"
 #include "midi/Midi.h"
 
-// Writes midi as a Standard MIDI File named outputName. The bytes go to a
-// temporary file in the same directory, which replaces the output only when
-// it is complete, so a failure keeps an earlier file of that name intact; the
-// new file keeps the access rights, owner and group of the one it replaces
-// where the process may set them. A symbolic link is followed: the file it
-// points to is written and the link stays. An existing pipe or device gets
-// the whole file from the front to the back. An interrupted run removes its
-// temporary file.
+// Writes midi as a Standard MIDI File named outputName through an
+// OutputFile (io/OutputFile.h): a temporary file beside the target that
+// replaces it when complete, links followed, a pipe or device written
+// directly from the front to the back, the temporary file removed when the
+// run is interrupted.
 // A file that cannot be created (or an existing one that may not be
 // written, or a loop of links) throws Exception ID 1; an incomplete write
 // throws ID 2 and the other stream failures pass through.

@@ -25,6 +25,10 @@ enum class FileKind { missing, regular, directory, other };
 // What name is, symbolic links followed; other is a pipe or a device.
 FileKind fileKind(const char* name);
 
+// True when something is called name, whatever it is: a symbolic link is
+// not followed, so one leading nowhere counts too.
+bool nameExists(const char* name);
+
 // The size of an open regular file in bytes; 0 for anything else (a pipe or
 // a device, whose size is not known before it is read).
 std::uint64_t regularFileSize(std::FILE* file);

@@ -30,6 +30,11 @@ FileKind fileKind(const char* name) {
     return S_ISDIR(status.st_mode) ? FileKind::directory : FileKind::other;
 }
 
+bool nameExists(const char* name) {
+    struct stat status;
+    return lstat(name, &status) == 0;
+}
+
 std::string programFolder() {
     return std::string(); // the programs are in <prefix>/bin, the guide in <prefix>/share
 }

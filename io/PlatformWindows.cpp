@@ -138,6 +138,11 @@ FileKind fileKind(const char* name) {
                : FileKind::regular;
 }
 
+bool nameExists(const char* name) {
+    // A link's own attributes: one leading nowhere exists too.
+    return GetFileAttributesW(widen(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::string programFolder() {
     // Long enough for the longest path the system gives a program.
     std::wstring path(32768, L'\0');

@@ -1,8 +1,10 @@
 #include "tools/midi2tsn/Midi2tsnProgram.h"
 
+#include "io/OutputFile.h"
 #include "io/Platform.h"
 #include "tools/midi2tsn/Midi2tsn.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -67,38 +69,22 @@ void fileNames(const std::string& argument, std::string& input, std::string& out
     }
 }
 
-bool fileExists(const std::string& name) {
-    std::FILE* f = platform::openFile(name.c_str(), "rb");
-    if (f)
-        std::fclose(f);
-    return f != nullptr;
-}
-
-// The size of the file, or -1 when it cannot be opened.
-long fileSize(const std::string& name) {
-    std::FILE* f = platform::openFile(name.c_str(), "rb");
-    if (!f)
-        return -1;
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0)
-        size = std::ftell(f);
-    std::fclose(f);
-    return size;
-}
-
-// Writes the text next to its final place and moves it there when complete.
-bool writeText(const std::string& name, const std::string& text) {
-    const std::string temporary = name + ".part";
-    std::FILE* f = platform::openFile(temporary.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || !platform::replaceFile(temporary.c_str(), name.c_str())) {
-        platform::removeFile(temporary.c_str());
-        return false;
+// Reads the whole of f, a pipe too, and closes it; false when it cannot be
+// read. A file larger than limit is read only to limit + 1 bytes.
+bool readInput(std::FILE* f, size_t limit, std::vector<unsigned char>& bytes) {
+    const size_t expected = static_cast<size_t>(platform::regularFileSize(f));
+    bytes.resize(std::min(expected, limit) + 1);
+    size_t size = 0;
+    for (;;) {
+        size += std::fread(bytes.data() + size, 1, bytes.size() - size, f);
+        if (size < bytes.size() || size > limit)
+            break;
+        bytes.resize(std::min(bytes.size() * 2, limit + 1));
     }
-    return true;
+    const bool read = !std::ferror(f);
+    std::fclose(f);
+    bytes.resize(size);
+    return read;
 }
 
 } // namespace
@@ -120,32 +106,28 @@ int runMidi2tsn(int argc, char** argv, std::FILE* out, std::FILE* err) {
     std::string output;
     fileNames(argv[argc - 1], input, output);
 
-    const long size = fileSize(input);
-    if (size < 0) {
+    std::FILE* in = platform::openFile(input.c_str(), "rb");
+    if (!in) {
         std::fprintf(err, "midi2tsn: cannot open '%s'\n", input.c_str());
         return 1;
     }
-    if (size_t(size) > kMidi2tsnMaxFileBytes) {
+    std::vector<unsigned char> bytes;
+    if (!readInput(in, kMidi2tsnMaxFileBytes, bytes)) {
+        std::fprintf(err, "midi2tsn: cannot read '%s'\n", input.c_str());
+        return 1;
+    }
+    if (bytes.size() > kMidi2tsnMaxFileBytes) {
         std::fprintf(
             err, "midi2tsn: '%s' is larger than %zu MB, more than a score of it could be read\n",
             input.c_str(), kMidi2tsnMaxFileBytes >> 20);
         return 1;
     }
-    if (!settings.force && fileExists(output)) {
+    if (!settings.force && OutputFile::exists(output)) {
         std::fprintf(err, "midi2tsn: '%s' exists already; -f overwrites it\n", output.c_str());
         return 1;
     }
     std::fprintf(out, "converting '%s' to '%s' ... \n", input.c_str(), output.c_str());
 
-    std::vector<unsigned char> bytes(static_cast<size_t>(size));
-    std::FILE* in = platform::openFile(input.c_str(), "rb");
-    const bool read = in && std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
-    if (in)
-        std::fclose(in);
-    if (!read) {
-        std::fprintf(err, "midi2tsn: cannot read '%s'\n", input.c_str());
-        return 1;
-    }
     const Midi2tsnResult result = midiBytesToTsn(bytes.data(), bytes.size(), settings.options);
     for (const std::string& w : result.warnings)
         std::fprintf(err, "midi2tsn: warning: %s\n", w.c_str());
@@ -153,8 +135,12 @@ int runMidi2tsn(int argc, char** argv, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "midi2tsn: '%s': %s\n", input.c_str(), result.error.c_str());
         return 1;
     }
-    if (!writeText(output, result.tsn)) {
-        std::fprintf(err, "midi2tsn: cannot write '%s'\n", output.c_str());
+    try {
+        OutputFile(output).write(result.tsn);
+    } catch (const OutputFileError& e) {
+        const std::string reason = e.reason();
+        std::fprintf(err, "midi2tsn: cannot write '%s'%s%s\n", output.c_str(),
+                     reason.empty() ? "" : ": ", reason.c_str());
         return 2;
     }
     if (settings.verbose) {
@@ -162,8 +148,8 @@ int runMidi2tsn(int argc, char** argv, std::FILE* out, std::FILE* err) {
         std::fprintf(
             out,
             "%zu notes in %zu sequences, %zu tags, %zu ties, %zu accidentals against the key, "
-            "%zu bytes of score from %ld bytes of MIDI%s\n",
-            s.notes, s.sequences, s.tags, s.ties, s.accidentals, result.tsn.size(), size,
+            "%zu bytes of score from %zu bytes of MIDI%s\n",
+            s.notes, s.sequences, s.tags, s.ties, s.accidentals, result.tsn.size(), bytes.size(),
             s.exact ? ""
                     : (", " + std::to_string(s.quantised) + " starts moved onto the grid").c_str());
     }

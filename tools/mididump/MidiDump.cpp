@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "base/Format.h"
 #include "io/ByteFileIO.h"
+#include "io/OutputFile.h"
 #include "io/Platform.h"
 #include "tools/mididump/EventText.h"
 #include "tools/mididump/MidiLint.h"
@@ -123,17 +124,14 @@ int pianoRoll(const char* name, const char* target, std::FILE* err) {
     if (!pianoRollSvg(name, svg, err)) {
         return 1;
     }
-    std::FILE* file = platform::openFile(target, "wb");
-    if (file == nullptr) {
-        std::fprintf(err, "mididump: cannot write %s: %s\n", target, std::strerror(errno));
-        return 1;
-    }
-    const bool written = std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
-    const int error = errno;
-    if (std::fclose(file) != 0 || !written) {
-        std::fprintf(err, "mididump: cannot write %s: %s\n", target,
-                     std::strerror(written ? errno : error));
-        platform::removeFile(target); // no half picture behind
+    // Written whole or not at all: a failure keeps an earlier picture, and a
+    // device or pipe is written to, never removed.
+    try {
+        OutputFile(target).write(svg);
+    } catch (const OutputFileError& e) {
+        const std::string reason = e.reason();
+        std::fprintf(err, "mididump: cannot write %s%s%s\n", target, reason.empty() ? "" : ": ",
+                     reason.c_str());
         return 1;
     }
     return 0;

@@ -1,0 +1,123 @@
+#include "io/OutputFile.h"
+
+#include "base/Exception.h"
+#include "io/Platform.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace {
+
+uint32_t randomSeed() {
+    try {
+        std::random_device device;
+        return device();
+    } catch (...) {
+        return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+}
+
+// A new, empty file with a unique name in directory, registered to be
+// removed when the process is interrupted; empty when none can be made,
+// with errno telling why.
+std::string createTemporary(const std::string& directory) {
+    std::mt19937 random(randomSeed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, ".tsn2midi-%08lx.tmp",
+                      static_cast<unsigned long>(random()));
+        const std::string candidate = directory + "/" + name;
+        // Fails instead of opening a file or link that already exists.
+        if (platform::createTemporaryFile(candidate.c_str())) {
+            return candidate;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return std::string();
+}
+
+} // namespace
+
+OutputFile::OutputFile(const std::string& name) {
+    // A symbolic link stays a link: the file it points to is written.
+    if (!platform::resolveLinks(name, target_)) {
+        fail(ErrorId::CannotOpen);
+    }
+    const platform::FileKind kind = platform::fileKind(target_.c_str());
+    if (kind == platform::FileKind::other) {
+        return; // a pipe or a device, written directly
+    }
+    if (kind != platform::FileKind::missing) {
+        // Opening for update changes nothing, but fails for a file the user
+        // may not write and for a directory.
+        std::FILE* existing = platform::openFile(target_.c_str(), "r+b");
+        if (existing == nullptr) {
+            fail(ErrorId::CannotOpen);
+        }
+        std::fclose(existing);
+        replacesRegularFile_ = kind == platform::FileKind::regular;
+    }
+    temporary_ = createTemporary(platform::directoryOf(target_));
+    if (temporary_.empty()) {
+        fail(ErrorId::CannotOpen);
+    }
+}
+
+OutputFile::~OutputFile() {
+    if (!temporary_.empty()) {
+        if (!done_) {
+            platform::removeFile(temporary_.c_str());
+        }
+        platform::forgetTemporaryFile();
+    }
+}
+
+void OutputFile::fail(ErrorId id) {
+    throw OutputFileError(id, errno);
+}
+
+std::string OutputFileError::reason() const {
+    return systemError_ != 0 ? std::strerror(systemError_) : std::string();
+}
+
+void OutputFile::write(const void* bytes, std::size_t count) {
+    const std::string& name = seekable() ? temporary_ : target_;
+    std::FILE* file = platform::openFile(name.c_str(), "wb");
+    if (file == nullptr) {
+        fail(ErrorId::CannotOpen);
+    }
+    const bool written = std::fwrite(bytes, 1, count, file) == count;
+    const int writeError = errno;
+    // The last bytes leave the buffer only now.
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        if (!written) {
+            errno = writeError;
+        }
+        fail(ErrorId::IncompleteWrite);
+    }
+    commit();
+}
+
+void OutputFile::commit() {
+    if (!seekable() || done_) {
+        return;
+    }
+    if (replacesRegularFile_) {
+        platform::copyAttributes(target_.c_str(), temporary_.c_str());
+    }
+    if (!platform::replaceFile(temporary_.c_str(), target_.c_str())) {
+        fail(ErrorId::CannotOpen);
+    }
+    done_ = true;
+}
+
+bool OutputFile::exists(const std::string& name) {
+    return platform::nameExists(name.c_str());
+}
