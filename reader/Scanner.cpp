@@ -4,6 +4,7 @@
 #include "io/Platform.h"
 #include "reader/Diagnostics.h"
 #include "reader/NoteNames.h"
+#include "reader/ScoreCharacters.h"
 
 #include <cerrno>
 #include <charconv>
@@ -21,21 +22,10 @@ constexpr char kCtrlZ = 26;
 // leftover of old editors that padded files with it).
 constexpr char kCode1 = 1;
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool isNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || c == '_';
-}
-bool isLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool isTagStart(char c) {
-    return isLetter(c) || c == '_' || c == '$';
-}
-bool isTagChar(char c) {
-    return isLetter(c) || isDigit(c) || c == '_';
-}
+using score_chars::isDigit;
+using score_chars::isNameChar;
+using score_chars::isTagChar;
+using score_chars::isTagStart;
 
 // The single characters that are tokens of their own inside a sequence.
 bool isSequenceSymbol(char c) {
