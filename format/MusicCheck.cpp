@@ -1,0 +1,79 @@
+#include "format/MusicCheck.h"
+
+#include "front/Embedding.h"
+
+#include <algorithm>
+#include <cctype>
+
+std::string withoutPlaces(const std::string& message) {
+    std::string result;
+    std::size_t i = 0;
+    const std::string lineWord = "line ";
+    while (i < message.size()) {
+        if (message.compare(i, lineWord.size(), lineWord) == 0) {
+            std::size_t j = i + lineWord.size();
+            while (j < message.size() && std::isdigit(static_cast<unsigned char>(message[j]))) {
+                ++j;
+            }
+            if (j > i + lineWord.size()) {
+                result += "line #";
+                i = j;
+                const std::string charWord = ", char ";
+                if (message.compare(i, charWord.size(), charWord) == 0) {
+                    j = i + charWord.size();
+                    while (j < message.size() &&
+                           std::isdigit(static_cast<unsigned char>(message[j]))) {
+                        ++j;
+                    }
+                    result += ", char #";
+                    i = j;
+                }
+                continue;
+            }
+        }
+        result += message[i++];
+    }
+    return result;
+}
+
+namespace {
+
+std::string describe(const Diagnostic& d) {
+    return std::string(severityName(d.severity)) + ": " + withoutPlaces(d.message) +
+           (d.hint.empty() ? "" : " (" + withoutPlaces(d.hint) + ")");
+}
+
+} // namespace
+
+MusicComparison compareMusic(const std::string& original, const std::string& changed,
+                             const std::vector<std::string>& options) {
+    const EmbeddedConversion a = convertText(original, options);
+    const EmbeddedConversion b = convertText(changed, options);
+    MusicComparison result;
+    if (a.status != b.status) {
+        result.same = false;
+        result.difference = "the conversion ends with status " + std::to_string(b.status) +
+                            " instead of " + std::to_string(a.status);
+        return result;
+    }
+    if (a.midiBytes != b.midiBytes) {
+        const auto where = std::mismatch(a.midiBytes.begin(), a.midiBytes.end(),
+                                         b.midiBytes.begin(), b.midiBytes.end());
+        result.same = false;
+        result.difference =
+            "the MIDI files differ from byte " + std::to_string(where.first - a.midiBytes.begin());
+        return result;
+    }
+    const std::size_t n = std::max(a.diagnostics.size(), b.diagnostics.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string before = i < a.diagnostics.size() ? describe(a.diagnostics[i]) : "none";
+        const std::string after = i < b.diagnostics.size() ? describe(b.diagnostics[i]) : "none";
+        if (before != after) {
+            result.same = false;
+            result.difference = "message " + std::to_string(i + 1) + " changes from \"" + before +
+                                "\" to \"" + after + "\"";
+            return result;
+        }
+    }
+    return result;
+}
