@@ -93,6 +93,16 @@ int runGuardedParser(ReaderState& state) {
 
 static_assert(Scanner::kMaxInputBytes == 268435456, "the message names the largest score");
 
+namespace {
+
+void reportTooLarge() {
+    reportError("Score file too large, not read",
+                "a score file may hold at most 268435456 bytes (256 MB): is this file really "
+                "a score?");
+}
+
+} // namespace
+
 int parseFile(const char* fileName, TranslatorInterface& translator) {
     ReaderState& state = readerState();
     state.reset(&translator);
@@ -105,9 +115,7 @@ int parseFile(const char* fileName, TranslatorInterface& translator) {
     }
     ScannerResetter resetter;
     if (!state.scanner.loadFile(file.get())) {
-        reportError("Score file too large, not read",
-                    "a score file may hold at most 268435456 bytes (256 MB): is this file really "
-                    "a score?");
+        reportTooLarge();
         return kParseNotRead;
     }
     file.reset();
@@ -118,6 +126,12 @@ int parseText(const char* text, std::size_t length, TranslatorInterface& transla
     ReaderState& state = readerState();
     state.reset(&translator);
     ScannerResetter resetter;
+    // A text in memory is held to the limit of a file, so that a score an
+    // editor or the page hands over is read as the same file would be.
+    if (length > Scanner::kMaxInputBytes) {
+        reportTooLarge();
+        return kParseNotRead;
+    }
     state.scanner.loadText(text, length);
     return runGuardedParser(state);
 }

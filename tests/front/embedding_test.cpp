@@ -140,3 +140,16 @@ TEST(Embedding, TouchesNoFileAndEndsFatalFailuresWithTheirMessage) {
 }
 
 } // namespace
+
+// A text is held to the size a score file may have, with the file's message.
+TEST(Embedding, RefusesATextLargerThanAScoreFileMayBe) {
+    const std::string largest = std::string((std::size_t(256) << 20) - 5, ' ') + "[ c ]";
+    const EmbeddedConversion fits = convertText(largest, {});
+    EXPECT_EQ(fits.status, 0);
+    EXPECT_FALSE(fits.midiBytes.empty());
+    const EmbeddedConversion tooLarge = convertText(" " + largest, {});
+    EXPECT_EQ(tooLarge.status, 1);
+    EXPECT_TRUE(tooLarge.midiBytes.empty());
+    ASSERT_FALSE(tooLarge.diagnostics.empty());
+    EXPECT_EQ(tooLarge.diagnostics[0].message, "Score file too large, not read");
+}
