@@ -11,6 +11,9 @@ struct ErrorTexts {
     // The explanation when the failure happened while the score was being
     // read, where the identifier means something else; nullptr: the same.
     const char* whileReading;
+    // What mends it, said after the note or tag at fault is named; nullptr:
+    // only the name and the place.
+    const char* advice = nullptr;
 };
 
 // The texts of an identifier; nullptr for a number that is no identifier.

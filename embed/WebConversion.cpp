@@ -121,7 +121,8 @@ bool namedSettings(const JsonValue& s, std::vector<std::string>& options, std::s
     return wrong.empty();
 }
 
-void writeDiagnostics(JsonWriter& w, const std::vector<Diagnostic>& diagnostics) {
+void writeDiagnostics(JsonWriter& w, const std::vector<Diagnostic>& diagnostics,
+                      const TextPlaces& places) {
     w.key("diagnostics").beginArray();
     for (const Diagnostic& d : diagnostics) {
         w.beginObject();
@@ -131,6 +132,11 @@ void writeDiagnostics(JsonWriter& w, const std::vector<Diagnostic>& diagnostics)
         w.key("severity").value(severityName(d.severity));
         w.key("message").value(d.message);
         w.key("hint").value(d.hint);
+        // The token at fault, which the page underlines instead of the place.
+        if (d.source.end > d.source.begin) {
+            w.key("src").beginArray().value(places.at(d.source.begin).offset);
+            w.value(places.endOffset(d.source.end)).endArray();
+        }
         w.endObject();
     }
     w.endArray();
@@ -345,7 +351,7 @@ std::string resultJson(const EmbeddedConversion& result, const std::string& scor
     w.key("status").value(result.status);
     w.key("stdout").value(result.printed);
     w.key("log").value(result.log);
-    writeDiagnostics(w, result.diagnostics);
+    writeDiagnostics(w, result.diagnostics, places);
     w.key("division").value(static_cast<int>(result.midi.division()));
     w.key("format").value(static_cast<int>(result.midi.format()));
     writeTracks(w, result.midi);

@@ -134,18 +134,30 @@ bool cutPlace(std::string& text, const char* opening, const char* closing, Diagn
     return true;
 }
 
+// The text at fault of a record: its fault, or else its place.
+SourceSpan faultText(const MessageRecord& record) {
+    const ScorePlace& at = record.fault.line > 0 ? record.fault : record.place;
+    return SourceSpan{at.begin, at.end};
+}
+
 // The diagnostics of the printed text: the reader's "ERROR: ... (line L,
-// char C)" messages, the failure after "Error while processing" and the
-// option messages, each with the indented lines after it as its hint.
-void addPrintedDiagnostics(const std::string& printed, std::vector<Diagnostic>& diagnostics) {
+// char C)" messages (records: the reader's, in the order they were printed),
+// the failure after "Error while processing" (cause: what the reader handed
+// on when it happened) and the option messages, each with the indented lines
+// after it as its hint.
+void addPrintedDiagnostics(const std::string& printed, const std::vector<MessageRecord>& records,
+                           const FailureCause& cause, std::vector<Diagnostic>& diagnostics) {
     Diagnostic* last = nullptr;
     bool failureFollows = false;
+    size_t record = 0;
     for (const std::string& line : splitLines(printed)) {
         if (failureFollows && isIndented(line)) {
             failureFollows = false;
             Diagnostic d;
             d.message = withoutIndentation(line);
-            cutPlace(d.message, " at line ", "", d);
+            if (cutPlace(d.message, " at line ", "", d) && cause.kind != CauseKind::none) {
+                d.source = SourceSpan{cause.place.begin, cause.place.end};
+            }
             diagnostics.push_back(d);
             last = &diagnostics.back();
             continue;
@@ -154,6 +166,11 @@ void addPrintedDiagnostics(const std::string& printed, std::vector<Diagnostic>& 
         if (startsWith(line, "ERROR: ")) {
             Diagnostic d;
             d.message = line.substr(7);
+            // A record's message begins with the blank line before it.
+            if (record < records.size() && records[record].message == "\n" + line + "\n") {
+                d.source = faultText(records[record]);
+                ++record;
+            }
             cutPlace(d.message, " (line ", ")", d);
             diagnostics.push_back(d);
             last = &diagnostics.back();
@@ -174,8 +191,6 @@ void addPrintedDiagnostics(const std::string& printed, std::vector<Diagnostic>& 
     }
 }
 
-// Every line of the log is a warning at the place the reader had reached,
-// indented lines the hint of the one before.
 // Every line of the log is a warning, indented lines the hint of the one
 // before. A message reported with its place in the score (records, in the
 // order they were written) stands there; any other line where the reader
@@ -210,6 +225,7 @@ void addLogDiagnostics(const std::string& log, const std::vector<LogLine>& place
                     d.line = records[record].place.line;
                     d.column = records[record].place.column - 1;
                 }
+                d.source = faultText(records[record]);
                 ++record;
             }
             diagnostics.push_back(d);
@@ -219,19 +235,18 @@ void addLogDiagnostics(const std::string& log, const std::vector<LogLine>& place
     }
 }
 
-// Keeps the log's messages with their places while it lives.
-class RecordsOfTheLog {
+// Keeps the messages of the log and of the printed text with their places
+// while it lives.
+class MessageRecords {
 public:
-    explicit RecordsOfTheLog(std::vector<MessageRecord>& records) {
-        diagnostics().setListener([&records](const MessageRecord& r) {
-            if (r.stream == MessageStream::Log) {
-                records.push_back(r);
-            }
+    MessageRecords(std::vector<MessageRecord>& printed, std::vector<MessageRecord>& log) {
+        diagnostics().setListener([&printed, &log](const MessageRecord& r) {
+            (r.stream == MessageStream::Log ? log : printed).push_back(r);
         });
     }
-    ~RecordsOfTheLog() { diagnostics().setListener(nullptr); }
-    RecordsOfTheLog(const RecordsOfTheLog&) = delete;
-    RecordsOfTheLog& operator=(const RecordsOfTheLog&) = delete;
+    ~MessageRecords() { diagnostics().setListener(nullptr); }
+    MessageRecords(const MessageRecords&) = delete;
+    MessageRecords& operator=(const MessageRecords&) = delete;
 };
 
 bool namesFile(const std::string& option) {
@@ -257,8 +272,9 @@ EmbeddedConversion convertText(const std::string& score, const std::vector<std::
                                const std::string& name, bool withSources) {
     EmbeddedConversion result;
     std::vector<LogLine> logPlaces;
+    std::vector<MessageRecord> printedRecords;
     std::vector<MessageRecord> logRecords;
-    const RecordsOfTheLog collecting(logRecords);
+    const MessageRecords collecting(printedRecords, logRecords);
     std::string fatalMessage;
     // A failed conversion still tells the file it would have made.
     uint16_t division = ConversionSettings().ticksPerQuarterNote;
@@ -315,7 +331,9 @@ EmbeddedConversion convertText(const std::string& score, const std::vector<std::
         result.midi.setDivision(division);
         result.midi.setFormat(format);
     }
-    addPrintedDiagnostics(result.printed, result.diagnostics);
+    addPrintedDiagnostics(result.printed, printedRecords,
+                          fatalMessage.empty() ? lastFailureCause() : FailureCause(),
+                          result.diagnostics);
     addLogDiagnostics(result.log, logPlaces, logRecords, result.diagnostics);
     if (!fatalMessage.empty()) {
         // The log's last line is the fatal message: an error, not a warning.

@@ -24,6 +24,12 @@ struct Diagnostic {
     // The indented lines printed after the message, without their
     // indentation, joined by line ends; empty when there are none.
     std::string hint;
+    // The text of the note or tag at fault, as byte offsets into the score
+    // with carriage returns removed (as noteSources): what an editor
+    // underlines. The place above is where the reader noticed the mistake,
+    // often the token after it. Empty (begin == end) when no token is known:
+    // then the place alone.
+    SourceSpan source;
 };
 
 const char* severityName(Diagnostic::Severity severity);

@@ -168,6 +168,11 @@ int convertScore(const ScoreFile& score, const ConversionSettings& settings,
                               "them all into one track\n");
         } else {
             printErrorExplanation(out, e.id(), inScore ? &position : nullptr);
+            const std::string hint =
+                inScore ? failureHint(e.id(), lastFailureCause()) : std::string();
+            if (!hint.empty()) {
+                std::fprintf(out, "  %s\n", hint.c_str());
+            }
         }
     }
     // The last lines of a log file may reach the disk only now.

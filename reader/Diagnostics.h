@@ -21,10 +21,14 @@ enum class MessageStream {
     Log,    // the log stream: the translation's warnings
 };
 
-// A place in the score as the messages count it; line 0 means none.
+// A place in the score as the messages count it; line 0 means none. The
+// place of a token also holds its text, [begin, end) as byte offsets into
+// the score (carriage returns removed); begin == end: no token's text.
 struct ScorePlace {
     int32_t line = 0;
     int32_t column = 0;
+    uint32_t begin = 0;
+    uint32_t end = 0;
 };
 
 // "line L, char C"
@@ -35,7 +39,11 @@ struct MessageRecord {
     std::string kind;    // what is counted against the flood limit
     std::string message; // as printed, line ends included
     std::string hint;    // without its two blanks and line end; empty: none
-    ScorePlace place;
+    ScorePlace place;    // as printed
+    // The token at fault, where it is known and is not the one at place (a
+    // mistake the reader notices only after the next token): what the page
+    // and the editors underline. Line 0: the token at place.
+    ScorePlace fault;
 };
 
 class Diagnostics {

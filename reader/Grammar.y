@@ -67,7 +67,7 @@ namespace {
 ScoreReader& score() { return readerState().score; }
 const char* text(uint32_t slot) { return readerState().texts.get(slot); }
 void release(uint32_t slot) { readerState().texts.release(slot); }
-ScorePlace place(const TokenPlace& p) { return ScorePlace{p.line, p.column}; }
+ScorePlace place(const TokenPlace& p) { return ScorePlace{p.line, p.column, p.begin, p.end}; }
 SourceSpan text(const TokenPlace& p) { return SourceSpan{p.begin, p.end}; }
 // A bar line before the token at p closes a bar at the current time.
 void bar(const TokenPlace& p) {

@@ -76,6 +76,12 @@ int runGuardedParser(ReaderState& state) {
         state.failure.valid = true;
         state.failure.line = state.scanner.line();
         state.failure.column = state.scanner.column();
+        const ReaderCause& cause = state.score.cause();
+        FailureCause& kept = state.failure.cause;
+        kept.kind = cause.kind;
+        kept.place = cause.place;
+        kept.text =
+            state.scanner.inputText(cause.place.begin, cause.place.end, FailureCause::kCauseText);
         try {
             diagnostics().reportSuppressed();
         } catch (...) {
@@ -136,8 +142,8 @@ int parseText(const char* text, std::size_t length, TranslatorInterface& transla
     return runGuardedParser(state);
 }
 
-void reportError(const char* message, const char* hint) {
-    readerState().scanner.report(message, hint ? hint : "");
+void reportError(const char* message, const char* hint, const ScorePlace& fault) {
+    readerState().scanner.report(message, hint ? hint : "", fault);
 }
 
 ScorePlace notePlace() {
@@ -192,6 +198,11 @@ bool lastFailurePosition(int32_t& line, int32_t& column) {
         column = failure.column;
     }
     return failure.valid;
+}
+
+FailureCause lastFailureCause() {
+    const FailurePosition& failure = readerState().failure;
+    return failure.valid ? failure.cause : FailureCause();
 }
 
 std::vector<TagArgument> currentArguments() {

@@ -53,8 +53,10 @@ void replaceArguments(std::vector<TagArgument> arguments);
 SourceSpan noteSource();
 
 // "\nERROR: %s (line %li, char %li)\n" on the message stream with the
-// scanner's current line and column, then the hint line when hint is given.
-void reportError(const char* message, const char* hint = nullptr);
+// scanner's current line and column, then the hint line when hint is given;
+// fault: the token the message is about, when it stands before that place.
+void reportError(const char* message, const char* hint = nullptr,
+                 const ScorePlace& fault = ScorePlace());
 
 // The place of the note and of the tag the reader handles now: where their
 // names begin.
@@ -88,3 +90,16 @@ void currentPosition(int32_t& line, int32_t& column);
 // the exception left the parser, the same counters reportError shows. False
 // after a parse that ended normally; reset at the start of every parse.
 bool lastFailurePosition(int32_t& line, int32_t& column);
+
+// What the reader was handing to the translator when an exception ended the
+// last parse: a note or a tag, its place and its text (the whole note, or the
+// tag's name; at most kCauseText bytes of it). Kind none: nothing of either,
+// or the parse ended normally.
+enum class CauseKind { none, note, tag };
+struct FailureCause {
+    static constexpr std::size_t kCauseText = 40;
+    CauseKind kind = CauseKind::none;
+    ScorePlace place;
+    std::string text;
+};
+FailureCause lastFailureCause();

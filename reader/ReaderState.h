@@ -3,6 +3,7 @@
 // parse, so that many parses in one process are independent of each other.
 #pragma once
 
+#include "reader/Reader.h"
 #include "reader/Scanner.h"
 #include "reader/ScoreReader.h"
 #include "reader/SyntaxHint.h"
@@ -36,6 +37,7 @@ struct FailurePosition {
     bool valid = false;
     int32_t line = 0;
     int32_t column = 0;
+    FailureCause cause;
 };
 
 struct ReaderState {

@@ -168,7 +168,7 @@ void Scanner::loadText(const char* text, std::size_t length) {
     appendInput(text, length);
 }
 
-void Scanner::report(const char* message, const std::string& hint) const {
+void Scanner::report(const char* message, const std::string& hint, const ScorePlace& fault) const {
     char place[64];
     std::snprintf(place, sizeof place, " (line %li, char %li)\n", static_cast<long>(line_),
                   static_cast<long>(column_));
@@ -178,6 +178,7 @@ void Scanner::report(const char* message, const std::string& hint) const {
     d.message = std::string("\nERROR: ") + message + place;
     d.hint = hint;
     d.place = ScorePlace{line_, column_};
+    d.fault = fault;
     diagnostics().report(d);
 }
 

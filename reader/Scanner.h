@@ -17,6 +17,9 @@
 // the memory).
 #pragma once
 
+#include "reader/Diagnostics.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -114,8 +117,19 @@ public:
     }
 
     // "\nERROR: %s (line %li, char %li)\n" on the diagnostics' output stream with the
-    // current counters, then the hint line when hint is not empty.
-    void report(const char* message, const std::string& hint = std::string()) const;
+    // current counters, then the hint line when hint is not empty; fault is
+    // the token the message is about, when it is known and stands before.
+    void report(const char* message, const std::string& hint = std::string(),
+                const ScorePlace& fault = ScorePlace()) const;
+
+    // The text [begin, end) of the input, at most limit bytes of it; empty
+    // when it lies outside the input.
+    std::string inputText(uint32_t begin, uint32_t end, std::size_t limit) const {
+        if (begin >= end || end > input_.size()) {
+            return std::string();
+        }
+        return input_.substr(begin, std::min<std::size_t>(end - begin, limit));
+    }
 
     // Whether the input ended inside a "(* ... *)" comment, and where its
     // outermost "(*" stands.

@@ -74,28 +74,30 @@ std::string nearestSpelling(const std::string& word) {
     return std::string(nearest.best());
 }
 
-std::string unknownNoteHint(const char* text) {
+// The message is noticed at the token after the word: the hint names the
+// word's own place.
+std::string unknownNoteHint(const char* text, ScorePlace place) {
     const std::string word = text;
     if (drumKey(word) >= 0) {
         return "'" + word + "' is a drum name: drum names are read inside \\drums( ... )";
     }
     const std::string spelling = nearestSpelling(word);
+    const std::string named = "'" + word + "' at " + placeText(place) + " is not a note name: ";
     if (!spelling.empty()) {
-        return "'" + word + "' is not a note name: did you mean '" + spelling + "'?";
+        return named + "did you mean '" + spelling + "'?";
     }
-    return "'" + word +
-           "' is not a note name: notes are c d e f g a h (or b), cis dis fis gis ais, "
-           "do re mi fa sol la si (or ti), with # and & for sharps and flats; _ is a rest";
+    return named + "notes are c d e f g a h (or b), cis dis fis gis ais, "
+                   "do re mi fa sol la si (or ti), with # and & for sharps and flats; _ is a rest";
 }
 
 // The index of a note name: 0 (c) to 11 (h), -1 for the rest "_". Any other
 // name gives -1 as well and is reported as an unknown note name.
-int noteNameIndex(const char* text) {
+int noteNameIndex(const char* text, ScorePlace place) {
     const int index = findNoteName(text, std::strlen(text));
     if (index != kNoNote) {
         return index;
     }
-    reportError("Unknown notename, replaced by rest.", unknownNoteHint(text).c_str());
+    reportError("Unknown notename, replaced by rest.", unknownNoteHint(text, place).c_str(), place);
     return -1;
 }
 
@@ -127,6 +129,7 @@ void ScoreReader::onScoreStart() {
 }
 
 void ScoreReader::onScoreEnd() {
+    cause_ = ReaderCause();
     checkSequenceEnds();
     translator_->endScore();
 }
@@ -140,10 +143,12 @@ void ScoreReader::onSequenceStart() {
     bar_ = BarState();
     drums_ = DrumState();
     meter_ = openingMeter_;
+    cause_ = ReaderCause();
     translator_->beginSequence();
 }
 
 void ScoreReader::onSequenceEnd() {
+    cause_ = ReaderCause();
     ++sequences_;
     if (bar_.seen) {
         checkBar(ScorePlace(), true);
@@ -166,7 +171,7 @@ void ScoreReader::onNoteName(const char* text, ScorePlace place) {
         accidentals_ = 0;
         return;
     }
-    noteName_ = noteNameIndex(text);
+    noteName_ = noteNameIndex(text, place);
     accidentals_ = 0;
 }
 
@@ -223,6 +228,10 @@ void ScoreReader::onPlainNote(const PlainNote& note, ScorePlace place) {
 }
 
 void ScoreReader::addCurrentNote() {
+    cause_.kind = CauseKind::note;
+    cause_.place = notePlace_;
+    cause_.place.begin = noteSource_.begin;
+    cause_.place.end = noteSource_.end;
     if (drums_.note) {
         // Octave 1 holds middle c, key 60.
         const int key = drumKey();
@@ -458,10 +467,13 @@ void ScoreReader::onTagName(const char* text, int32_t number, ScorePlace place) 
     drums_.openTags.push_back(time_);
     drums_.drumTags.push_back(std::strcmp(text, "\\drums") == 0);
     arguments_.clear();
+    openTags_.push_back(place);
+    cause_ = ReaderCause{CauseKind::tag, place};
     translator_->beginTag(text, number, time_.num, time_.den);
 }
 
 void ScoreReader::onTagArguments() {
+    cause_ = ReaderCause{CauseKind::tag, tagPlace_};
     if (!drums_.drumTags.empty() && drums_.drumTags.back()) {
         ++drums_.depth;
     }
@@ -481,8 +493,14 @@ void ScoreReader::onTagEnd() {
         drums_.drumTags.pop_back();
         drums_.openTags.pop_back();
     }
+    if (!openTags_.empty()) {
+        cause_ = ReaderCause{CauseKind::tag, openTags_.back()};
+    }
     translator_->endTag(time_.num, time_.den, lastEventTime_.num, lastEventTime_.den);
     arguments_.clear();
+    if (!openTags_.empty()) {
+        openTags_.pop_back();
+    }
 }
 
 void ScoreReader::onIntArgument(int32_t value) {

@@ -7,6 +7,7 @@
 
 #include "reader/Diagnostics.h"
 #include "reader/Fraction.h"
+#include "reader/Reader.h"
 #include "reader/Scanner.h"
 #include "reader/TranslatorInterface.h"
 
@@ -23,6 +24,15 @@ struct TagArgument {
     int32_t intValue = 0;    // 'i'
     std::string text;        // 's'
     std::string unit;        // "cm", "mm", "in", "%" or empty
+};
+
+// What the reader is handing to the translator at a moment: a note, or a tag
+// that begins, is applied or ends. A failure of the translator is explained
+// by naming it.
+struct ReaderCause {
+    CauseKind kind = CauseKind::none;
+    // Where it begins, with its text: the whole note, or the tag's name.
+    ScorePlace place;
 };
 
 class ScoreReader {
@@ -76,6 +86,7 @@ public:
     void setArguments(std::vector<TagArgument> arguments) { arguments_ = std::move(arguments); }
 
     ScorePlace notePlace() const { return notePlace_; }
+    const ReaderCause& cause() const { return cause_; }
     ScorePlace tagPlace() const { return tagPlace_; }
     // Whether the score time ran out of range somewhere.
     bool timeLost() const { return timeLost_; }
@@ -128,6 +139,9 @@ private:
     std::vector<TagArgument> arguments_;
     ScorePlace notePlace_;
     ScorePlace tagPlace_;
+    // The places of the tags whose ranges are open, the innermost last.
+    std::vector<ScorePlace> openTags_;
+    ReaderCause cause_;
     bool timeLost_ = false;
 
     // The bar checks. A meter of den 0 is none.

@@ -423,7 +423,9 @@ TEST(Tsn2midiRun, AFailedTranslationKeepsTheEarlierOutput) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, kBanner + kNoConfig + converting("song.tsn", "song.mid") +
                               "Error while processing (ID: 12) \n"
-                              "  a note outside the MIDI key range 0 to 127 at line 1, char 12\n" +
+                              "  a note outside the MIDI key range 0 to 127 at line 1, char 12\n"
+                              "  the note 'c7/4' at line 1, char 7: the keys reach from c-4 to "
+                              "g6, middle c is c1 (\\oct and \\transpose move them)\n" +
                               kDone);
     EXPECT_EQ(readFile(dir.file("song.mid")), "earlier work");
     EXPECT_EQ(entriesOf(dir), (std::set<std::string>{"song.tsn", "song.mid"}));

@@ -68,6 +68,7 @@ struct Expected {
     Diagnostic::Severity severity;
     std::string message;
     std::string hint;
+    std::string fault; // the text of the source span: what an editor underlines
 };
 
 TEST(Embedding, ReportsEveryMessageAtItsPlace) {
@@ -76,20 +77,32 @@ TEST(Embedding, ReportsEveryMessageAtItsPlace) {
         std::string score;
         std::vector<Expected> expected;
     } table[] = {
+        // The reader notices the unknown name at the token after it, but the
+        // name is what is underlined.
         {"[ c d\n e x7 ! ]\n",
          {{2, 6, S::error, "Unknown notename, replaced by rest.",
-           "'x' is not a note name: notes are c d e f g a h (or b), cis dis fis gis ais, do re mi "
-           "fa sol la si (or ti), with # and & for sharps and flats; _ is a rest"},
-          {2, 7, S::error, "Unknown character", "'!' means nothing in a sequence: remove it"}}},
+           "'x' at line 2, char 5 is not a note name: notes are c d e f g a h (or b), cis dis fis "
+           "gis ais, do re mi fa sol la si (or ti), with # and & for sharps and flats; _ is a "
+           "rest",
+           "x"},
+          {2, 7, S::error, "Unknown character", "'!' means nothing in a sequence: remove it", ""}}},
         {"[ c \\foo d ]\n[ c ",
          {{1, 4, S::warning, "WARING unknown tag: \\foo",
            "at line 1, char 5: no tag has this name, so it does nothing (the guide lists the "
-           "tags)"},
-          {2, 2, S::error, "parse error", "found '[' where the end of the file was expected"}}},
+           "tags)",
+           "\\foo"},
+          {2, 2, S::error, "parse error", "found '[' where the end of the file was expected", ""}}},
         {"[ c d\n  \\staff c ]\n",
          {{2, 11, S::error,
-           "a tag lacks an argument it needs or has one out of range (see the message above)", ""},
-          {2, 11, S::warning, "Missing option for '\\staff<id[,channel,port]>'", ""}}},
+           "a tag lacks an argument it needs or has one out of range (see the message above)",
+           "the tag \\staff at line 2, char 4: the message above names the arguments it takes",
+           "\\staff"},
+          {2, 11, S::warning, "Missing option for '\\staff<id[,channel,port]>'", "", ""}}},
+        // A failed conversion underlines the note it was adding, not the
+        // token where the reader stood.
+        {"[ c/4 c8 d e ]\n",
+         {{1, 10, S::error, "a note outside the MIDI key range 0 to 127",
+           "the note 'c8' at line 1, char 7: did you mean c/8?", "c8"}}},
         {"[ c d e ]\n", {}},
     };
     for (const auto& row : table) {
@@ -104,6 +117,9 @@ TEST(Embedding, ReportsEveryMessageAtItsPlace) {
             EXPECT_EQ(got.severity, want.severity) << i;
             EXPECT_EQ(got.message, want.message) << i;
             EXPECT_EQ(got.hint, want.hint) << i;
+            EXPECT_EQ(row.score.substr(got.source.begin, got.source.end - got.source.begin),
+                      want.fault)
+                << i;
         }
     }
 }

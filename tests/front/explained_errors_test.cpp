@@ -41,32 +41,47 @@ TEST(ExplainedErrors, AFailedConversionSaysWhatFailedAndWhere) {
          "% a rising line\n[ c/4 d/4\n  e/4 c7/4 ]\n",
          {},
          "Error while processing (ID: 12) \n"
-         "  a note outside the MIDI key range 0 to 127 at line 3, char 13\n",
+         "  a note outside the MIDI key range 0 to 127 at line 3, char 13\n"
+         "  the note 'c7/4' at line 3, char 8: the keys reach from c-4 to g6, middle c is c1 "
+         "(\\oct and \\transpose move them)\n",
+         ""},
+        // The reader stands at d when the note c8 fails: the hint names c8.
+        {"a length written without its slash",
+         "[ c1/4 c8 d e ]\n",
+         {},
+         "Error while processing (ID: 12) \n"
+         "  a note outside the MIDI key range 0 to 127 at line 1, char 11\n"
+         "  the note 'c8' at line 1, char 8: did you mean c/8?\n",
          ""},
         {"key below 0",
          "[ c-9/4 ]\n",
          {},
          "Error while processing (ID: 12) \n"
-         "  a note outside the MIDI key range 0 to 127 at line 1, char 9\n",
+         "  a note outside the MIDI key range 0 to 127 at line 1, char 9\n"
+         "  the note 'c-9/4' at line 1, char 3: the keys reach from c-4 to g6, middle c is c1 "
+         "(\\oct and \\transpose move them)\n",
          ""},
         {"missing tag argument",
          "[ c/4\n  \\intens d/4 ]\n",
          {},
          "Error while processing (ID: 1111) \n"
          "  a tag lacks an argument it needs or has one out of range (see the message above) "
-         "at line 2, char 12\n",
+         "at line 2, char 12\n"
+         "  the tag \\intens at line 2, char 4: the message above names the arguments it takes\n",
          "Missing option for '\\intens<s[,r]>'\n"},
         {"staff channel 16",
          "[ \\staff<1,16,0> c/4 ]\n",
          {},
          "Error while processing (ID: 11) \n"
-         "  a MIDI channel outside 0 to 15 at line 1, char 18\n",
+         "  a MIDI channel outside 0 to 15 at line 1, char 18\n"
+         "  the tag \\staff at line 1, char 3: a channel is 0 to 15 (9 plays drums)\n",
          ""},
         {"program 300",
          "[ c/4 \\instr<\"piano\",\"MIDI 300\"> c/4 ]\n",
          {},
          "Error while processing (ID: 20) \n"
-         "  an instrument (program) number outside 0 to 127 at line 1, char 34\n",
+         "  an instrument (program) number outside 0 to 127 at line 1, char 34\n"
+         "  the tag \\instr at line 1, char 7: a General MIDI program is 0 to 127\n",
          ""},
     };
     for (const Case& c : cases) {

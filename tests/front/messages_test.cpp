@@ -73,7 +73,7 @@ TEST(Messages, TypicalMistakesKeepTheirMessageAndGetAHint) {
          "", 1},
         {"a German flat name", "[ c es g ]",
          "\nERROR: Unknown notename, replaced by rest. (line 1, char 8)\n"
-         "  'es' is not a note name: did you mean 'e&'?\n",
+         "  'es' at line 1, char 5 is not a note name: did you mean 'e&'?\n",
          "", 0},
         // Four messages, as always, and one hint for the run.
         {"upper-case note names", "[ C D E F ]",

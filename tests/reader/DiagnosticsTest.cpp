@@ -15,17 +15,18 @@ TEST(NoteNameHint, NamesTheNearestSpelling) {
         const char* word;
         const char* hint;
     } cases[] = {
-        {"es", "'es' is not a note name: did you mean 'e&'?"},
-        {"as", "'as' is not a note name: did you mean 'a&'?"},
-        {"des", "'des' is not a note name: did you mean 'd&'?"},
-        {"heses", "'heses' is not a note name: did you mean 'h&&'?"},
-        {"fisis", "'fisis' is not a note name: did you mean 'f##'?"},
-        {"eis", "'eis' is not a note name: did you mean 'e#'?"},
-        {"cs", "'cs' is not a note name: did you mean 'c#'?"},
-        {"eflat", "'eflat' is not a note name: did you mean 'e&'?"},
-        {"so", "'so' is not a note name: did you mean 'sol'?"},
-        {"sool", "'sool' is not a note name: did you mean 'sol'?"},
-        {"xyz", "'xyz' is not a note name: notes are c d e f g a h (or b), cis dis fis gis ais, "
+        {"es", "'es' at line 1, char 3 is not a note name: did you mean 'e&'?"},
+        {"as", "'as' at line 1, char 3 is not a note name: did you mean 'a&'?"},
+        {"des", "'des' at line 1, char 3 is not a note name: did you mean 'd&'?"},
+        {"heses", "'heses' at line 1, char 3 is not a note name: did you mean 'h&&'?"},
+        {"fisis", "'fisis' at line 1, char 3 is not a note name: did you mean 'f##'?"},
+        {"eis", "'eis' at line 1, char 3 is not a note name: did you mean 'e#'?"},
+        {"cs", "'cs' at line 1, char 3 is not a note name: did you mean 'c#'?"},
+        {"eflat", "'eflat' at line 1, char 3 is not a note name: did you mean 'e&'?"},
+        {"so", "'so' at line 1, char 3 is not a note name: did you mean 'sol'?"},
+        {"sool", "'sool' at line 1, char 3 is not a note name: did you mean 'sol'?"},
+        {"xyz", "'xyz' at line 1, char 3 is not a note name: notes are c d e f g a h (or b), cis "
+                "dis fis gis ais, "
                 "do re mi fa sol la si (or ti), with # and & for sharps and flats; _ is a rest"},
     };
     for (const auto& c : cases) {
