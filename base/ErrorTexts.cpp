@@ -25,7 +25,8 @@ constexpr ErrorRow kErrors[] = {
     {ErrorId::CannotTell, {"the position in a file could not be determined", nullptr}},
     {ErrorId::TooLarge,
      {"a time distance, a length or a track is too large for a MIDI file", nullptr}},
-    {ErrorId::Channel, {"a MIDI channel outside 0 to 15", nullptr, "a channel is 0 to 15 (9 plays drums)"}},
+    {ErrorId::Channel,
+     {"a MIDI channel outside 0 to 15", nullptr, "a channel is 0 to 15 (9 plays drums)"}},
     {ErrorId::Key,
      {"a note outside the MIDI key range 0 to 127", nullptr,
       "the keys reach from c-4 to g6, middle c is c1 (\\oct and \\transpose move them)"}},
@@ -58,8 +59,7 @@ constexpr ErrorRow kErrors[] = {
     {ErrorId::TimeCodeDivision,
      {"a MIDI file counts time in time code frames, which is not supported", nullptr}},
     {ErrorId::TagArgument,
-     {"a tag lacks an argument it needs or has one out of range (see the message above)", nullptr,
-      "the message above names the arguments it takes"}},
+     {"a tag lacks an argument it needs or has one out of range (see the message above)", nullptr}},
 };
 
 } // namespace

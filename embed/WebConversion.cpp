@@ -263,7 +263,7 @@ std::string failureJson(const std::string& message, int division, int format) {
     w.key("log").value(message + "\n");
     Diagnostic d;
     d.message = message;
-    writeDiagnostics(w, {d});
+    writeDiagnostics(w, {d}, TextPlaces(""));
     w.key("division").value(division).key("format").value(format);
     for (const char* list :
          {"tracks", "notes", "tempos", "timeSignatures", "programs", "pitchBends"}) {

@@ -95,8 +95,7 @@ TEST(Embedding, ReportsEveryMessageAtItsPlace) {
         {"[ c d\n  \\staff c ]\n",
          {{2, 11, S::error,
            "a tag lacks an argument it needs or has one out of range (see the message above)",
-           "the tag \\staff at line 2, char 4: the message above names the arguments it takes",
-           "\\staff"},
+           "the tag \\staff at line 2, char 4", "\\staff"},
           {2, 11, S::warning, "Missing option for '\\staff<id[,channel,port]>'", "", ""}}},
         // A failed conversion underlines the note it was adding, not the
         // token where the reader stood.

@@ -67,7 +67,7 @@ TEST(ExplainedErrors, AFailedConversionSaysWhatFailedAndWhere) {
          "Error while processing (ID: 1111) \n"
          "  a tag lacks an argument it needs or has one out of range (see the message above) "
          "at line 2, char 12\n"
-         "  the tag \\intens at line 2, char 4: the message above names the arguments it takes\n",
+         "  the tag \\intens at line 2, char 4\n",
          "Missing option for '\\intens<s[,r]>'\n"},
         {"staff channel 16",
          "[ \\staff<1,16,0> c/4 ]\n",
