@@ -4,6 +4,8 @@
 #   ./build.sh example    build, then convert examples/ode-to-joy.tsn
 #   ./build.sh test       build normally and with sanitizers, run every test
 #   ./build.sh fuzz [s]   build the fuzz targets and run each for s seconds (60)
+#   ./build.sh bench [o]  build, then time tsn2midi beside the peer and a plain
+#                         loop (bench/compare.py, options o: --quick, --fresh...)
 #   ./build.sh web        build the browser playground into build-web/site/
 #   ./build.sh windows    cross-build the Windows programs into build-windows/
 #   ./build.sh clang      build with clang and libc++ (build-clang/), run every test
@@ -46,6 +48,10 @@ ensure_tools() {
         if ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
             need_packages+=(libclang-rt-14-dev)
         fi
+    fi
+    if [ "${1:-}" = bench ]; then
+        need abc2midi abcmidi # the peer
+        need /usr/bin/time time # peak memory
     fi
     if [ "${1:-}" = web ]; then
         need em++ emscripten
@@ -135,6 +141,12 @@ case "$mode" in
         configure_and_build build-fuzz -DTSN_FUZZ=ON -DTSN_TESTS=OFF \
             -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
         "$root/fuzz/run.sh" "$root/build-fuzz" "$seconds"
+        ;;
+    bench)
+        ensure_tools bench
+        cmake -S "$root" -B build >/dev/null
+        cmake --build build -j "$jobs" --target tsn2midi bench_baseline_loop
+        bench/compare.py "${@:2}"
         ;;
     web)
         ensure_tools web

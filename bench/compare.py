@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""Side-by-side speed of tsn2midi, the nearest peer and a baseline loop.
+"""Side-by-side speed of tsn2midi, the nearest peer and a plain loop.
 
-    bench/compare.py [--build DIR] [--quick]
+    bench/compare.py [--build DIR] [--quick] [--dir DIR] [--fresh]
 
-The same random music is written as a TSN score and as an ABC tune; each
-size is converted by build/tsn2midi, by abc2midi (Debian's abcmidi) when it
-is installed, and by build/bench/bench_baseline_loop (a tight loop that
-writes the same bytes as tsn2midi for one sequence of plain notes; its
-output is compared with tsn2midi's byte for byte). Runs are paired: the
-programs take turns, so a busy machine slows all of them alike. The table
-gives the median wall time, the peak memory and the ratios.
+The same random music is written as a TSN score and as an ABC tune (with
+no meter, so the peer has no bar to warn about: its output is checked to
+say nothing but its banner and the file it writes); each size is converted
+by build/tsn2midi, by abc2midi (Debian's abcmidi: `./build.sh bench`
+installs it) and by build/bench/bench_baseline_loop (the plainest pointer
+loop writing the same bytes as tsn2midi for one sequence of plain notes,
+linked statically like the programs; its output is compared with
+tsn2midi's byte for byte). Runs are paired: the programs take turns, so a
+busy machine slows all of them alike. The table gives the median wall time,
+the peak memory and the ratios. --dir runs in another folder (a tmpfs or a
+disk), --fresh removes the outputs before every run, so no file is
+replaced.
 """
 import argparse
 import os
@@ -26,13 +31,16 @@ ABC = ["C", "D", "E", "F", "G", "A", "B"]
 
 
 def write_music(folder, name, notes, voices):
+    """Random notes of two lengths; the voices share their rhythm, so that
+    they end together and neither program has anything to warn about."""
     rng = random.Random(notes * 31 + voices)
     per_voice = notes // voices
+    rhythm = [rng.choice([4, 8]) for _ in range(per_voice)]
     tsn_seqs, abc_voices = [], []
     for v in range(voices):
         tsn, abc = [], []
-        for i in range(per_voice):
-            k, octave, div = rng.randrange(7), rng.choice([0, 1]), rng.choice([4, 8])
+        for i, div in enumerate(rhythm):
+            k, octave = rng.randrange(7), rng.choice([0, 1])
             tsn.append("%s%d/%d" % (NAMES[k], octave + 1, div))
             abc.append((ABC[k] if octave == 0 else ABC[k].lower()) + ("" if div == 8 else "2"))
             if i % 8 == 7:
@@ -44,7 +52,7 @@ def write_music(folder, name, notes, voices):
     with open(os.path.join(folder, name + ".tsn"), "w") as f:
         f.write(score)
     with open(os.path.join(folder, name + ".abc"), "w") as f:
-        f.write("X:1\nT:bench\nM:4/4\nL:1/8\nQ:1/4=100\nK:C\n" + "".join(abc_voices))
+        f.write("X:1\nT:bench\nM:none\nL:1/8\nQ:1/4=100\nK:C\n" + "".join(abc_voices))
 
 
 def peak_memory(cmd, cwd):
@@ -74,11 +82,27 @@ def run_once(cmd, cwd):
     return elapsed, os.waitstatus_to_exitcode(status)
 
 
+def messages(cmd, cwd, is_message):
+    """Runs cmd once: its exit code and the lines it prints that are
+    messages about the music (a warning a bar would be work the other
+    programs do not do)."""
+    p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                       errors="replace")
+    return p.returncode, [line for line in p.stdout.splitlines() if is_message(line)]
+
+
+def check_silent(name, label, found):
+    if found:
+        sys.exit("%s is not silent on %s (%d lines), e.g.: %s" % (name, label, len(found), found[0]))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     ap.add_argument("--build", default=os.path.join(root, "build"))
     ap.add_argument("--quick", action="store_true", help="fewer runs and sizes")
+    ap.add_argument("--dir", help="the folder to run in (default: a new temporary folder)")
+    ap.add_argument("--fresh", action="store_true", help="remove the outputs before every run")
     args = ap.parse_args()
     tsn2midi = os.path.join(args.build, "tsn2midi")
     baseline = os.path.join(args.build, "bench", "bench_baseline_loop")
@@ -86,30 +110,42 @@ def main():
     for program in (tsn2midi, baseline):
         if not os.path.exists(program):
             sys.exit("build it first: %s is missing" % program)
-    cases = [("100 notes", 100, 1, 500), ("10k notes", 10000, 1, 30), ("50k notes", 50000, 1, 15),
-             ("500k notes, 10 voices", 500000, 10, 5), ("1M notes", 1000000, 1, 5),
+    if not peer:
+        sys.exit("the peer is missing: ./build.sh bench installs it (apt-get install abcmidi)")
+    cases = [("100 notes", 100, 1, 500), ("1k notes", 1000, 1, 200), ("10k notes", 10000, 1, 50),
+             ("50k notes", 50000, 1, 20), ("200k notes, 8 voices", 200000, 8, 9),
+             ("500k notes, 10 voices", 500000, 10, 7), ("1M notes", 1000000, 1, 5),
              ("4M notes", 4000000, 1, 3)]
     if args.quick:
-        cases = [(c[0], c[1], c[2], max(3, c[3] // 10)) for c in cases[:5]]
-    print("| score | tsn2midi | peer (abc2midi) | baseline loop | tsn2midi / peer | tsn2midi / baseline "
+        cases = [(c[0], c[1], c[2], max(3, c[3] // 10)) for c in cases[:7]]
+    print("| score | tsn2midi | peer (abc2midi) | plain loop | tsn2midi / peer | tsn2midi / loop "
           "| tsn2midi memory |")
     print("|---|---|---|---|---|---|---|")
-    with tempfile.TemporaryDirectory() as folder:
+    outputs = {"tsn": "s.mid", "peer": "peer.mid", "base": "base.mid"}
+    with tempfile.TemporaryDirectory(dir=args.dir) as folder:
         for label, notes, voices, runs in cases:
             write_music(folder, "s", notes, voices)
             programs = {"tsn": [tsn2midi, "s"]}
-            if peer:
+            # The peer prints its banner and the file it writes, anything else
+            # is a message; tsn2midi's messages are warnings and errors. Past
+            # some size the peer gives up: it is then left out.
+            code, found = messages([peer, "s.abc", "-o", "peer.mid"], folder,
+                                   lambda line: not line.endswith(" abc2midi")
+                                   and not line.startswith("writing MIDI file"))
+            if code == 0:
+                check_silent("abc2midi", label, found)
                 programs["peer"] = [peer, "s.abc", "-o", "peer.mid"]
+            _, found = messages(programs["tsn"], folder,
+                                lambda line: line.lstrip().startswith(("Warning", "ERROR")))
+            check_silent("tsn2midi", label, found)
             if voices == 1:
                 programs["base"] = [baseline, "s.tsn", "base.mid"]
             times = {k: [] for k in programs}
             for _ in range(runs):
-                for key, cmd in list(programs.items()):
+                for key, cmd in programs.items():
+                    if args.fresh and os.path.exists(os.path.join(folder, outputs[key])):
+                        os.remove(os.path.join(folder, outputs[key]))
                     t, code = run_once(cmd, folder)
-                    if code != 0 and key == "peer":
-                        # The peer cannot convert this size: it is left out.
-                        del programs[key], times[key]
-                        continue
                     if code != 0:
                         sys.exit("%s failed on %s" % (cmd[0], label))
                     times[key].append(t)
@@ -118,7 +154,7 @@ def main():
                 with open(os.path.join(folder, "s.mid"), "rb") as a, \
                         open(os.path.join(folder, "base.mid"), "rb") as b:
                     if a.read() != b.read():
-                        sys.exit("the baseline loop wrote other bytes than tsn2midi for " + label)
+                        sys.exit("the plain loop wrote other bytes than tsn2midi for " + label)
             med = {k: statistics.median(v) for k, v in times.items()}
 
             def cell(key):
