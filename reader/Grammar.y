@@ -143,8 +143,7 @@ event
 noteDuration
     : noteMultiplied
     | noteMultiplied '/' INTEGER        { score().onDivisor($3); }
-    | NOTE                              { readerState().scanner.passNoteName(); bar(@1);
-                                          score().onPlainNote($1, place(@1)); }
+    | NOTE                              { bar(@1); score().onPlainNote($1, place(@1)); }
     | bareNote
     ;
 

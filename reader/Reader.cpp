@@ -181,6 +181,10 @@ SourceSpan noteSource() {
     return readerState().score.noteSource();
 }
 
+void readPlainNotesInOnePiece(bool onePiece) {
+    readerState().scanner.readPlainNotes(onePiece);
+}
+
 void setMessageStream(std::FILE* out) {
     diagnostics().setOutputStream(out);
 }

@@ -82,6 +82,12 @@ void reportLog(const char* kind, const std::string& message, const std::string& 
 // Where the reader prints its messages: standard output until it is changed.
 void setMessageStream(std::FILE* out);
 
+// Whether the scanner reads a plain note such as "c2/8" as one token (true,
+// the default, and the fast way) or token by token; every parse until it is
+// changed again reads this way. A score gives the same calls, texts and
+// messages either way: tests and a fuzz target compare the two.
+void readPlainNotesInOnePiece(bool onePiece);
+
 // The scanner's line and column now, as reportError counts them.
 void currentPosition(int32_t& line, int32_t& column);
 

@@ -84,7 +84,6 @@ void Scanner::resetCounters() {
     barColumn_ = 0;
     unknownRun_ = false;
     noteRestColumns_ = 0;
-    notePartColumns_ = 0;
     rangeDepth_ = 0;
     inArguments_ = false;
     mode_ = Mode::Outside;
@@ -258,7 +257,6 @@ int Scanner::next(Token& token) {
     if (noteRestColumns_ != 0) {
         column_ = saturatingAdd(column_, noteRestColumns_);
         noteRestColumns_ = 0;
-        notePartColumns_ = 0;
     }
     while (pos_ < input_.size()) {
         const std::size_t start = pos_;
@@ -592,7 +590,7 @@ void Scanner::follow(int kind) {
 }
 
 int Scanner::scanPlainNote(Token& token) {
-    if (inArguments_ || rangeDepth_ > kPlainNoteNesting) {
+    if (!plainNotes_ || inArguments_ || rangeDepth_ > kPlainNoteNesting) {
         return 0;
     }
     // The input ends with a NUL (as every std::string does), which belongs
@@ -650,14 +648,6 @@ int Scanner::scanPlainNote(Token& token) {
     if (!beginsOtherToken(after)) {
         return 0;
     }
-    // The first token after the name: one character, or the digits of an
-    // octave.
-    const char* part = nameEnd + 1;
-    if (isDigit(*nameEnd)) {
-        while (part < p && isDigit(*part)) {
-            ++part;
-        }
-    }
     token.text = name;
     token.length = static_cast<std::size_t>(nameEnd - name);
     token.note = note;
@@ -667,7 +657,6 @@ int Scanner::scanPlainNote(Token& token) {
     }
     pos_ += static_cast<std::size_t>(p - nameEnd);
     noteRestColumns_ = static_cast<std::size_t>(p - nameEnd);
-    notePartColumns_ = static_cast<std::size_t>(part - nameEnd);
     return kTokenNote;
 }
 

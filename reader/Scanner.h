@@ -93,6 +93,12 @@ public:
     // Outside mode with an empty input.
     void reset();
 
+    // Whether plain notes are read in one piece (kTokenNote, kTokenBareNote:
+    // the default) or token by token, as the grammar spells them out. Both
+    // give the parser the same actions at the same places; the switch is
+    // kept across resets, for checks that read scores both ways.
+    void readPlainNotes(bool onePiece) { plainNotes_ = onePiece; }
+
     // Replace the input by the contents of an open file or of a memory
     // block. Throws FatalError when the file cannot be read or no memory is
     // left for the input. loadFile returns false, leaving the input empty,
@@ -104,17 +110,12 @@ public:
     int next(Token& token);
 
     // Where the scanner stands, as the messages count it. After a plain
-    // note it stands where it would after the note's name alone, which is
-    // where the parser stood when it had read only the name; the parser's
-    // action for the note calls passNoteName to stand after the token that
-    // follows the name, and the rest is counted when the next token is read.
+    // note it stands where it would after the note's name alone, where a
+    // syntax error at the note is reported when its parts are read token by
+    // token; the rest of the note is counted when the next token is read.
+    // (The parser's action for the note reads no counter.)
     int32_t line() const { return line_; }
     int32_t column() const { return column_; }
-    void passNoteName() {
-        column_ = saturatingAdd(column_, notePartColumns_);
-        noteRestColumns_ -= notePartColumns_;
-        notePartColumns_ = 0;
-    }
 
     // "\nERROR: %s (line %li, char %li)\n" on the diagnostics' output stream with the
     // current counters, then the hint line when hint is not empty; fault is
@@ -181,15 +182,15 @@ private:
     // characters that follow it get no hint of their own.
     bool unknownRun_ = false;
     // The columns of the plain note just read that are not counted yet: all
-    // but its name, of which the first token after the name comes first.
+    // but its name.
     std::size_t noteRestColumns_ = 0;
-    std::size_t notePartColumns_ = 0;
     // Inside a sequence: how deeply ranges are nested, and whether the
     // arguments of a tag are open. A note in an argument list, or in ranges
     // nested so deeply that its tokens would fill the parser's stack, is
     // read token by token.
     int rangeDepth_ = 0;
     bool inArguments_ = false;
+    bool plainNotes_ = true;
 
     static int32_t saturatingAdd(int32_t counter, std::size_t length) {
         constexpr int32_t kMax = 2147483647;

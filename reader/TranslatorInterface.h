@@ -13,6 +13,10 @@
 struct SourceSpan {
     uint32_t begin = 0;
     uint32_t end = 0;
+
+    friend bool operator==(const SourceSpan& a, const SourceSpan& b) {
+        return a.begin == b.begin && a.end == b.end;
+    }
 };
 
 class TranslatorInterface {

@@ -12,8 +12,9 @@ namespace {
 
 // The tokens of a text as "NAME:c # INT:2 ..." plus whatever the scanner
 // printed, in the order it happened.
-std::string tokens(const std::string& text) {
+std::string tokens(const std::string& text, bool plainNotesInOnePiece = true) {
     Scanner scanner;
+    scanner.readPlainNotes(plainNotesInOnePiece);
     scanner.resetCounters();
     scanner.loadText(text.data(), text.size());
     std::string out;
@@ -135,6 +136,11 @@ TEST(Scanner, PlainNotes) {
     for (const TokenCase& c : cases) {
         EXPECT_EQ(tokens(c.text), c.tokens) << c.text;
     }
+    // Switched off, every note is read token by token, the columns after it
+    // counted as before.
+    EXPECT_EQ(tokens("[c#2*3/8. d _ $]"), "[ NOTE:c#2*3/8 . BARE:d NAME:_ ] ?14");
+    EXPECT_EQ(tokens("[c#2*3/8. d _ $]", false),
+              "[ NAME:c # INT:2 * INT:3 / INT:8 . NAME:d NAME:_ ] ?14");
 }
 
 TEST(Scanner, Strings) {
