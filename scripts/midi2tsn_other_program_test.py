@@ -8,7 +8,8 @@ Three files of one piece at 480 ticks to the quarter: format 0 with a melody
 in sixteenths and triplets, chords, a held bass and a drum part on channel
 9; the same as format 1, one track a part; and the format 1 file played, its
 times moved by up to 40 ticks and its velocities varied, which midi2tsn must
-put back onto the grid. Exits 1 when a note differs. EMULATOR is the command
+put back onto the grid. Exits 1 when a note differs or tsn2midi finds a
+bar of the score too long or too short. EMULATOR is the command
 that runs a cross build's programs.
 """
 import os
@@ -21,7 +22,7 @@ import tempfile
 import mido
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from midi2tsn_roundtrip import notes_of, in_quarters  # noqa: E402
+from midi2tsn_roundtrip import bar_warnings, notes_of, in_quarters  # noqa: E402
 
 DIVISION = 480
 Q = DIVISION
@@ -108,6 +109,9 @@ def main():
                     return 1
                 if command[0].endswith('midi2tsn'):
                     print('%s: %s' % (name, r.stdout.decode().splitlines()[1]))
+                elif bar_warnings(r.stderr):
+                    failures += 1
+                    print('%s: the score has a bar too long or short: %s' % (name, bar_warnings(r.stderr)[0]))
             back = in_quarters(*notes_of(os.path.join(tmp, name + '.mid')))
             got = sorted((float(s), c, k) for s, c, k, _, _ in back)
             if got != expected:

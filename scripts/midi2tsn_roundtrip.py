@@ -7,7 +7,9 @@ With --guide, every ```tsn block of the guide is a score too. Every score
 that tsn2midi converts with status 0 is converted, its MIDI file
 turned back into a score by midi2tsn and that score converted again. The
 notes of the two MIDI files (start, channel, key, velocity and sounding
-length, in quarter notes) must be the same. Prints one line per failure and
+length, in quarter notes) must be the same, and tsn2midi must read the
+score midi2tsn wrote without a bar warning (--bar-warnings allows a few).
+Prints one line per failure and
 a summary; exits 1 when any piece fails.
 """
 import argparse
@@ -86,6 +88,11 @@ def in_quarters(division, notes):
     return sorted((Fraction(s, division), c, k, v, Fraction(l, division)) for s, c, k, v, l in notes)
 
 
+def bar_warnings(log):
+    """The bar warnings tsn2midi wrote while it read a score."""
+    return [line for line in log.decode(errors='replace').splitlines() if line.startswith('Warning: bar ')]
+
+
 def round_trip(build, score, emulator=()):
     with tempfile.TemporaryDirectory() as tmp:
         shutil.copy(score, os.path.join(tmp, 'orig.tsn'))
@@ -102,6 +109,9 @@ def round_trip(build, score, emulator=()):
             return 'failed', 'tsn2midi on the score: ' + again.stdout.decode(errors='replace').strip()[-300:]
         a = in_quarters(*notes_of(os.path.join(tmp, 'orig.mid')))
         b = in_quarters(*notes_of(os.path.join(tmp, 'back.mid')))
+        bars = bar_warnings(again.stderr)
+        if a == b and bars:
+            return 'bars', bars[0]
         if a == b:
             return 'same', ''
         key = lambda n: n[:4]
@@ -121,6 +131,8 @@ def main():
     parser.add_argument('--guide', action='append', default=[])
     parser.add_argument('--jobs', type=int, default=4)
     parser.add_argument('--show', type=int, default=20)
+    parser.add_argument('--bar-warnings', type=int, default=0,
+                        help='how many scores may come back with bar warnings (known cases of random scores)')
     parser.add_argument('--emulator', default='', help='command that runs a cross build\'s programs')
     args = parser.parse_args()
     scores = []
@@ -142,12 +154,13 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         for score, (outcome, why) in zip(scores, pool.map(lambda s: round_trip(build, s, shlex.split(args.emulator)), scores)):
             counts[outcome] += 1
-            if outcome in ('failed', 'lengths') and shown < args.show:
+            if outcome in ('failed', 'lengths', 'bars') and shown < args.show:
                 print('%s: %s' % (score, why))
                 shown += 1
-    print('%d scores: %d the same, %d with other sounding lengths, %d failed, %d not convertible' % (
-        len(scores), counts['same'], counts['lengths'], counts['failed'], counts['skipped']))
-    return 1 if counts['failed'] or counts['lengths'] else 0
+    print('%d scores: %d the same, %d the same but with bar warnings, %d with other sounding lengths, '
+          '%d failed, %d not convertible' % (len(scores), counts['same'], counts['bars'], counts['lengths'],
+                                              counts['failed'], counts['skipped']))
+    return 1 if counts['failed'] or counts['lengths'] or counts['bars'] > args.bar_warnings else 0
 
 
 if __name__ == '__main__':

@@ -18,8 +18,11 @@ namespace midi2tsn {
 
 namespace {
 
-// Where the bars fall: a meter holds from its change to the next one, and a
-// change inside a bar starts a new bar there.
+// Where the bars fall: a meter holds from its change to the next one. A
+// change at a bar line starts its bars there; a change inside a bar makes
+// that bar last whole bars of the new meter from where it began (so tsn2midi
+// counts it: a bar is measured by the meter in force at its closing bar
+// line).
 class Bars {
 public:
     Bars(const std::vector<MeterChange>& meters, uint32_t division) {
@@ -27,13 +30,24 @@ public:
         for (const MeterChange& m : meters) {
             const uint64_t length =
                 std::max<uint64_t>(1, uint64_t(division) * 4 * m.numerator >> m.denominatorPower);
-            Segment& last = segments_.back();
-            if (m.tick == last.start) {
-                last.length = length;
+            if (m.tick != 0)
+                changes_.push_back(m.tick);
+            // A change inside the long bar of the change before it.
+            while (segments_.size() > 1 && segments_.back().start > m.tick)
+                segments_.pop_back();
+            const Segment last = segments_.back();
+            const uint64_t inBar = (m.tick - last.start) % last.length;
+            const uint64_t start = m.tick - inBar;
+            const uint64_t bar = last.firstBar + (start - last.start) / last.length;
+            if (start == last.start)
+                segments_.pop_back();
+            if (inBar == 0) {
+                segments_.push_back(Segment{start, length, bar});
                 continue;
             }
-            const uint64_t bars = (m.tick - last.start + last.length - 1) / last.length;
-            segments_.push_back(Segment{m.tick, length, last.firstBar + bars});
+            const uint64_t first = (inBar / length + 1) * length;
+            segments_.push_back(Segment{start, first, bar});
+            segments_.push_back(Segment{start + first, length, bar + 1});
         }
     }
 
@@ -49,6 +63,17 @@ public:
             return segments_[i + 1].start;
         return next;
     }
+    // The next bar line or change of meter after t: a note or rest that
+    // goes on over it is split there, so that the change stands in its
+    // place.
+    uint64_t nextBreak(uint64_t t) const {
+        auto it = std::upper_bound(changes_.begin(), changes_.end(), t);
+        return it != changes_.end() ? std::min(*it, nextBarLine(t)) : nextBarLine(t);
+    }
+    uint64_t barStart(uint64_t t) const {
+        const Segment& s = segmentOf(t);
+        return t - (t - s.start) % s.length;
+    }
     bool isBarLine(uint64_t t) const {
         const Segment& s = segmentOf(t);
         return (t - s.start) % s.length == 0;
@@ -56,7 +81,9 @@ public:
     uint64_t barLength(uint64_t t) const { return segmentOf(t).length; }
     uint64_t segmentEnd(uint64_t t) const {
         const size_t i = size_t(&segmentOf(t) - segments_.data());
-        return i + 1 < segments_.size() ? segments_[i + 1].start : UINT64_MAX;
+        const uint64_t next = i + 1 < segments_.size() ? segments_[i + 1].start : UINT64_MAX;
+        auto it = std::upper_bound(changes_.begin(), changes_.end(), t);
+        return it != changes_.end() ? std::min(*it, next) : next;
     }
 
 private:
@@ -71,21 +98,27 @@ private:
         return *(it - 1);
     }
     std::vector<Segment> segments_;
+    std::vector<uint64_t> changes_; // the times of the changes after the start
 };
 
 // The key signature in force at each time.
 class Keys {
 public:
     explicit Keys(const std::vector<KeyChange>& keys) : keys_(keys) {}
-    int sharpsAt(uint64_t t) const {
+    KeyChange at(uint64_t t) const {
         auto it = std::upper_bound(keys_.begin(), keys_.end(), t,
                                    [](uint64_t v, const KeyChange& k) { return v < k.tick; });
-        return it == keys_.begin() ? 0 : (it - 1)->sharps;
+        return it == keys_.begin() ? KeyChange() : *(it - 1);
     }
 
 private:
     const std::vector<KeyChange>& keys_;
 };
+
+std::string meterTag(const MeterChange& m) {
+    return "\\meter<\"" + std::to_string(m.numerator) + "/" +
+           std::to_string(1u << m.denominatorPower) + "\">";
+}
 
 // What carries from one sequence into the next in the order of the file.
 struct Carried {
@@ -100,10 +133,10 @@ constexpr unsigned kBarsPerLine = 4;
 // bar lines where bars begin.
 class SequenceWriter {
 public:
-    SequenceWriter(const Bars& bars, const Keys& keys, uint32_t division, Carried& carried,
-                   Midi2tsnStats& stats)
-        : bars_(bars), keys_(keys), division_(division), carried_(carried), stats_(stats),
-          lengthTicks_(division) { // a sequence starts with quarter notes
+    SequenceWriter(const Bars& bars, const std::vector<MeterChange>& meters, const Keys& keys,
+                   uint32_t division, Carried& carried, Midi2tsnStats& stats)
+        : bars_(bars), meters_(meters), keys_(keys), division_(division), carried_(carried),
+          stats_(stats), lengthTicks_(division) { // a sequence starts with quarter notes
         out_ = "[";
     }
 
@@ -123,29 +156,33 @@ public:
         if (c.velocity != carried_.velocity)
             intensity(now_, c.velocity);
         startEvent(now_);
-        // Drum keys name instruments, not pitches: no key signature
-        // applies to them.
-        const int sharps = drums_ ? 0 : keys_.sharpsAt(c.on);
-        std::string text = c.keys.size() > 1 ? "{" : "";
-        for (size_t i = 0; i < c.keys.size(); ++i) {
-            bool accidental = false;
-            int octave = 0;
-            std::string name = noteName(c.keys[i], sharps, accidental, octave);
-            if (octave != carried_.octave || !octaveWritten_) {
-                name += std::to_string(octave);
-                carried_.octave = octave;
-                octaveWritten_ = true;
-            }
-            if (i == 0)
-                name += length(written);
-            text += (i ? ", " : "") + name;
-            stats_.accidentals += accidental && !drums_ ? 1 : 0;
-            ++stats_.notes;
-        }
-        if (c.keys.size() > 1)
-            text += "}";
-        word(text);
+        word(chordText(c, written));
         now_ += written;
+    }
+
+    // A note that sounds over bar lines: tied from bar to bar, so that the
+    // bars stay whole. A tie sounds for all of its length, whatever the
+    // articulation.
+    void tiedNote(const Chord& c, uint64_t sounding) {
+        restTo(c.on);
+        if (c.velocity != carried_.velocity)
+            intensity(now_, c.velocity);
+        startEvent(now_);
+        word("\\tie(");
+        ++stats_.tags;
+        const uint64_t end = c.on + sounding;
+        while (now_ < end) {
+            const uint64_t next = std::min(end, nextStep(now_, end));
+            startEvent(now_);
+            meters();
+            word(chordText(c, next - now_));
+            if (now_ != c.on) {
+                ++stats_.ties;
+                --stats_.notes; // the same note goes on
+            }
+            now_ = next;
+        }
+        word(")");
     }
 
     // The articulation range of the notes from here on (a range ends where
@@ -176,22 +213,13 @@ public:
     void setMarking(const std::string& m) { marking_ = m; }
 
     void restTo(uint64_t t) {
+        meters();
         while (now_ < t) {
-            uint64_t next = std::min(t, bars_.nextBarLine(now_));
-            if (bars_.isBarLine(now_)) {
-                // Whole bars of rest in one, so a long silence stays short.
-                const uint64_t bar = bars_.barLength(now_);
-                const uint64_t end = std::min(t, bars_.segmentEnd(now_));
-                const uint64_t most = std::max<uint64_t>(1, kLongestLength / bar);
-                const uint64_t bars = std::min(end > now_ ? (end - now_) / bar : 0, most);
-                if (bars >= 2)
-                    next = now_ + bars * bar;
-            }
-            if (next - now_ > kLongestLength)
-                next = now_ + kLongestLength;
+            const uint64_t next = nextStep(now_, t);
             startEvent(now_);
             word("_" + length(next - now_));
             now_ = next;
+            meters();
         }
     }
 
@@ -203,6 +231,48 @@ public:
     }
 
 private:
+    // Where a rest or a tied note from t on toward the end ends its step:
+    // at the next bar line, or after as many whole bars as it lasts (one
+    // rest, one tied note for them, so that a long silence or a long note
+    // stays short).
+    uint64_t nextStep(uint64_t t, uint64_t end) const {
+        uint64_t next = std::min(end, bars_.nextBreak(t));
+        if (bars_.isBarLine(t)) {
+            const uint64_t bar = bars_.barLength(t);
+            const uint64_t last = std::min(end, bars_.segmentEnd(t));
+            const uint64_t most = std::max<uint64_t>(1, kLongestLength / bar);
+            const uint64_t bars = std::min(last > t ? (last - t) / bar : 0, most);
+            if (bars >= 2)
+                next = t + bars * bar;
+        }
+        return std::min(next, t + kLongestLength);
+    }
+
+    std::string chordText(const Chord& c, uint64_t written) {
+        // Drum keys name instruments, not pitches: no key signature
+        // applies to them.
+        const KeyChange key = drums_ ? KeyChange() : keys_.at(c.on);
+        std::string text = c.keys.size() > 1 ? "{" : "";
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            bool accidental = false;
+            int octave = 0;
+            std::string name = noteName(c.keys[i], key.sharps, key.minor, accidental, octave);
+            if (octave != carried_.octave || !octaveWritten_) {
+                name += std::to_string(octave);
+                carried_.octave = octave;
+                octaveWritten_ = true;
+            }
+            if (i == 0)
+                name += length(written);
+            text += (i ? ", " : "") + name;
+            stats_.accidentals += accidental && !drums_ ? 1 : 0;
+            ++stats_.notes;
+        }
+        if (c.keys.size() > 1)
+            text += "}";
+        return text;
+    }
+
     std::string length(uint64_t ticks) {
         if (ticks == lengthTicks_)
             return "";
@@ -210,10 +280,30 @@ private:
         return lengthText(ticks, division_);
     }
 
+    // Each sequence counts its own bars: a change of meter after the start
+    // stands in every sequence, after the bar line of its time.
+    void meters() {
+        for (; meter_ < meters_.size() && meters_[meter_].tick <= now_; ++meter_) {
+            if (meters_[meter_].tick == 0)
+                continue; // (among the tags of the start)
+            startEvent(now_);
+            word(meterTag(meters_[meter_]));
+            ++stats_.tags;
+        }
+    }
+
     // Bar lines before something that begins at t.
     void startEvent(uint64_t t) {
         const uint64_t bar = bars_.barOf(t);
         if (bar > bar_) {
+            // A change of meter that a chord sounding over it has delayed
+            // stands in the bar it changes.
+            for (; meter_ < meters_.size() && meters_[meter_].tick < bars_.barStart(t); ++meter_) {
+                if (meters_[meter_].tick != 0) {
+                    word(meterTag(meters_[meter_]));
+                    ++stats_.tags;
+                }
+            }
             word("|");
             barsOnLine_ += 1;
             if (barsOnLine_ >= kBarsPerLine || lineLength_ > 50) {
@@ -236,6 +326,8 @@ private:
     }
 
     const Bars& bars_;
+    const std::vector<MeterChange>& meters_;
+    size_t meter_ = 0;
     const Keys& keys_;
     uint32_t division_;
     Carried& carried_;
@@ -270,10 +362,23 @@ std::vector<uint64_t> writtenFor(uint64_t s, float factor, uint64_t tolerance) {
     return found;
 }
 
-// How plain a length reads: the denominator of its fraction of a whole note.
+// How plain a length reads, lower for plainer: the note values of halves,
+// quarters, eighths (dotted too) first, then triplets, then the rest (a
+// quintuplet or a length such as *5/8 that needs a fraction).
 uint64_t plainness(uint64_t ticks, uint32_t division) {
     const uint64_t whole = uint64_t(division) * 4;
-    return ticks == 0 ? 1 : whole / std::gcd(ticks, whole);
+    if (ticks == 0)
+        return 1;
+    const uint64_t g = std::gcd(ticks, whole);
+    const uint64_t num = ticks / g;
+    const uint64_t den = whole / g;
+    auto powerOfTwo = [](uint64_t v) { return (v & (v - 1)) == 0; };
+    uint64_t p = powerOfTwo(den) ? den : den % 3 == 0 && powerOfTwo(den / 3) ? 2 * den : 8 * den;
+    if (num == 7)
+        p *= 2;
+    else if (num != 1 && num != 3)
+        p *= 4;
+    return p;
 }
 
 struct Written {
@@ -283,6 +388,8 @@ struct Written {
 
 const Articulation kArticulations[] = {Articulation::plain, Articulation::staccato,
                                        Articulation::tenuto, Articulation::slur};
+const Articulation kByPreference[] = {Articulation::plain, Articulation::slur, Articulation::tenuto,
+                                      Articulation::staccato};
 
 // The written length and articulation of a chord that sounds s ticks with
 // gap ticks to the next start of its voice (0: nothing follows). The chord
@@ -293,6 +400,11 @@ Written exactWritten(uint64_t s, uint64_t gap, uint32_t division, uint64_t toler
         Written nearest{0, Articulation::plain};
         uint64_t distance = tolerance + 1;
         for (Articulation a : kArticulations) {
+            // A staccato note is short: a longer time to the next note is
+            // a shorter note and a rest (a half note held for all its
+            // length, then a half rest, is no staccato whole note).
+            if (a == Articulation::staccato && gap > division)
+                continue;
             const uint64_t sounds = soundingTicks(gap, soundingFactor(a));
             const uint64_t d = sounds > s ? sounds - s : s - sounds;
             if (d < distance) {
@@ -307,24 +419,19 @@ Written exactWritten(uint64_t s, uint64_t gap, uint32_t division, uint64_t toler
     // articulation is worth its range only where it gives a plain note value
     // (on the grid of 1/64 notes and their triplets) and a clearly plainer one
     // than the default factor does.
+    // Of equally plain lengths the plain articulation reads best, then a
+    // note held for all its length (slurred), then tenuto, then staccato.
     Written best{0, Articulation::plain};
     uint64_t bestPlainness = UINT64_MAX;
-    uint64_t plainPlainness = UINT64_MAX;
-    for (Articulation a : kArticulations) {
+    for (Articulation a : kByPreference) {
         for (uint64_t w : writtenFor(s, soundingFactor(a), tolerance)) {
-            if (gap != 0 && w > gap)
+            if ((gap != 0 && w > gap) || (a == Articulation::staccato && w > division))
                 continue;
-            const uint64_t p =
-                std::max(plainness(w, division), gap ? plainness(gap - w, division) : 1);
-            const bool better = a == Articulation::plain
-                                    ? p < bestPlainness
-                                    : p < bestPlainness && p <= 192 && 2 * p < plainPlainness;
-            if (better) {
+            const uint64_t p = plainness(w, division);
+            if (p < bestPlainness && (a == Articulation::plain || p <= 192)) {
                 best = {w, a};
                 bestPlainness = p;
             }
-            if (a == Articulation::plain)
-                plainPlainness = std::min(plainPlainness, p);
         }
     }
     if (best.length != 0)
@@ -422,10 +529,10 @@ std::vector<GlobalTag> globalTags(const Piece& piece) {
         }
         tags.push_back({t.tick, 2, tempoTag(t)});
     }
+    // (The changes after the start stand in every sequence.)
     for (const MeterChange& m : piece.meters)
-        tags.push_back({m.tick, 3,
-                        "\\meter<\"" + std::to_string(m.numerator) + "/" +
-                            std::to_string(1u << m.denominatorPower) + "\">"});
+        if (m.tick == 0)
+            tags.push_back({m.tick, 3, meterTag(m)});
     for (const KeyChange& k : piece.keys)
         tags.push_back({k.tick, 4, "\\key<\"" + keyName(k.sharps, k.minor) + "\">"});
     std::stable_sort(tags.begin(), tags.end(), [](const GlobalTag& a, const GlobalTag& b) {
@@ -506,7 +613,8 @@ public:
 
 private:
     SequenceWriter start() {
-        return SequenceWriter(bars_, keys_, piece_.division, carried_, result_.stats);
+        return SequenceWriter(bars_, piece_.meters, keys_, piece_.division, carried_,
+                              result_.stats);
     }
 
     std::string writeVoice(const Part& part, size_t voice, size_t number,
@@ -588,10 +696,23 @@ private:
         const std::vector<Chord>& chords = part.voices[voice].chords;
         for (size_t i = 0; i < chords.size(); ++i) {
             const Chord& c = chords[i];
-            const uint64_t gap = i + 1 < chords.size() ? chords[i + 1].on - c.on : 0;
-            const Written wr =
-                piece_.exact ? exactWritten(c.off - c.on, gap, piece_.division, piece_.tolerance)
-                             : gridWritten(c, gap);
+            // The last note of a voice lasts at most to the end of its bar.
+            const uint64_t sounds = std::max<uint64_t>(1, c.off - c.on);
+            const uint64_t gap = i + 1 < chords.size()
+                                     ? chords[i + 1].on - c.on
+                                     : bars_.nextBarLine(c.on + sounds - 1) - c.on;
+            Written wr = written(c, gap);
+            // A note over a bar line: shorter where it stops sounding in its
+            // bar, tied into the next bar where it sounds on.
+            const uint64_t toBar = bars_.nextBreak(c.on) - c.on;
+            uint64_t tied = 0;
+            if (wr.length > toBar) {
+                const uint64_t held = piece_.exact ? sounds : wr.length;
+                if (held <= toBar)
+                    wr = written(c, toBar);
+                else
+                    tied = held;
+            }
             // The tags before the chord stand inside its range, once the
             // range of the notes before it has ended where they end.
             if (events.size() > nextEvent && events[nextEvent].tick <= c.on)
@@ -614,7 +735,10 @@ private:
                 }
             }
             flushEvents(c.on, events.size());
-            w.chord(c, wr.length, wr.articulation);
+            if (tied != 0)
+                w.tiedNote(c, tied);
+            else
+                w.chord(c, wr.length, wr.articulation);
         }
         flushEvents(UINT64_MAX, events.size());
         return w.finish();
@@ -632,6 +756,11 @@ private:
                 return false;
         }
         return true;
+    }
+
+    Written written(const Chord& c, uint64_t gap) const {
+        return piece_.exact ? exactWritten(c.off - c.on, gap, piece_.division, piece_.tolerance)
+                            : gridWritten(c, gap);
     }
 
     const Piece& piece_;

@@ -33,16 +33,19 @@ public:
     uint64_t operator()(uint64_t tick) const {
         if (from_ == to_)
             return tick;
-        const unsigned __int128 scaled =
-            (static_cast<unsigned __int128>(tick) * to_ * 2 + from_) / (2 * from_);
-        return static_cast<uint64_t>(scaled);
+        const unsigned __int128 product = static_cast<unsigned __int128>(tick) * to_;
+        if (product % from_ != 0)
+            rounded_ = true;
+        return static_cast<uint64_t>((product * 2 + from_) / (2 * from_));
     }
-    bool exact() const { return to_ % from_ == 0; }
+    // Whether some time fell between the score's ticks.
+    bool rounded() const { return rounded_; }
     uint32_t to() const { return to_; }
 
 private:
     uint32_t from_;
     uint32_t to_;
+    mutable bool rounded_ = false;
 };
 
 std::string textOf(const MidiMetaEvent& meta) {
@@ -129,6 +132,7 @@ uint64_t readTrack(const MidiTrackChunk& track, size_t number, uint64_t start,
 
     uint64_t now = 0;
     size_t lost = 0;         // events a score cannot write
+    size_t bends = 0;        // pitch bends among them
     std::string pendingText; // a text right before a tempo change is its marking
     uint64_t pendingAt = 0;
     bool pending = false;
@@ -150,8 +154,10 @@ uint64_t readTrack(const MidiTrackChunk& track, size_t number, uint64_t start,
             if (e.kind() == 0x90 || e.kind() == 0x80)
                 continue; // a text before a note stays pending: it may be a dynamic marking
             flushText();
-            if (!isPlainSetUp(e))
+            if (!isPlainSetUp(e)) {
                 ++lost;
+                bends += e.kind() == 0xE0 ? 1 : 0;
+            }
             continue;
         }
         const std::vector<unsigned char>& bytes = meta->bytes();
@@ -177,8 +183,10 @@ uint64_t readTrack(const MidiTrackChunk& track, size_t number, uint64_t start,
             if (sharps >= -7 && sharps <= 7)
                 piece.keys.push_back(KeyChange{at, sharps, bytes[1] == 1});
             else
-                piece.warnings.push_back("a key signature of " + std::to_string(sharps) +
-                                         " sharps is left out");
+                piece.warnings.push_back("a key signature of " +
+                                         (sharps < 0 ? std::to_string(-sharps) + " flats"
+                                                     : std::to_string(sharps) + " sharps") +
+                                         " is left out");
         } else if (textKind(meta->type(), kind)) {
             flushText();
             const std::string text = textOf(*meta);
@@ -198,7 +206,8 @@ uint64_t readTrack(const MidiTrackChunk& track, size_t number, uint64_t start,
         piece.warnings.push_back(
             "track " + std::to_string(number) + ": " + std::to_string(lost) +
             " controller, pitch bend, pressure or system event(s) are left out: a "
-            "score has no way to write them");
+            "score has no way to write them" +
+            (bends != 0 ? " (" + std::to_string(bends) + " of them pitch bends)" : std::string()));
     return start + now;
 }
 
@@ -248,23 +257,30 @@ private:
 };
 
 constexpr size_t kMaxVoices = 256;
+// How much a voice further down costs against a step of a semitone: a
+// melody keeps its voice across a short overlap instead of following the
+// nearest pitch into the voice the overlap opened.
+constexpr int kVoiceRank = 3;
+constexpr unsigned char kDrumChannel = 9;
 
-// Makes chords of the notes and puts them into voices.
-void splitVoices(RawPart& raw, Part& part, bool exact, const Grid& grid, Piece& piece) {
-    std::vector<RawNote>& notes = raw.notes;
-    std::vector<uint64_t> played(notes.size());
-    if (!exact) {
-        // Played loudness varies from note to note: it changes in the score
-        // only where it moves by a step, so that the dynamics read as such.
-        std::stable_sort(notes.begin(), notes.end(),
-                         [](const RawNote& a, const RawNote& b) { return a.on < b.on; });
-        int level = -100;
-        for (RawNote& n : notes) {
-            if (std::abs(int(n.velocity) - level) >= 16)
-                level = std::clamp((n.velocity + 4) / 8 * 8, 1, 127);
-            n.velocity = static_cast<unsigned char>(level);
-        }
+// Played loudness varies from note to note: it changes in the score only
+// where it moves by a step, so that the dynamics read as such. Drums keep
+// every hit's own loudness: a hi-hat beside a kick is softer by design.
+void evenLoudness(std::vector<RawNote>& notes) {
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const RawNote& a, const RawNote& b) { return a.on < b.on; });
+    int level = -100;
+    for (RawNote& n : notes) {
+        if (std::abs(int(n.velocity) - level) >= 16)
+            level = std::clamp((n.velocity + 4) / 8 * 8, 1, 127);
+        n.velocity = static_cast<unsigned char>(level);
     }
+}
+
+// Puts played notes onto the grid; returns each note's length as played.
+std::vector<uint64_t> snapNotes(std::vector<RawNote>& notes, bool exact, const Grid& grid,
+                                Piece& piece) {
+    std::vector<uint64_t> played(notes.size());
     for (size_t i = 0; i < notes.size(); ++i) {
         RawNote& n = notes[i];
         played[i] = n.off - n.on;
@@ -279,26 +295,40 @@ void splitVoices(RawPart& raw, Part& part, bool exact, const Grid& grid, Piece& 
         n.on = on;
         n.off = off;
     }
+    return played;
+}
+
+// Chords of the notes that start together. Written music keeps each
+// note's end and loudness exactly, so only notes equal in both share a
+// chord. Played notes that start together on the grid are one chord even
+// when they end a step apart or differ in loudness (the loudest sets it),
+// except on drums, where every hit keeps its own loudness.
+std::vector<Chord> makeChords(const std::vector<RawNote>& notes,
+                              const std::vector<uint64_t>& played, bool exact, bool drums,
+                              const Grid& grid) {
+    const bool byVelocity = exact || drums;
     std::vector<size_t> order(notes.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    auto sameChord = [&](const RawNote& a, const RawNote& b) {
-        return a.on == b.on && a.off == b.off && (!exact || a.velocity == b.velocity);
-    };
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         const RawNote& x = notes[a];
         const RawNote& y = notes[b];
         if (x.on != y.on)
             return x.on < y.on;
+        if (byVelocity && x.velocity != y.velocity)
+            return x.velocity < y.velocity;
         if (x.off != y.off)
             return x.off < y.off;
-        if (exact && x.velocity != y.velocity)
-            return x.velocity < y.velocity;
         return x.key < y.key;
     });
-
-    // Chords that start at one time, highest first, so that the top line
-    // keeps the first voice.
+    auto sameChord = [&](const RawNote& a, const RawNote& b) {
+        if (a.on != b.on || (byVelocity && a.velocity != b.velocity))
+            return false;
+        if (exact)
+            return a.off == b.off;
+        const uint64_t apart = a.off > b.off ? a.off - b.off : b.off - a.off;
+        return apart <= grid.step(a.on);
+    };
     std::vector<Chord> chords;
     for (size_t i = 0; i < order.size();) {
         const RawNote& first = notes[order[i]];
@@ -308,34 +338,57 @@ void splitVoices(RawPart& raw, Part& part, bool exact, const Grid& grid, Piece& 
         c.velocity = first.velocity;
         c.played = played[order[i]];
         size_t j = i;
-        for (; j < order.size() && sameChord(notes[order[j]], first); ++j) {
+        for (; j < order.size() && sameChord(first, notes[order[j]]); ++j) {
             const RawNote& n = notes[order[j]];
-            // A key struck twice at once is written twice: it makes two
-            // notes in the file too.
             c.keys.push_back(n.key);
+            c.off = std::max(c.off, n.off);
             c.velocity = std::max(c.velocity, n.velocity);
             c.played = std::max(c.played, played[order[j]]);
         }
-        chords.push_back(std::move(c));
+        std::sort(c.keys.begin(), c.keys.end());
+        // A key struck twice at once makes two notes in the file: the
+        // second sounds in a chord (and a voice) of its own, where a tie
+        // can hold it over a bar line.
+        while (!c.keys.empty()) {
+            Chord again = c;
+            again.keys.clear();
+            auto twice = std::adjacent_find(c.keys.begin(), c.keys.end());
+            while (twice != c.keys.end()) {
+                again.keys.push_back(*twice);
+                c.keys.erase(twice);
+                twice = std::adjacent_find(twice, c.keys.end());
+            }
+            chords.push_back(std::move(c));
+            c = std::move(again);
+        }
         i = j;
     }
+    // Chords that start at one time, highest first, so that the top line
+    // keeps the first voice.
     std::stable_sort(chords.begin(), chords.end(), [](const Chord& a, const Chord& b) {
         return a.on != b.on ? a.on < b.on : a.keys.back() > b.keys.back();
     });
+    return chords;
+}
 
+// Each chord goes to a voice that is free when it starts, the one whose
+// last top note lies nearest, a voice further down counting a little
+// against it; a chord that finds none free opens a voice.
+void assignVoices(std::vector<Chord>& chords, Part& part, Piece& piece) {
     std::vector<uint64_t> busy; // per voice: when its last chord ends
     size_t dropped = 0;
     for (Chord& c : chords) {
         size_t best = busy.size();
-        int bestDistance = 0;
+        int bestCost = 0;
         for (size_t v = 0; v < busy.size(); ++v) {
             if (busy[v] > c.on)
                 continue;
-            const int d =
-                std::abs(int(part.voices[v].chords.back().keys.back()) - int(c.keys.back()));
-            if (best == busy.size() || d < bestDistance) {
+            const int cost =
+                std::abs(int(part.voices[v].chords.back().keys.back()) - int(c.keys.back())) +
+                kVoiceRank * int(std::min<size_t>(v, 1000));
+            if (best == busy.size() || cost < bestCost) {
                 best = v;
-                bestDistance = d;
+                bestCost = cost;
             }
         }
         if (best == busy.size()) {
@@ -355,6 +408,19 @@ void splitVoices(RawPart& raw, Part& part, bool exact, const Grid& grid, Piece& 
                                  std::to_string(kMaxVoices) + " voices would sound at once");
 }
 
+// Makes chords of the notes and puts them into voices.
+void splitVoices(RawPart& raw, Part& part, bool exact, const Grid& grid, Piece& piece) {
+    const bool drums = raw.channel == kDrumChannel;
+    if (!exact && !drums)
+        evenLoudness(raw.notes);
+    const std::vector<uint64_t> played = snapNotes(raw.notes, exact, grid, piece);
+    std::vector<Chord> chords = makeChords(raw.notes, played, exact, drums, grid);
+    assignVoices(chords, part, piece);
+}
+
+// How many of the file's ticks a written note may lie beside the grid.
+constexpr uint64_t kWrittenTolerance = 2;
+
 // Whether the music was written rather than played: most of its starts lie
 // on a grid of 1/64 notes and their triplets (on the sixteenths and eighth
 // triplets when the file's ticks are too coarse to tell), or follow the
@@ -365,13 +431,24 @@ void splitVoices(RawPart& raw, Part& part, bool exact, const Grid& grid, Piece& 
 bool looksWritten(const std::vector<RawPart>& parts, uint32_t fileDivision,
                   const TickScale& scale) {
     const uint64_t fine = fileDivision >= 240 ? 48 : 4;
+    auto on = [&](uint64_t t, uint64_t steps) {
+        return (static_cast<unsigned __int128>(t) * steps) % fileDivision == 0;
+    };
     auto onGrid = [&](uint64_t scoreTick) {
         // Back in the file's own ticks, where played timing shows.
         const uint64_t t = static_cast<uint64_t>(
             (static_cast<unsigned __int128>(scoreTick) * fileDivision + scale.to() / 2) /
             scale.to());
-        return (static_cast<unsigned __int128>(t) * fine) % fileDivision == 0 ||
-               (fine == 4 && (static_cast<unsigned __int128>(t) * 3) % fileDivision == 0);
+        if (on(t, fine) || (fine == 4 && on(t, 3)))
+            return true;
+        // A program that writes a note a tick or two beside the beat still
+        // means the beat. On the sixteenths and eighth triplets only: two
+        // ticks beside the fine grid are half the ticks of a file of 480.
+        for (uint64_t d = 1; d <= kWrittenTolerance; ++d)
+            for (uint64_t near : {t + d, t >= d ? t - d : t})
+                if (on(near, 4) || on(near, 3))
+                    return true;
+        return false;
     };
     size_t written = 0;
     size_t total = 0;
@@ -414,11 +491,6 @@ Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
     Piece piece;
     piece.division = options.scoreDivision;
     const TickScale scale(midi.division(), options.scoreDivision);
-    if (!scale.exact())
-        piece.warnings.push_back("the file's " + std::to_string(midi.division()) +
-                                 " ticks to the quarter note do not divide the score's " +
-                                 std::to_string(options.scoreDivision) +
-                                 ": times are rounded to the nearest tick");
 
     std::vector<RawPart> raw;
     std::vector<std::pair<unsigned char, PartEvent>> programs; // with their channel
@@ -451,6 +523,13 @@ Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
                 programs.push_back({channel, event});
         }
     }
+    if (scale.rounded()) {
+        const std::string d = std::to_string(midi.division());
+        piece.warnings.push_back(
+            "the file's " + d + " ticks to the quarter note do not divide the score's " +
+            std::to_string(options.scoreDivision) + ": times are rounded to the nearest tick (-st" +
+            d + " writes the score for tsn2midi -st" + d + ", which keeps them exact)");
+    }
     // Program changes of tracks without notes of their channel go to the
     // first part on that channel.
     std::map<unsigned char, size_t> firstOnChannel;
@@ -479,7 +558,7 @@ Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
         // a file coarser than the score, times that close to the fine grid
         // go onto it. tsn2midi's own files have the score's ticks and stay
         // exact to the tick.
-        piece.tolerance = 2 * (piece.division / midi.division());
+        piece.tolerance = kWrittenTolerance * (piece.division / midi.division());
         const uint64_t step = piece.division / 48;
         auto near = [&](uint64_t t) {
             const uint64_t r = t % step;
@@ -489,11 +568,24 @@ Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
                 return t + (step - r);
             return t;
         };
-        for (RawPart& p : raw)
+        // The events go with the notes, so that a program change a tick
+        // before or after its note stays before it.
+        for (RawPart& p : raw) {
             for (RawNote& n : p.notes) {
                 n.on = near(n.on);
                 n.off = std::max(near(n.off), n.on);
             }
+            for (PartEvent& e : p.events)
+                e.tick = near(e.tick);
+        }
+        for (TempoChange& c : piece.tempi)
+            c.tick = near(c.tick);
+        for (MeterChange& c : piece.meters)
+            c.tick = near(c.tick);
+        for (KeyChange& c : piece.keys)
+            c.tick = near(c.tick);
+        for (PartEvent& e : piece.texts)
+            e.tick = near(e.tick);
     }
     // The times of the whole piece go onto the grid of all its starts, each
     // part's notes onto the grid of its own (a drum part in sixteenths does
@@ -537,6 +629,17 @@ Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
     std::stable_sort(piece.meters.begin(), piece.meters.end(), byTick);
     std::stable_sort(piece.keys.begin(), piece.keys.end(), byTick);
     std::stable_sort(piece.texts.begin(), piece.texts.end(), byTick);
+    // Tracks that each repeat the time and key signatures say them once.
+    auto sameMeter = [](const MeterChange& a, const MeterChange& b) {
+        return a.tick == b.tick && a.numerator == b.numerator &&
+               a.denominatorPower == b.denominatorPower;
+    };
+    auto sameKey = [](const KeyChange& a, const KeyChange& b) {
+        return a.tick == b.tick && a.sharps == b.sharps && a.minor == b.minor;
+    };
+    piece.meters.erase(std::unique(piece.meters.begin(), piece.meters.end(), sameMeter),
+                       piece.meters.end());
+    piece.keys.erase(std::unique(piece.keys.begin(), piece.keys.end(), sameKey), piece.keys.end());
     return piece;
 }
 

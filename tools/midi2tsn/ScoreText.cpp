@@ -2,6 +2,8 @@
 
 #include "base/NotationDefaults.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <numeric>
 
 namespace midi2tsn {
@@ -108,29 +110,51 @@ int keyAlteration(int letter, int sharps) {
 
 } // namespace
 
-std::string noteName(unsigned char key, int sharps, bool& accidental, int& octave) {
+std::string noteName(unsigned char key, int sharps, bool minor, bool& accidental, int& octave) {
     const int pc = key % 12;
-    octave = key / 12 - 4;
-    int letter = 0;
-    int alteration = 0;
-    for (int l = 0; l < 7; ++l)
-        if (kNatural[l] == pc)
-            letter = l;
-    if (pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10) {
-        // Sharps in sharp keys, flats in flat keys; in C the usual ones:
-        // C#, E&, F#, G#, H&.
-        const bool flat = sharps < 0 || (sharps == 0 && (pc == 3 || pc == 10));
-        alteration = flat ? -1 : 1;
-        for (int l = 0; l < 7; ++l)
-            if (kNatural[l] == pc - alteration)
-                letter = l;
+    // The key's tonic letter: C, G, D, ... from the number of sharps; a
+    // minor key's two letters below.
+    const int s = std::clamp(sharps, -7, 7);
+    const int tonic = (((4 * s) % 7 + 7) % 7 + (minor ? 5 : 0)) % 7;
+    // Of the letters that can name the key, the one that reads best: the
+    // key's own scale; in minor its raised seventh (the leading tone) and
+    // sixth; a single sign in the key's direction (in C: C#, E&, F#, G#,
+    // H&). Never a letter the key alters without its sign: TSN has no
+    // natural sign, so the note would read as the key's (tsn2midi warns
+    // about it), whereas e# or c& name it plainly.
+    int bestLetter = 0;
+    int bestAlteration = 0;
+    int bestCost = 1000;
+    for (int l = 0; l < 7; ++l) {
+        int alteration = (pc - kNatural[l] + 18) % 12 - 6;
+        if (alteration < -2 || alteration > 2)
+            continue;
+        const int inKey = keyAlteration(l, s);
+        int cost = 0;
+        if (alteration == inKey)
+            cost = 0;
+        else if (alteration == 0)
+            cost = 100;
+        else if (minor && alteration == inKey + 1 && (l == (tonic + 6) % 7 || l == (tonic + 5) % 7))
+            cost = 1;
+        else if (alteration == 2 || alteration == -2)
+            cost = 10;
+        else if (s != 0)
+            cost = (alteration > 0) == (s > 0) ? 2 : 3;
+        else
+            cost = (alteration < 0) == (pc == 3 || pc == 10) ? 2 : 3;
+        if (cost < bestCost) {
+            bestCost = cost;
+            bestLetter = l;
+            bestAlteration = alteration;
+        }
     }
-    accidental = alteration != keyAlteration(letter, sharps);
-    std::string name(1, kLetters[letter]);
-    if (alteration > 0)
-        name += '#';
-    else if (alteration < 0)
-        name += '&';
+    accidental = bestAlteration != keyAlteration(bestLetter, s);
+    // The octave of the letter: h# and c& lie across the octave's border.
+    const int natural = int(key) - bestAlteration - kNatural[bestLetter];
+    octave = (natural + 120) / 12 - 10 - 4;
+    std::string name(1, kLetters[bestLetter]);
+    name.append(size_t(std::abs(bestAlteration)), bestAlteration > 0 ? '#' : '&');
     return name;
 }
 

@@ -28,9 +28,9 @@ std::string lengthText(uint64_t ticks, uint32_t division);
 std::string intensityText(unsigned char velocity);
 
 // The note name with its accidental and octave, spelled for a key of that
-// many sharps (flats below 0); accidental is set when the spelling goes
-// against the key signature.
-std::string noteName(unsigned char key, int sharps, bool& accidental, int& octave);
+// many sharps (flats below 0) and mode; accidental is set when the spelling
+// goes against the key signature.
+std::string noteName(unsigned char key, int sharps, bool minor, bool& accidental, int& octave);
 
 // The TSN name of a key signature ("G", "e", "H&").
 std::string keyName(int sharps, bool minor);

@@ -144,7 +144,9 @@ TEST(Midi2tsnProgram, HostileTimesAndEndlessNotesStayBounded) {
     EXPECT_NE(r.err.find("without a note-off end at the end of the track"), std::string::npos)
         << r.err;
     const std::string tsn = testsupport::readFile(dir.file("wild.tsn"));
-    EXPECT_LT(tsn.size(), 40000u);
+    // Each key is struck eight times at once: eight voices, each writing
+    // its rests of the long silence in steps of at most 2^30 ticks.
+    EXPECT_LT(tsn.size(), 8 * 20000u);
     EXPECT_NE(tsn.find("_*"), std::string::npos) << "the long silences are whole-bar rests";
 }
 

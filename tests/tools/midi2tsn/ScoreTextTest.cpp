@@ -49,21 +49,46 @@ TEST(Midi2tsnText, PitchesAreSpelledForTheKey) {
     struct Case {
         unsigned char key;
         int sharps;
+        bool minor;
         const char* name;
         int octave;
         bool accidental;
     };
+    // TSN has no natural sign: a note the key signature would alter is
+    // named by its neighbour letter (e# for F in G major), so that the
+    // score reads as it sounds without tsn2midi's key-signature warning.
     const Case cases[] = {
-        {60, 0, "c", 1, false},  {61, 2, "c#", 1, false},  {61, -2, "d&", 1, true},
-        {70, 0, "h&", 1, true},  {70, -1, "h&", 1, false}, {66, 1, "f#", 1, false},
-        {65, 1, "f", 1, true},   {66, 0, "f#", 1, true},   {59, 0, "h", 0, false},
-        {0, 0, "c", -4, false},  {127, 0, "g", 6, false},  {63, -3, "e&", 1, false},
-        {68, 4, "g#", 1, false}, {71, -2, "h", 1, true},
+        {60, 0, false, "c", 1, false},
+        {61, 2, false, "c#", 1, false},
+        {61, -2, false, "d&", 1, true},
+        {70, 0, false, "h&", 1, true},
+        {70, -1, false, "h&", 1, false},
+        {66, 1, false, "f#", 1, false},
+        {65, 1, false, "e#", 1, true},
+        {66, 0, false, "f#", 1, true},
+        {59, 0, false, "h", 0, false},
+        {0, 0, false, "c", -4, false},
+        {127, 0, false, "g", 6, false},
+        {63, -3, false, "e&", 1, false},
+        {68, 4, false, "g#", 1, false},
+        {71, -2, false, "c&", 2, true},
+        // Minor keys raise their seventh (the leading tone) and sixth.
+        {61, -1, true, "c#", 1, true},
+        {66, -2, true, "f#", 1, true},
+        {68, 0, true, "g#", 1, true},
+        {71, -1, true, "c&", 2, true},
+        // Keys of six and seven signs have e#, h#, c& and f& in their scale.
+        {65, 6, false, "e#", 1, false},
+        {72, 7, false, "h#", 1, false},
+        {71, -6, false, "c&", 2, false},
+        {64, -7, false, "f&", 1, false},
+        {60, 6, false, "h#", 0, true},
+        {0, 7, false, "h#", -5, false},
     };
     for (const Case& c : cases) {
         bool accidental = false;
         int octave = 99;
-        EXPECT_EQ(noteName(c.key, c.sharps, accidental, octave), c.name)
+        EXPECT_EQ(noteName(c.key, c.sharps, c.minor, accidental, octave), c.name)
             << int(c.key) << " " << c.sharps;
         EXPECT_EQ(octave, c.octave) << int(c.key);
         EXPECT_EQ(accidental, c.accidental) << int(c.key) << " " << c.sharps;
