@@ -166,6 +166,7 @@ case "$mode" in
         # Linked statically: the programs need no DLL beyond Windows' own.
         programs=(tsn2midi mididump tsnfmt)
         [ -d tools/midi2tsn ] && programs+=(midi2tsn)
+        [ -d tools/tsn2xml ] && programs+=(tsn2xml)
         cmake -S "$root" -B build-windows -DTSN_TESTS=OFF \
             -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64.cmake" >/dev/null
         cmake --build build-windows -j "$jobs" --target "${programs[@]}"
@@ -208,7 +209,7 @@ case "$mode" in
             shift
             cmake -S "$root" -B "$dir" -DTSN_TESTS=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
                 "$@" >/dev/null
-            cmake --build "$dir" -j "$jobs" --target tsn2midi mididump midi2tsn
+            cmake --build "$dir" -j "$jobs" --target tsn2midi mididump midi2tsn tsn2xml
             (cd "$dir" && cpack -B "$root/build-package")
         }
         package_build build-package/linux -DCMAKE_INSTALL_PREFIX=/usr

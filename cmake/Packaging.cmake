@@ -3,7 +3,7 @@
 # installing under /usr), a zip of one folder for Windows (cpack -G ZIP).
 # Included at the end of the top-level CMakeLists.txt, after every program.
 set(tsn_programs)
-foreach(program tsn2midi mididump midi2tsn tsnfmt)
+foreach(program tsn2midi mididump midi2tsn tsnfmt tsn2xml)
   if(TARGET ${program})
     list(APPEND tsn_programs ${program})
   endif()
@@ -33,7 +33,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converts scores written in TSN, a plain-t
 set(CPACK_PACKAGE_DESCRIPTION "tsn2midi reads a score written in TSN, a plain-text notation of
 notes, durations, dynamics, tempo and ornaments, and writes a Standard MIDI
 File. mididump lists, checks and draws MIDI files; midi2tsn turns a MIDI
-file back into a score.")
+file back into a score; tsn2xml writes a score as MusicXML sheet music.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 if(WIN32)

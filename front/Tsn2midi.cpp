@@ -1,6 +1,7 @@
 #include "front/Tsn2midi.h"
 
 #include "base/Exception.h"
+#include "base/Fatal.h"
 #include "front/ErrorTexts.h"
 #include "front/MidiOutputFile.h"
 #include "front/Options.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
 
 namespace {
@@ -99,7 +101,7 @@ bool isHelpRequest(const std::vector<MString>& arguments) {
                        [&first](const char* request) { return std::strcmp(request, first) == 0; });
 }
 
-FileNames deriveFileNames(const MString& lastArgument) {
+FileNames deriveFileNames(const MString& lastArgument, const char* outputExtension) {
     FileNames names{lastArgument, lastArgument};
     const unsigned long extension = names.output.lastIndexOf(MString(".tsn"));
     if (extension == 0) {
@@ -107,8 +109,30 @@ FileNames deriveFileNames(const MString& lastArgument) {
     } else {
         names.output.remove(extension);
     }
-    names.output += MString(".mid");
+    names.output += MString(outputExtension);
     return names;
+}
+
+int runProgramEntry(int argc, char** argv, ProgramRun run) {
+    try {
+        std::vector<MString> arguments;
+        for (const std::string& argument : platform::arguments(argc, argv)) {
+            arguments.emplace_back(argument.c_str());
+        }
+        return run(arguments, stdout);
+    } catch (const FatalError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", e.what());
+    } catch (const std::bad_alloc&) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", kOutOfMemory);
+    } catch (const Exception& e) {
+        // Every failure of a conversion is reported by the conversion run;
+        // this only keeps an unforeseen one from aborting the program.
+        std::fflush(stdout);
+        std::fprintf(stderr, "unexpected error (ID: %lu)\n", e.id());
+    }
+    return 1;
 }
 
 namespace {

@@ -26,9 +26,16 @@ struct FileNames {
     MString output;
 };
 
-// "song" and "song.tsn" both read song.tsn and write song.mid; the name is
-// cut at its last ".tsn" (one at the very start does not count).
-FileNames deriveFileNames(const MString& lastArgument);
+// "song" and "song.tsn" both read song.tsn and write song.mid (or the
+// extension given); the name is cut at its last ".tsn" (one at the very
+// start does not count).
+FileNames deriveFileNames(const MString& lastArgument, const char* outputExtension = ".mid");
+
+// The whole program behind main: its arguments in UTF-8 handed to run, and
+// what ends it early (a FatalError, running out of memory) said on
+// standard error. Returns the exit status.
+using ProgramRun = int (*)(const std::vector<MString>& arguments, std::FILE* out);
+int runProgramEntry(int argc, char** argv, ProgramRun run);
 
 // Receives the finished MIDI file: writes it to disk, or keeps it (it may
 // take the tracks). A failure is thrown as Exception and reported like one

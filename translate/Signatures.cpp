@@ -2,30 +2,12 @@
 #include "translate/TagActions.h"
 #include "translate/Translator.h"
 
+#include "base/KeyNames.h"
 #include "midi/MetaEvents.h"
 #include "reader/Reader.h"
 
 #include <cstring>
 #include <memory>
-
-namespace {
-
-struct KeyName {
-    const char* name;
-    signed char count; // sharps above 0, flats below
-    unsigned char minor;
-};
-
-// "&" is the flat sign and "H" is b natural.
-const KeyName kKeys[] = {
-    {"C", 0, 0},   {"G", 1, 0},   {"D", 2, 0},   {"A", 3, 0},   {"E", 4, 0},   {"H", 5, 0},
-    {"F#", 6, 0},  {"C#", 7, 0},  {"F", -1, 0},  {"H&", -2, 0}, {"E&", -3, 0}, {"A&", -4, 0},
-    {"D&", -5, 0}, {"G&", -6, 0}, {"C&", -7, 0}, {"a", 0, 1},   {"e", 1, 1},   {"h", 2, 1},
-    {"f#", 3, 1},  {"c#", 4, 1},  {"g#", 5, 1},  {"d#", 6, 1},  {"a#", 7, 1},  {"d", -1, 1},
-    {"g", -2, 1},  {"c", -3, 1},  {"f", -4, 1},  {"h&", -5, 1}, {"e&", -6, 1}, {"a&", -7, 1},
-};
-
-} // namespace
 
 namespace tagwork {
 
@@ -94,10 +76,7 @@ void applyKey(MidiTranslator& t) {
         }
     } else {
         const MString name = tagargs::text(1);
-        const KeyName* found = nullptr;
-        for (const KeyName& k : kKeys)
-            if (std::strcmp(k.name, name) == 0)
-                found = &k;
+        const KeyName* found = findKeyName(name);
         if (found) {
             count = found->count;
             minor = found->minor;

@@ -1,0 +1,1110 @@
+#include "notation/MusicXmlWriter.h"
+
+#include "notation/NoteValues.h"
+#include "notation/Spelling.h"
+#include "theory/DrumNames.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <set>
+
+namespace notation {
+
+namespace {
+
+// The document as it is written, handed on in pieces of about 64 KB.
+class Output {
+public:
+    explicit Output(const TextSink& sink) : sink_(sink) { buffer_.reserve(kPiece + 4096); }
+    ~Output() = default;
+
+    Output& operator<<(const char* s) {
+        buffer_.append(s);
+        maybeFlush();
+        return *this;
+    }
+    Output& operator<<(const std::string& s) {
+        buffer_.append(s);
+        maybeFlush();
+        return *this;
+    }
+    Output& operator<<(int64_t v) {
+        char digits[24];
+        const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(v));
+        buffer_.append(digits, static_cast<std::size_t>(n));
+        return *this;
+    }
+    Output& operator<<(int v) { return *this << static_cast<int64_t>(v); }
+    // Text content and attribute values, escaped.
+    Output& text(const std::string& s) {
+        for (char c : s) {
+            switch (c) {
+            case '&':
+                buffer_ += "&amp;";
+                break;
+            case '<':
+                buffer_ += "&lt;";
+                break;
+            case '>':
+                buffer_ += "&gt;";
+                break;
+            case '"':
+                buffer_ += "&quot;";
+                break;
+            default:
+                // Control characters are no XML; a byte that is no
+                // character of UTF-8 stays as it is.
+                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n')
+                    buffer_ += ' ';
+                else
+                    buffer_ += c;
+            }
+        }
+        maybeFlush();
+        return *this;
+    }
+    void flush() {
+        if (!buffer_.empty())
+            sink_(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t kPiece = 1 << 16;
+    void maybeFlush() {
+        if (buffer_.size() >= kPiece)
+            flush();
+    }
+    const TextSink& sink_;
+    std::string buffer_;
+};
+
+// Text that may not be valid UTF-8 is written with its bad bytes replaced.
+std::string validUtf8(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        bool good = extra >= 0 && i + extra < s.size() + (extra == 0 ? 1 : 0);
+        for (int k = 1; good && k <= extra; ++k)
+            good = i + k < s.size() && (static_cast<unsigned char>(s[i + k]) >> 6) == 2;
+        if (!good) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        out.append(s, i, static_cast<std::size_t>(extra) + 1);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+struct Meter {
+    int32_t beats = 4;
+    int32_t beatType = 4;
+};
+
+struct Measure {
+    Rational start;
+    Rational end;
+    Meter meter;
+    bool newMeter = false;
+};
+
+int64_t lcm64(int64_t a, int64_t b, bool& overflow) {
+    const int64_t g = gcd64(a, b);
+    const FractionWide l = FractionWide(a / g) * b;
+    if (l > INT32_MAX) {
+        overflow = true;
+        return a;
+    }
+    return static_cast<int64_t>(l);
+}
+
+// One voice of a part: the notes of one lane of one sequence.
+struct Voice {
+    const Sequence* sequence;
+    std::vector<uint32_t> notes; // indexes into sequence->notes
+    std::size_t next = 0;        // the first note not yet written whole
+    Rational writtenTo;          // how much of notes[next] has been written
+};
+
+const char* clefSign(const std::string& name, int& line, int& octaveChange) {
+    octaveChange = 0;
+    if (name == "bass") {
+        line = 4;
+        return "F";
+    }
+    if (name == "alto") {
+        line = 3;
+        return "C";
+    }
+    if (name == "tenor") {
+        line = 4;
+        return "C";
+    }
+    if (name == "percussion") {
+        line = 0;
+        return "percussion";
+    }
+    if (name == "treble-8vb") {
+        octaveChange = -1;
+    }
+    line = 2;
+    return "G";
+}
+
+// Directions that the barlines write.
+bool isBarline(const Direction& d) {
+    return d.kind == Direction::Kind::RepeatEnd || d.kind == Direction::Kind::EndingStop ||
+           d.kind == Direction::Kind::Barline;
+}
+
+bool isClefName(const std::string& name) {
+    return name == "treble" || name == "bass" || name == "alto" || name == "tenor" ||
+           name == "treble-8vb" || name == "percussion";
+}
+
+class Writer {
+public:
+    Writer(const Score& score, const WriterSettings& settings, const TextSink& sink,
+           const WarningSink& warn)
+        : score_(score), settings_(settings), out_(sink), warn_(warn) {}
+
+    void write() {
+        buildMeasures();
+        chooseDivisions();
+        header();
+        for (std::size_t p = 0; p < score_.parts.size(); ++p)
+            part(p);
+        out_ << "</score-partwise>\n";
+        out_.flush();
+    }
+
+private:
+    void buildMeasures();
+    void chooseDivisions();
+    void header();
+    void part(std::size_t index);
+    void measure(std::size_t m, std::vector<Voice>& voices,
+                 std::vector<const Direction*>& directions, std::size_t& nextDirection);
+    void writeNote(const Note& n, const Sequence& s, int voice, const Rational& length,
+                   const WrittenValue& v, bool tieStop, bool tieStart, bool first, bool last,
+                   bool tupletStart, bool tupletStop);
+    void writeRest(const Rational& length, int voice, bool wholeMeasure);
+    void writeDirection(const Direction& d, const Rational& offset);
+    void placeRepeats(std::vector<const Direction*>& directions);
+    int64_t divisionsOf(const Rational& length) const;
+
+    const Score& score_;
+    const WriterSettings& settings_;
+    Output out_;
+    const WarningSink& warn_;
+    std::vector<Measure> measures_;
+    int64_t divisions_ = 1;
+    bool rounded_ = false;
+    // Per part, while it is written.
+    int keySharps_ = 0;
+    bool keyMinor_ = false;
+    std::string openingClef_;
+    bool percussion_ = false;
+    std::string partId_;
+    std::map<int, int> accidentals_; // (step*16 + octave) -> alter shown in this measure
+    std::vector<WrittenValue> values_;
+    std::deque<Direction> placed_; // the barlines of repeats with endings
+};
+
+bool namesPass(const std::string& numbers, int32_t pass) {
+    const char* p = numbers.c_str();
+    while (*p) {
+        char* end = nullptr;
+        const long n = std::strtol(p, &end, 10);
+        if (end == p)
+            ++p;
+        else {
+            if (n == pass)
+                return true;
+            p = end;
+        }
+    }
+    return false;
+}
+
+// A repeat with endings is written as the page shows it: the backward
+// repeat stands at the end of every ending but the one of the last pass,
+// which is left open, and not where the section ends.
+void Writer::placeRepeats(std::vector<const Direction*>& directions) {
+    placed_.clear();
+    std::vector<const Direction*> result;
+    result.reserve(directions.size());
+    std::size_t sectionStart = 0;
+    int32_t beginPasses = 0;
+    for (const Direction* d : directions) {
+        if (d->kind == Direction::Kind::RepeatBegin) {
+            sectionStart = result.size();
+            beginPasses = d->number;
+        }
+        if (d->kind != Direction::Kind::RepeatEnd) {
+            result.push_back(d);
+            continue;
+        }
+        const int32_t passes = d->number > 0 ? d->number : (beginPasses > 0 ? beginPasses : 2);
+        std::vector<const Direction*> section(result.begin() + sectionStart, result.end());
+        bool endings = false;
+        for (const Direction* e : section)
+            endings = endings || e->kind == Direction::Kind::EndingStop;
+        if (!endings) {
+            placed_.push_back(*d);
+            placed_.back().number = passes;
+            result.push_back(&placed_.back());
+        } else {
+            result.resize(sectionStart);
+            for (const Direction* e : section) {
+                if (e->kind != Direction::Kind::EndingStop) {
+                    result.push_back(e);
+                    continue;
+                }
+                placed_.push_back(*e);
+                Direction& stop = placed_.back();
+                stop.minor = namesPass(e->text, passes); // the last: left open
+                result.push_back(&stop);
+                if (!stop.minor) {
+                    placed_.push_back(*d);
+                    placed_.back().time = e->time;
+                    placed_.back().number = passes;
+                    result.push_back(&placed_.back());
+                }
+            }
+        }
+        sectionStart = result.size();
+        beginPasses = 0;
+    }
+    directions = std::move(result);
+}
+
+int64_t Writer::divisionsOf(const Rational& length) const {
+    const FractionWide n = FractionWide(length.num) * 4 * divisions_;
+    return static_cast<int64_t>(n / length.den);
+}
+
+void Writer::buildMeasures() {
+    // The meters and the points where a repeat or an ending begins or ends,
+    // from every sequence: the bars of all parts line up.
+    std::map<std::pair<int64_t, int64_t>, Meter> meterAt;
+    std::vector<std::pair<Rational, Meter>> meters;
+    std::vector<Rational> cuts;
+    Rational end;
+    for (const Sequence& s : score_.sequences) {
+        if (s.end > end)
+            end = s.end;
+        for (const Direction& d : s.directions) {
+            if (d.time > end)
+                end = d.time;
+            switch (d.kind) {
+            case Direction::Kind::Meter:
+                meters.push_back({d.time, Meter{d.beats, d.beatType}});
+                break;
+            case Direction::Kind::RepeatBegin:
+            case Direction::Kind::RepeatEnd:
+            case Direction::Kind::EndingStart:
+            case Direction::Kind::EndingStop:
+            case Direction::Kind::Barline:
+                cuts.push_back(d.time);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    // The first meter of a time holds (the one written first in the score).
+    std::stable_sort(meters.begin(), meters.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(cuts.begin(), cuts.end());
+    Meter meter;
+    std::size_t nextMeter = 0;
+    std::size_t nextCut = 0;
+    Rational t;
+    bool changed = true;
+    while (true) {
+        // The meters that start here.
+        bool found = false;
+        while (nextMeter < meters.size() && meters[nextMeter].first <= t) {
+            if (!found)
+                meter = meters[nextMeter].second;
+            if (meters[nextMeter].first == t && !found) {
+                found = true;
+                changed = true;
+            }
+            ++nextMeter;
+        }
+        if (t >= end && !measures_.empty())
+            break;
+        Measure m;
+        m.start = t;
+        m.meter = meter;
+        m.newMeter = changed;
+        changed = false;
+        m.end = t + Rational(meter.beats, meter.beatType);
+        if (nextMeter < meters.size() && meters[nextMeter].first < m.end)
+            m.end = meters[nextMeter].first;
+        while (nextCut < cuts.size() && cuts[nextCut] <= t)
+            ++nextCut;
+        if (nextCut < cuts.size() && cuts[nextCut] < m.end)
+            m.end = cuts[nextCut];
+        if (m.end.lost() || m.end <= t)
+            break;
+        measures_.push_back(m);
+        t = m.end;
+        if (measures_.size() >= kMaxMeasures) {
+            if (t < end)
+                warn_("Warning: the score lasts more than 1048576 bars: the music after bar "
+                      "1048576 is not written\n");
+            break;
+        }
+    }
+}
+
+void Writer::chooseDivisions() {
+    // The divisions of a quarter note: the least that makes every start,
+    // end and length a whole number of them.
+    bool overflow = false;
+    int64_t l = 1;
+    auto take = [&](const Rational& r) {
+        if (r.lost() || overflow)
+            return;
+        const Rational quarters = r * Rational(4, 1);
+        if (!quarters.lost())
+            l = lcm64(l, quarters.den, overflow);
+    };
+    for (const Measure& m : measures_)
+        take(m.start);
+    for (const Sequence& s : score_.sequences) {
+        for (const Note& n : s.notes) {
+            take(n.start);
+            take(n.length);
+        }
+        for (const Direction& d : s.directions)
+            take(d.time);
+    }
+    // The pieces of notes split at bar lines and into written values.
+    if (!overflow)
+        for (const Sequence& s : score_.sequences)
+            for (const Note& n : s.notes) {
+                if (n.marks & kGrace)
+                    continue;
+                values_.clear();
+                if (writtenValues(n.length, values_))
+                    for (const WrittenValue& v : values_)
+                        take(v.length);
+            }
+    if (overflow) {
+        rounded_ = true;
+        l = 1 << 20;
+        warn_("Warning: the score's times need a finer grid than a MusicXML file can hold: "
+              "they are written to the nearest 1/1048576 of a quarter note\n");
+    }
+    divisions_ = l;
+}
+
+void Writer::header() {
+    out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+            "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
+            "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
+            "<score-partwise version=\"4.0\">\n";
+    if (!score_.title.empty()) {
+        out_ << "  <work>\n    <work-title>";
+        out_.text(validUtf8(score_.title)) << "</work-title>\n  </work>\n";
+    }
+    out_ << "  <identification>\n";
+    if (!score_.composer.empty()) {
+        out_ << "    <creator type=\"composer\">";
+        out_.text(validUtf8(score_.composer)) << "</creator>\n";
+    }
+    out_ << "    <encoding>\n      <software>";
+    out_.text(settings_.software) << "</software>\n    </encoding>\n  </identification>\n";
+    out_ << "  <part-list>\n";
+    for (std::size_t p = 0; p < score_.parts.size(); ++p) {
+        const Part& part = score_.parts[p];
+        const std::string id = "P" + std::to_string(p + 1);
+        out_ << "    <score-part id=\"" << id << "\">\n      <part-name>";
+        const std::string name = part.name.empty() ? "Part " + std::to_string(p + 1) : part.name;
+        out_.text(validUtf8(name)) << "</part-name>\n";
+        if (part.percussion) {
+            // One instrument for each drum the part strikes.
+            std::set<int> keys;
+            for (std::size_t i : part.sequences)
+                for (const Note& n : score_.sequences[i].notes)
+                    if (n.key >= 0)
+                        keys.insert(n.key);
+            for (int k : keys)
+                out_ << "      <score-instrument id=\"" << id << "-I" << k
+                     << "\">\n        <instrument-name>"
+                     << (drumOfKey(k) ? std::string(drumOfKey(k)->title)
+                                      : "Percussion " + std::to_string(k))
+                     << "</instrument-name>\n      </score-instrument>\n";
+            for (int k : keys)
+                out_ << "      <midi-instrument id=\"" << id << "-I" << k
+                     << "\">\n        <midi-channel>10</midi-channel>\n"
+                     << "        <midi-unpitched>" << (k + 1)
+                     << "</midi-unpitched>\n      </midi-instrument>\n";
+        } else {
+            out_ << "      <score-instrument id=\"" << id << "-I1\">\n        <instrument-name>";
+            out_.text(validUtf8(name)) << "</instrument-name>\n      </score-instrument>\n";
+            out_ << "      <midi-instrument id=\"" << id << "-I1\">\n        <midi-channel>"
+                 << (part.channel + 1) << "</midi-channel>\n        <midi-program>"
+                 << (part.program < 0 ? 1 : part.program + 1)
+                 << "</midi-program>\n      </midi-instrument>\n";
+        }
+        out_ << "    </score-part>\n";
+    }
+    out_ << "  </part-list>\n";
+}
+
+void Writer::part(std::size_t index) {
+    const Part& p = score_.parts[index];
+    partId_ = "P" + std::to_string(index + 1);
+    percussion_ = p.percussion;
+    keySharps_ = p.openingKey;
+    keyMinor_ = p.openingMinor;
+    openingClef_ = p.openingClef;
+    out_ << "  <part id=\"" << partId_ << "\">\n";
+    std::vector<Voice> voices;
+    std::vector<const Direction*> directions;
+    for (std::size_t si : p.sequences) {
+        const Sequence& s = score_.sequences[si];
+        const std::size_t base = voices.size();
+        for (int l = 0; l < s.lanes; ++l)
+            voices.push_back(Voice{&s, {}, 0, Rational()});
+        for (std::size_t i = 0; i < s.notes.size(); ++i)
+            voices[base + s.notes[i].lane].notes.push_back(static_cast<uint32_t>(i));
+        for (const Direction& d : s.directions)
+            directions.push_back(&d);
+    }
+    // Voices without notes write nothing (a part of none keeps one); the
+    // first voice fills its bars with rests.
+    const bool silent =
+        std::all_of(voices.begin(), voices.end(), [](const Voice& v) { return v.notes.empty(); });
+    voices.erase(std::remove_if(voices.begin() + (silent && !voices.empty() ? 1 : 0), voices.end(),
+                                [](const Voice& v) { return v.notes.empty(); }),
+                 voices.end());
+    std::stable_sort(directions.begin(), directions.end(),
+                     [](const Direction* a, const Direction* b) { return a->time < b->time; });
+    placeRepeats(directions);
+    std::size_t nextDirection = 0;
+    for (std::size_t m = 0; m < measures_.size(); ++m)
+        measure(m, voices, directions, nextDirection);
+    out_ << "  </part>\n";
+}
+
+void Writer::writeDirection(const Direction& d, const Rational& offset) {
+    using Kind = Direction::Kind;
+    auto begin = [this](const char* placement) {
+        out_ << "      <direction placement=\"" << placement << "\">\n";
+    };
+    auto finish = [this, &offset]() {
+        if (!offset.isZero() && !offset.lost())
+            out_ << "        <offset>" << divisionsOf(offset) << "</offset>\n";
+    };
+    switch (d.kind) {
+    case Kind::Tempo: {
+        begin("above");
+        if (!d.text.empty()) {
+            out_ << "        <direction-type>\n          <words font-weight=\"bold\">";
+            out_.text(validUtf8(d.text)) << "</words>\n        </direction-type>\n";
+        }
+        double quarters = 0.0;
+        if (d.perMinute > 0) {
+            // The beat as a written value, when it is one.
+            values_.clear();
+            const bool single = writtenValues(d.beat, values_) && values_.size() == 1 &&
+                                values_[0].actual == 1 && values_[0].type >= -1;
+            out_ << "        <direction-type>\n          <metronome parentheses=\"no\">\n"
+                 << "            <beat-unit>" << (single ? typeName(values_[0].type) : "quarter")
+                 << "</beat-unit>\n";
+            if (single)
+                for (int i = 0; i < values_[0].dots; ++i)
+                    out_ << "            <beat-unit-dot/>\n";
+            quarters = d.perMinute * double(d.beat.num) * 4.0 / double(d.beat.den);
+            char perMinute[32];
+            std::snprintf(perMinute, sizeof perMinute, "%g", single ? d.perMinute : quarters);
+            out_ << "            <per-minute>" << perMinute
+                 << "</per-minute>\n          </metronome>\n        </direction-type>\n";
+        }
+        finish();
+        if (quarters > 0) {
+            char tempo[32];
+            std::snprintf(tempo, sizeof tempo, "%.6g", quarters);
+            out_ << "        <sound tempo=\"" << tempo << "\"/>\n";
+        }
+        out_ << "      </direction>\n";
+        return;
+    }
+    case Kind::Words:
+        begin("below");
+        out_ << "        <direction-type>\n          <words font-style=\"italic\">";
+        out_.text(validUtf8(d.text)) << "</words>\n        </direction-type>\n";
+        break;
+    case Kind::Dynamic:
+        begin("below");
+        out_ << "        <direction-type>\n          <dynamics><" << d.text
+             << "/></dynamics>\n        </direction-type>\n";
+        break;
+    case Kind::WedgeStart:
+        begin("below");
+        out_ << "        <direction-type>\n          <wedge type=\""
+             << (d.number == 1 ? "crescendo" : "diminuendo")
+             << "\" number=\"1\"/>\n        </direction-type>\n";
+        break;
+    case Kind::WedgeStop:
+        begin("below");
+        out_ << "        <direction-type>\n          <wedge type=\"stop\" number=\"1\"/>\n"
+                "        </direction-type>\n";
+        break;
+    case Kind::DashesStart:
+        begin("above");
+        out_ << "        <direction-type>\n          <words font-style=\"italic\">";
+        out_.text(validUtf8(d.text)) << "</words>\n        </direction-type>\n";
+        out_ << "        <direction-type>\n          <dashes type=\"start\" number=\"1\"/>\n"
+                "        </direction-type>\n";
+        break;
+    case Kind::DashesStop:
+        begin("above");
+        out_ << "        <direction-type>\n          <dashes type=\"stop\" number=\"1\"/>\n"
+                "        </direction-type>\n";
+        break;
+    case Kind::Rehearsal:
+        begin("above");
+        out_ << "        <direction-type>\n          <rehearsal>";
+        out_.text(validUtf8(d.text)) << "</rehearsal>\n        </direction-type>\n";
+        break;
+    case Kind::Swing:
+        begin("above");
+        out_ << "        <direction-type>\n          <words>Swing</words>\n"
+                "        </direction-type>\n";
+        finish();
+        {
+            // The swung value: eighths by default.
+            Rational value(1, 8);
+            int32_t x = 0, y = 0;
+            if (std::sscanf(d.text.c_str(), "%d/%d", &x, &y) == 2 && x > 0 && y > 0)
+                value = reduced(x, y);
+            values_.clear();
+            const bool single = writtenValues(value, values_) && values_.size() == 1 &&
+                                values_[0].actual == 1 && values_[0].dots == 0 &&
+                                values_[0].type >= 3 && values_[0].type <= 4;
+            out_ << "        <sound>\n          <swing>\n            <first>" << d.beats
+                 << "</first>\n            <second>" << d.beatType << "</second>\n";
+            if (single)
+                out_ << "            <swing-type>" << typeName(values_[0].type)
+                     << "</swing-type>\n";
+            out_ << "          </swing>\n        </sound>\n      </direction>\n";
+        }
+        return;
+    default:
+        return;
+    }
+    finish();
+    out_ << "      </direction>\n";
+}
+
+void Writer::writeRest(const Rational& length, int voice, bool wholeMeasure) {
+    values_.clear();
+    if (wholeMeasure) {
+        out_ << "      <note>\n        <rest measure=\"yes\"/>\n        <duration>"
+             << divisionsOf(length) << "</duration>\n        <voice>" << voice
+             << "</voice>\n      </note>\n";
+        return;
+    }
+    if (!writtenValues(length, values_)) {
+        out_ << "      <forward>\n        <duration>" << divisionsOf(length)
+             << "</duration>\n      </forward>\n";
+        return;
+    }
+    const std::vector<WrittenValue> pieces = values_;
+    for (const WrittenValue& v : pieces) {
+        out_ << "      <note>\n        <rest/>\n        <duration>" << divisionsOf(v.length)
+             << "</duration>\n        <voice>" << voice << "</voice>\n        <type>"
+             << typeName(v.type) << "</type>\n";
+        for (int i = 0; i < v.dots; ++i)
+            out_ << "        <dot/>\n";
+        if (v.actual != 1 || v.normal != 1)
+            out_ << "        <time-modification>\n          <actual-notes>" << v.actual
+                 << "</actual-notes>\n          <normal-notes>" << v.normal
+                 << "</normal-notes>\n        </time-modification>\n";
+        out_ << "      </note>\n";
+    }
+}
+
+void Writer::writeNote(const Note& n, const Sequence& s, int voice, const Rational& length,
+                       const WrittenValue& v, bool tieStop, bool tieStart, bool first, bool last,
+                       bool tupletStart, bool tupletStop) {
+    const bool grace = (n.marks & kGrace) != 0;
+    const bool cue = (n.marks & kCue) != 0;
+    const bool chord = (n.marks & kChord) != 0;
+    out_ << "      <note>\n";
+    if (grace)
+        out_ << "        <grace/>\n";
+    else if (cue)
+        out_ << "        <cue/>\n";
+    if (chord)
+        out_ << "        <chord/>\n";
+    Pitch pitch = spell(n.key, keySharps_);
+    int alterCents = 0;
+    if (n.cents != 0 && !percussion_) {
+        // A bend of whole semitones moves the written pitch; what is left is
+        // a microtonal alteration.
+        const int semis = n.cents / 100;
+        alterCents = n.cents % 100;
+        const int key = n.key + semis;
+        if (key >= 0 && key <= 127)
+            pitch = spell(key, keySharps_);
+    }
+    if (percussion_) {
+        const DrumPlace shown = drumPlace(n.key);
+        out_ << "        <unpitched>\n          <display-step>" << stepName(shown.step)
+             << "</display-step>\n          <display-octave>" << shown.octave
+             << "</display-octave>\n        </unpitched>\n";
+    } else {
+        out_ << "        <pitch>\n          <step>" << stepName(pitch.step) << "</step>\n";
+        if (pitch.alter != 0 || alterCents != 0) {
+            char alter[16];
+            std::snprintf(alter, sizeof alter, "%g", pitch.alter + alterCents / 100.0);
+            out_ << "          <alter>" << alter << "</alter>\n";
+        }
+        out_ << "          <octave>" << pitch.octave << "</octave>\n        </pitch>\n";
+    }
+    if (!grace)
+        out_ << "        <duration>" << divisionsOf(length) << "</duration>\n";
+    if (!cue) {
+        if (tieStop)
+            out_ << "        <tie type=\"stop\"/>\n";
+        if (tieStart)
+            out_ << "        <tie type=\"start\"/>\n";
+    }
+    if (percussion_)
+        out_ << "        <instrument id=\"" << partId_ << "-I" << int(n.key) << "\"/>\n";
+    out_ << "        <voice>" << voice << "</voice>\n        <type>" << typeName(v.type)
+         << "</type>\n";
+    for (int i = 0; i < v.dots; ++i)
+        out_ << "        <dot/>\n";
+    // The accidental, where the key and the bar before do not give it.
+    if (!percussion_) {
+        const int place = pitch.step * 16 + pitch.octave;
+        auto shown = accidentals_.find(place);
+        const int expected =
+            shown != accidentals_.end() ? shown->second : keyAlteration(pitch.step, keySharps_);
+        if (expected != pitch.alter || alterCents != 0) {
+            const char* name = pitch.alter == 0    ? "natural"
+                               : pitch.alter == 1  ? "sharp"
+                               : pitch.alter == -1 ? "flat"
+                               : pitch.alter == 2  ? "double-sharp"
+                                                   : "flat-flat";
+            if (alterCents == 0 && !tieStop)
+                out_ << "        <accidental>" << name << "</accidental>\n";
+            accidentals_[place] = pitch.alter;
+        }
+    }
+    if (v.actual != 1 || v.normal != 1)
+        out_ << "        <time-modification>\n          <actual-notes>" << v.actual
+             << "</actual-notes>\n          <normal-notes>" << v.normal
+             << "</normal-notes>\n        </time-modification>\n";
+    if (percussion_ && std::strcmp(drumPlace(n.key).notehead, "normal") != 0)
+        out_ << "        <notehead>" << drumPlace(n.key).notehead << "</notehead>\n";
+    // The notations.
+    std::string notations;
+    if (!cue) {
+        if (tieStop)
+            notations += "          <tied type=\"stop\"/>\n";
+        if (tieStart)
+            notations += "          <tied type=\"start\"/>\n";
+    }
+    if ((n.marks & kSlurStart) && first)
+        notations += "          <slur type=\"start\" number=\"1\"/>\n";
+    if ((n.marks & kSlurStop) && last)
+        notations += "          <slur type=\"stop\" number=\"1\"/>\n";
+    if (tupletStart && !chord)
+        notations += "          <tuplet type=\"start\" bracket=\"yes\"/>\n";
+    if (tupletStop && !chord)
+        notations += "          <tuplet type=\"stop\"/>\n";
+    if (first && !chord && (n.ornament != Ornament::None || n.tremolo != 0)) {
+        notations += "          <ornaments>\n";
+        switch (n.ornament) {
+        case Ornament::Trill:
+            notations += "            <trill-mark/>\n";
+            break;
+        case Ornament::Mordent:
+            notations += "            <mordent/>\n";
+            break;
+        case Ornament::InvertedMordent:
+            notations += "            <inverted-mordent/>\n";
+            break;
+        case Ornament::Turn:
+            notations += "            <turn/>\n";
+            break;
+        case Ornament::InvertedTurn:
+            notations += "            <inverted-turn/>\n";
+            break;
+        default:
+            break;
+        }
+        if (n.tremolo != 0)
+            notations += "            <tremolo type=\"single\">" + std::to_string(n.tremolo) +
+                         "</tremolo>\n";
+        notations += "          </ornaments>\n";
+    }
+    const uint16_t articulations = n.marks & (kStaccato | kTenuto | kAccent | kMarcato);
+    if (articulations && first && !chord) {
+        notations += "          <articulations>\n";
+        if (n.marks & kAccent)
+            notations += "            <accent/>\n";
+        if (n.marks & kMarcato)
+            notations += "            <strong-accent type=\"up\"/>\n";
+        if (n.marks & kStaccato)
+            notations += "            <staccato/>\n";
+        if (n.marks & kTenuto)
+            notations += "            <tenuto/>\n";
+        notations += "          </articulations>\n";
+    }
+    if ((n.marks & kFermata) && last && !chord)
+        notations += "          <fermata type=\"upright\"/>\n";
+    if (!notations.empty())
+        out_ << "        <notations>\n" << notations << "        </notations>\n";
+    if (n.lyric >= 0 && first && !chord) {
+        out_ << "        <lyric number=\"1\">\n          <syllabic>single</syllabic>\n"
+                "          <text>";
+        out_.text(validUtf8(s.lyrics[static_cast<std::size_t>(n.lyric)]))
+            << "</text>\n        </lyric>\n";
+    }
+    out_ << "      </note>\n";
+}
+
+void Writer::measure(std::size_t m, std::vector<Voice>& voices,
+                     std::vector<const Direction*>& directions, std::size_t& nextDirection) {
+    const Measure& bar = measures_[m];
+    const Rational barLength = bar.end - bar.start;
+    const Rational fullLength(bar.meter.beats, bar.meter.beatType);
+    out_ << "    <measure number=\"" << static_cast<int64_t>(m + 1) << "\"";
+    if (barLength != fullLength && m + 1 == measures_.size() && m > 0)
+        out_ << " implicit=\"no\"";
+    else if (barLength < fullLength && m == 0)
+        out_ << " implicit=\"yes\"";
+    out_ << ">\n";
+    accidentals_.clear();
+
+    // What this part says at the bar's start: key and clef changes, the
+    // repeat sign and an ending that begins here.
+    int newKey = 1000;
+    bool newMinor = keyMinor_;
+    std::string clef;
+    std::string leftBar;
+    std::size_t d = nextDirection;
+    std::size_t startEnd = d;
+    for (; startEnd < directions.size() &&
+           (directions[startEnd] == nullptr || directions[startEnd]->time <= bar.start);
+         ++startEnd) {
+        const Direction* dir = directions[startEnd];
+        if (dir == nullptr)
+            continue;
+        switch (dir->kind) {
+        case Direction::Kind::Key:
+            newKey = dir->number;
+            newMinor = dir->minor;
+            break;
+        case Direction::Kind::Clef:
+            clef = dir->text;
+            break;
+        case Direction::Kind::RepeatBegin:
+            leftBar += "        <repeat direction=\"forward\"/>\n";
+            break;
+        case Direction::Kind::EndingStart:
+            leftBar = "        <ending number=\"" + dir->text + "\" type=\"start\">" + dir->text +
+                      ".</ending>\n" + leftBar;
+            break;
+        default:
+            if (!isBarline(*dir))
+                continue; // written between the notes
+            break;
+        }
+        directions[startEnd] = nullptr;
+    }
+    if (!leftBar.empty()) {
+        out_ << "      <barline location=\"left\">\n";
+        if (leftBar.find("repeat") != std::string::npos)
+            out_ << "        <bar-style>heavy-light</bar-style>\n";
+        out_ << leftBar << "      </barline>\n";
+    }
+    if (m == 0 && clef.empty())
+        clef = openingClef_;
+    const bool first = m == 0;
+    const bool keyChanges = newKey != 1000 && (newKey != keySharps_ || first);
+    if (first || keyChanges || bar.newMeter || !clef.empty()) {
+        out_ << "      <attributes>\n";
+        if (first)
+            out_ << "        <divisions>" << divisions_ << "</divisions>\n";
+        if (keyChanges || first) {
+            if (newKey != 1000) {
+                keySharps_ = newKey;
+                keyMinor_ = newMinor;
+            }
+            out_ << "        <key>\n          <fifths>" << keySharps_ << "</fifths>\n"
+                 << "          <mode>" << (newMinor ? "minor" : "major")
+                 << "</mode>\n        </key>\n";
+        }
+        if (bar.newMeter || first)
+            out_ << "        <time>\n          <beats>" << bar.meter.beats
+                 << "</beats>\n          <beat-type>" << bar.meter.beatType
+                 << "</beat-type>\n        </time>\n";
+        if (!clef.empty() || first) {
+            if (clef.empty())
+                clef = "treble";
+            if (!isClefName(clef)) {
+                warn_("Warning: the clef '" + clef +
+                      "' is none of treble, bass, alto, tenor, treble-8vb and percussion: the "
+                      "treble clef is written\n");
+                clef = "treble";
+            }
+            int line = 2, octaveChange = 0;
+            const char* sign = clefSign(clef, line, octaveChange);
+            out_ << "        <clef>\n          <sign>" << sign << "</sign>\n";
+            if (line > 0)
+                out_ << "          <line>" << line << "</line>\n";
+            if (octaveChange != 0)
+                out_ << "          <clef-octave-change>" << octaveChange
+                     << "</clef-octave-change>\n";
+            out_ << "        </clef>\n";
+        }
+        out_ << "      </attributes>\n";
+    }
+    // The voices, the first with the directions between its notes.
+    Rational written; // of the voice being written, from the bar's start
+    for (std::size_t vi = 0; vi < voices.size(); ++vi) {
+        Voice& voice = voices[vi];
+        const int number = static_cast<int>(vi + 1);
+        if (vi > 0) {
+            // Nothing of this voice in the bar: nothing to write.
+            if (voice.next >= voice.notes.size() ||
+                voice.sequence->notes[voice.notes[voice.next]].start >= bar.end)
+                continue;
+            if (!written.isZero())
+                out_ << "      <backup>\n        <duration>" << divisionsOf(written)
+                     << "</duration>\n      </backup>\n";
+        }
+        written = Rational();
+        Rational at = bar.start;
+        const std::vector<Note>& notes = voice.sequence->notes;
+        bool tupletOpen = false;
+        Rational tupletWritten;
+        int32_t tupletActual = 1, tupletNormal = 1;
+        auto directionsUpTo = [&](const Rational& until, bool inclusive) {
+            if (vi != 0)
+                return;
+            while (d < directions.size() &&
+                   (directions[d] == nullptr ||
+                    ((directions[d]->time < until || (inclusive && directions[d]->time == until)) &&
+                     directions[d]->time < bar.end))) {
+                if (directions[d] != nullptr && !isBarline(*directions[d])) {
+                    const Rational offset = directions[d]->time - at;
+                    writeDirection(*directions[d], offset > Rational() ? offset : Rational());
+                    directions[d] = nullptr;
+                }
+                if (directions[d] != nullptr)
+                    break; // a barline inside the bar: written at its end
+                ++d;
+            }
+        };
+        auto closeTuplet = [&]() { tupletOpen = false; };
+        // Directions at the bar's start.
+        directionsUpTo(bar.start, true);
+        while (voice.next < voice.notes.size()) {
+            const std::size_t headIndex = voice.notes[voice.next];
+            const Note& head = notes[headIndex];
+            if (head.start >= bar.end)
+                break;
+            const Rational from = head.start > at ? head.start : at;
+            if (head.start > at) {
+                closeTuplet();
+                const Rational gap = head.start - at;
+                directionsUpTo(head.start, false);
+                if (vi == 0)
+                    writeRest(gap, number, false);
+                else
+                    out_ << "      <forward>\n        <duration>" << divisionsOf(gap)
+                         << "</duration>\n      </forward>\n";
+                at = head.start;
+            }
+            // The group: grace notes, the head and its chord members.
+            std::size_t count = 1;
+            while (voice.next + count < voice.notes.size() &&
+                   (notes[voice.notes[voice.next + count]].marks & kChord))
+                ++count;
+            if (head.marks & kGrace) {
+                values_.clear();
+                std::vector<WrittenValue> graceValues;
+                if (writtenValues(head.length, graceValues)) {
+                    WrittenValue v = graceValues.front();
+                    v.dots = graceValues.size() == 1 ? v.dots : 0;
+                    writeNote(head, *voice.sequence, number, Rational(), v, false, false, true,
+                              true, false, false);
+                }
+                ++voice.next;
+                continue;
+            }
+            directionsUpTo(from, true);
+            const Rational end = head.start + head.length;
+            const Rational pieceEnd = end < bar.end ? end : bar.end;
+            const Rational piece = pieceEnd - from;
+            std::vector<WrittenValue> pieces;
+            if (!writtenValues(piece, pieces)) {
+                pieces.clear();
+            }
+            for (std::size_t k = 0; k < pieces.size(); ++k) {
+                const WrittenValue& v = pieces[k];
+                const bool firstPiece = from == head.start && k == 0;
+                const bool lastPiece = pieceEnd == end && k + 1 == pieces.size();
+                // Tuplet brackets over runs of one ratio, closed when a
+                // full group of actual notes is written.
+                bool tupletStart = false, tupletStop = false;
+                if (v.actual != 1 || v.normal != 1) {
+                    if (!tupletOpen || v.actual != tupletActual || v.normal != tupletNormal) {
+                        tupletStart = true;
+                        tupletOpen = true;
+                        tupletActual = v.actual;
+                        tupletNormal = v.normal;
+                        tupletWritten = Rational();
+                    }
+                    tupletWritten = tupletWritten + v.length;
+                    // A group: the time of normal notes of the first type.
+                    const Rational unit = Rational(1, int64_t(1) << (v.type < 0 ? 0 : v.type));
+                    const Rational span = Rational(v.normal, 1) * unit;
+                    if (tupletWritten * Rational(v.actual, v.normal) >= span ||
+                        (k + 1 == pieces.size() && pieceEnd == bar.end)) {
+                        tupletStop = true;
+                        tupletOpen = false;
+                    }
+                } else {
+                    closeTuplet();
+                }
+                for (std::size_t c = 0; c < count; ++c) {
+                    const Note& n = notes[voice.notes[voice.next + c]];
+                    const bool tieStop = !firstPiece || (n.marks & kTieStop);
+                    const bool tieStart = !lastPiece || (n.marks & kTieStart);
+                    if (n.key < 0) {
+                        out_ << "      <note>\n        <rest/>\n        <duration>"
+                             << divisionsOf(v.length) << "</duration>\n        <voice>" << number
+                             << "</voice>\n        <type>" << typeName(v.type) << "</type>\n";
+                        for (int i = 0; i < v.dots; ++i)
+                            out_ << "        <dot/>\n";
+                        if (v.actual != 1 || v.normal != 1)
+                            out_ << "        <time-modification>\n          <actual-notes>"
+                                 << v.actual << "</actual-notes>\n          <normal-notes>"
+                                 << v.normal << "</normal-notes>\n        </time-modification>\n";
+                        if ((n.marks & kFermata) && lastPiece)
+                            out_ << "        <notations>\n          <fermata "
+                                    "type=\"upright\"/>\n        </notations>\n";
+                        out_ << "      </note>\n";
+                    } else {
+                        writeNote(n, *voice.sequence, number, v.length, v, tieStop, tieStart,
+                                  firstPiece, lastPiece, tupletStart && c == 0,
+                                  tupletStop && c == 0);
+                    }
+                }
+                at = at + v.length;
+                if (k + 1 < pieces.size())
+                    directionsUpTo(at, false);
+            }
+            if (pieces.empty())
+                at = pieceEnd;
+            if (end > bar.end) {
+                // The rest of the note goes on in the next bar.
+                voice.writtenTo = bar.end;
+                break;
+            }
+            voice.next += count;
+        }
+        if (at < bar.end) {
+            directionsUpTo(bar.end, false);
+            if (vi == 0) {
+                writeRest(bar.end - at, number, at == bar.start);
+                at = bar.end;
+            }
+        }
+        written = at - bar.start;
+        if (vi == 0) {
+            directionsUpTo(bar.end, false);
+            // After the last bar's notes: what stands at the end of the music.
+            if (m + 1 == measures_.size())
+                for (std::size_t k = d; k < directions.size(); ++k)
+                    if (directions[k] && !isBarline(*directions[k])) {
+                        writeDirection(*directions[k], Rational());
+                        directions[k] = nullptr;
+                    }
+        }
+    }
+
+    // The barline at the right: a repeat back, an ending that stops here, a
+    // double bar.
+    const bool last = m + 1 == measures_.size();
+    std::string right;
+    std::string style;
+    for (std::size_t k = d; k < directions.size(); ++k) {
+        const Direction* dir = directions[k];
+        if (dir == nullptr)
+            continue;
+        if (dir->time > bar.end && !last)
+            break;
+        if (!isBarline(*dir))
+            continue;
+        if (dir->kind == Direction::Kind::RepeatEnd) {
+            style = "light-heavy";
+            right += "        <repeat direction=\"backward\"";
+            if (dir->number > 2)
+                right += " times=\"" + std::to_string(dir->number) + "\"";
+            right += "/>\n";
+        } else if (dir->kind == Direction::Kind::EndingStop) {
+            right = "        <ending number=\"" + dir->text + "\" type=\"" +
+                    (dir->minor ? "discontinue" : "stop") + "\"/>\n" + right;
+        } else if (dir->kind == Direction::Kind::Barline) {
+            if (style.empty())
+                style = dir->text == "||"   ? "light-light"
+                        : dir->text == "|." ? "light-heavy"
+                        : dir->text == "!"  ? "dashed"
+                                            : "regular";
+        }
+        directions[k] = nullptr;
+    }
+    while (d < directions.size() && directions[d] == nullptr)
+        ++d;
+    nextDirection = d;
+    if (last && style.empty())
+        style = "light-heavy";
+    if (!right.empty() || !style.empty()) {
+        out_ << "      <barline location=\"right\">\n";
+        if (!style.empty())
+            out_ << "        <bar-style>" << style << "</bar-style>\n";
+        out_ << right << "      </barline>\n";
+    }
+    out_ << "    </measure>\n";
+}
+
+} // namespace
+
+void writeMusicXml(const Score& score, const WriterSettings& settings, const TextSink& sink,
+                   const WarningSink& warn) {
+    Writer(score, settings, sink, warn).write();
+}
+
+std::string musicXmlText(const Score& score, const WriterSettings& settings,
+                         const WarningSink& warn) {
+    std::string text;
+    writeMusicXml(
+        score, settings, [&text](const char* data, std::size_t size) { text.append(data, size); },
+        warn);
+    return text;
+}
+
+} // namespace notation

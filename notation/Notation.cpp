@@ -1,0 +1,99 @@
+#include "notation/Notation.h"
+
+#include "expand/ScoreExpander.h"
+#include "notation/ScoreBuilder.h"
+#include "reader/Reader.h"
+
+#include <memory>
+
+namespace notation {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const {
+        if (file)
+            std::fclose(file);
+    }
+};
+
+// The reader's streams as the notation's reading needs them, back to
+// standard output and no listener when it ends.
+struct ReaderStreams {
+    ReaderStreams(std::FILE* messages, Diagnostics::Listener listener) {
+        if (messages == nullptr) {
+            // Nowhere to print: a scratch file takes the text.
+            scratch_.reset(std::tmpfile());
+            messages = scratch_.get();
+        }
+        if (messages)
+            setMessageStream(messages);
+        diagnostics().setLogWriter(nullptr);
+        diagnostics().setListener(std::move(listener));
+    }
+    ~ReaderStreams() {
+        setMessageStream(stdout);
+        diagnostics().setListener(nullptr);
+        diagnostics().setLogWriter(nullptr);
+    }
+    ReaderStreams(const ReaderStreams&) = delete;
+    ReaderStreams& operator=(const ReaderStreams&) = delete;
+
+private:
+    std::unique_ptr<std::FILE, FileCloser> scratch_;
+};
+
+int read(const char* fileName, const std::string* text, const NotationSettings& settings,
+         Score& score, const NotationWarn& warn) {
+    ScoreBuilder builder(score, warn, settings.channelUsage);
+    // Repeats, endings and swing stay as written, for the page to show them.
+    ScoreExpander::Options options;
+    options.writeOutRepeats = false;
+    options.applySwing = false;
+    ScoreExpander expander(builder, options);
+    const int result = fileName != nullptr ? parseFile(fileName, expander)
+                                           : parseText(text->data(), text->size(), expander);
+    builder.finish();
+    return result;
+}
+
+} // namespace
+
+int readScore(const char* fileName, const std::string* text, const NotationSettings& settings,
+              Score& score, std::FILE* messages, const NotationWarn& warn) {
+    const ReaderStreams streams(messages, nullptr);
+    return read(fileName, text, settings, score, warn);
+}
+
+NotationResult convertToMusicXml(const std::string& text, const NotationSettings& settings) {
+    NotationResult result;
+    Score score;
+    {
+        const ReaderStreams streams(
+            nullptr, [&result](const MessageRecord& m) { result.messages.push_back(m); });
+        auto warn = [&result](const std::string& message) {
+            MessageRecord m;
+            m.stream = MessageStream::Log;
+            m.kind = "notation";
+            m.message = message;
+            m.place = notePlace();
+            result.messages.push_back(m);
+        };
+        // The reader's log messages (bar checks) are the translation's to
+        // give; here they are kept with the others.
+        diagnostics().setLogWriter([](const std::string&) {});
+        result.parseResult = read(nullptr, &text, settings, score, warn);
+    }
+    auto warn = [&result](const std::string& message) {
+        MessageRecord m;
+        m.stream = MessageStream::Log;
+        m.kind = "notation";
+        m.message = message;
+        result.messages.push_back(m);
+    };
+    if (result.parseResult != -1)
+        result.musicXml = musicXmlText(score, settings.writer, warn);
+    return result;
+}
+
+} // namespace notation

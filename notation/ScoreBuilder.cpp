@@ -1,0 +1,832 @@
+#include "notation/ScoreBuilder.h"
+
+#include "notation/Signatures.h"
+#include "reader/Reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace notation {
+
+// What a tag means on the page. The tags of the translation that have no
+// written form (\tactus) and unknown names are None.
+enum class ScoreBuilder::TagKind : uint8_t {
+    None,
+    Title,
+    Composer,
+    Lyric,
+    Mark,
+    Tempo,
+    Accel,
+    Rit,
+    AccelBegin,
+    RitBegin,
+    AccelEnd,
+    RitEnd,
+    Intensity,
+    Cresc,
+    Dim,
+    CrescBegin,
+    DimBegin,
+    CrescEnd,
+    DimEnd,
+    Staccato,
+    Tenuto,
+    Slur,
+    Accent,
+    Marcato,
+    Fermata,
+    Tie,
+    Cue,
+    Tremolo,
+    Trill,
+    Mordent,
+    Turn,
+    Grace,
+    RepeatBegin,
+    RepeatEnd,
+    Pass,
+    Meter,
+    Key,
+    Clef,
+    Octave,
+    Alter,
+    Instrument,
+    Staff,
+    Swing,
+    Bar,
+    DoubleBar,
+    Drums,
+};
+
+namespace {
+
+struct TagName {
+    const char* name;
+    uint8_t kind;
+};
+
+using K = uint8_t;
+
+// Every tag with a written form, by each of its names.
+template <class Kind> const TagName* tagNames() {
+    static const TagName names[] = {
+        {"\\title", K(Kind::Title)},
+        {"\\composer", K(Kind::Composer)},
+        {"\\t", K(Kind::Lyric)},
+        {"\\text", K(Kind::Lyric)},
+        {"\\mark", K(Kind::Mark)},
+        {"\\label", K(Kind::Mark)},
+        {"\\tempo", K(Kind::Tempo)},
+        {"\\accel", K(Kind::Accel)},
+        {"\\rit", K(Kind::Rit)},
+        {"\\accelBegin", K(Kind::AccelBegin)},
+        {"\\ritBegin", K(Kind::RitBegin)},
+        {"\\accelEnd", K(Kind::AccelEnd)},
+        {"\\ritEnd", K(Kind::RitEnd)},
+        {"\\intens", K(Kind::Intensity)},
+        {"\\i", K(Kind::Intensity)},
+        {"\\cresc", K(Kind::Cresc)},
+        {"\\dim", K(Kind::Dim)},
+        {"\\crescBegin", K(Kind::CrescBegin)},
+        {"\\dimBegin", K(Kind::DimBegin)},
+        {"\\crescEnd", K(Kind::CrescEnd)},
+        {"\\dimEnd", K(Kind::DimEnd)},
+        {"\\stacc", K(Kind::Staccato)},
+        {"\\ten", K(Kind::Tenuto)},
+        {"\\slur", K(Kind::Slur)},
+        {"\\sl", K(Kind::Slur)},
+        {"\\accent", K(Kind::Accent)},
+        {"\\marcato", K(Kind::Marcato)},
+        {"\\fermata", K(Kind::Fermata)},
+        {"\\tie", K(Kind::Tie)},
+        {"\\cue", K(Kind::Cue)},
+        {"\\trem", K(Kind::Tremolo)},
+        {"\\trill", K(Kind::Trill)},
+        {"\\mord", K(Kind::Mordent)},
+        {"\\turn", K(Kind::Turn)},
+        {"\\grace", K(Kind::Grace)},
+        {"\\repeatBegin", K(Kind::RepeatBegin)},
+        {"\\repeatEnd", K(Kind::RepeatEnd)},
+        {"\\pass", K(Kind::Pass)},
+        {"\\meter", K(Kind::Meter)},
+        {"\\key", K(Kind::Key)},
+        {"\\clef", K(Kind::Clef)},
+        {"\\oct", K(Kind::Octave)},
+        {"\\alter", K(Kind::Alter)},
+        {"\\instr", K(Kind::Instrument)},
+        {"\\staff", K(Kind::Staff)},
+        {"\\swing", K(Kind::Swing)},
+        {"\\bar", K(Kind::Bar)},
+        {"\\doubleBar", K(Kind::DoubleBar)},
+        {"\\drums", K(Kind::Drums)},
+        {nullptr, 0},
+    };
+    return names;
+}
+
+std::string text(int n) {
+    const char* s = argumentString(n);
+    return s ? std::string(s) : std::string();
+}
+
+// The number after "MIDI " in an instrument's second argument, -1 without it.
+int programOf(const std::string& s) {
+    if (s.compare(0, 5, "MIDI ") != 0)
+        return -1;
+    const long n = std::strtol(s.c_str() + 5, nullptr, 10);
+    return n >= 0 && n <= 127 ? static_cast<int>(n) : -1;
+}
+
+// The written dynamic marks of MusicXML.
+bool isDynamicMark(const std::string& s) {
+    static const char* const marks[] = {"pppppp", "ppppp", "pppp", "ppp", "pp",   "p",     "mp",
+                                        "mf",     "f",     "ff",   "fff", "ffff", "fffff", "ffffff",
+                                        "sf",     "sfp",   "sfpp", "fp",  "rf",   "rfz",   "sfz",
+                                        "sffz",   "fz",    "n",    "pf",  "sfzp"};
+    for (const char* m : marks)
+        if (s == m)
+            return true;
+    return false;
+}
+
+Rational lengthOf(int32_t num, int32_t den, int dots) {
+    const Length l = noteLength(num, den, dots);
+    return l.den == 0 ? Rational(0, 0) : Rational(l);
+}
+
+} // namespace
+
+ScoreBuilder::ScoreBuilder(Score& score, Warn warn, const int (&channelUsage)[16])
+    : score_(score), warn_(std::move(warn)) {
+    std::memcpy(channelUsage_, channelUsage, sizeof channelUsage_);
+}
+
+void ScoreBuilder::finish() {
+    if (inSequence_)
+        endSequence();
+    if (inScore_)
+        endScore();
+}
+
+void ScoreBuilder::beginScore() {
+    score_ = Score();
+    inScore_ = true;
+    nextChannel_ = 0;
+}
+
+void ScoreBuilder::endScore() {
+    inScore_ = false;
+    // Sequences of one \staff id share a part; the others have one each.
+    for (std::size_t i = 0; i < score_.sequences.size(); ++i) {
+        const Sequence& s = score_.sequences[i];
+        Part* part = nullptr;
+        if (s.hasStaff)
+            for (Part& p : score_.parts) {
+                const Sequence& first = score_.sequences[p.sequences.front()];
+                if (first.hasStaff && first.staffId == s.staffId)
+                    part = &p;
+            }
+        if (part == nullptr) {
+            score_.parts.emplace_back();
+            part = &score_.parts.back();
+            part->channel = s.channel;
+            part->program = s.program;
+            part->percussion = s.channel == 9 || s.drums;
+            part->name = !s.instrument.empty() ? s.instrument : s.title;
+        }
+        part->sequences.push_back(i);
+    }
+    // A sequence without notes and without a name (the opening sequence of
+    // title, tempo and meter) makes no part of its own when others exist:
+    // its directions go to the first part.
+    if (score_.parts.size() > 1) {
+        auto isHeader = [this](const Part& p) {
+            for (std::size_t i : p.sequences)
+                if (!score_.sequences[i].notes.empty() || !score_.sequences[i].instrument.empty())
+                    return false;
+            return true;
+        };
+        std::vector<std::size_t> headers;
+        for (const Part& p : score_.parts)
+            if (isHeader(p))
+                headers.insert(headers.end(), p.sequences.begin(), p.sequences.end());
+        if (!headers.empty() && headers.size() < score_.sequences.size()) {
+            score_.parts.erase(std::remove_if(score_.parts.begin(), score_.parts.end(), isHeader),
+                               score_.parts.end());
+            if (!score_.parts.empty()) {
+                std::vector<std::size_t>& first = score_.parts.front().sequences;
+                first.insert(first.begin(), headers.begin(), headers.end());
+            }
+        }
+    }
+    // The opening key: a part's own, else the first one the score sets at
+    // its start.
+    auto keyAtStart = [this](const Part& p, const Direction*& found) {
+        for (std::size_t i : p.sequences)
+            for (const Direction& d : score_.sequences[i].directions)
+                if (d.kind == Direction::Kind::Key && d.time.isZero() && found == nullptr)
+                    found = &d;
+    };
+    const Direction* scoreKey = nullptr;
+    for (const Part& p : score_.parts)
+        keyAtStart(p, scoreKey);
+    for (Part& p : score_.parts) {
+        const Direction* key = nullptr;
+        keyAtStart(p, key);
+        if (key == nullptr)
+            key = scoreKey;
+        if (key != nullptr && !p.percussion) {
+            p.openingKey = key->number;
+            p.openingMinor = key->minor;
+        }
+        p.openingClef = p.percussion ? "percussion" : clefForRange(p);
+    }
+}
+
+std::string ScoreBuilder::clefForRange(const Part& p) const {
+    // The bass clef for music that lies mostly below middle C.
+    int64_t below = 0, all = 0;
+    for (std::size_t i : p.sequences)
+        for (const Note& n : score_.sequences[i].notes)
+            if (n.key >= 0 && !(n.marks & kGrace)) {
+                ++all;
+                below += n.key < 60 ? 1 : 0;
+            }
+    return all > 0 && below * 2 > all ? "bass" : "treble";
+}
+
+void ScoreBuilder::beginSequence() {
+    score_.sequences.emplace_back();
+    inSequence_ = true;
+    Sequence& s = sequence();
+    // The channels of the sequences in order, as the translation hands them
+    // out: the next allowed one, wrapping after 15.
+    for (int tries = 0; tries < 16; ++tries) {
+        const int c = (nextChannel_ + tries) % 16;
+        if (channelUsage_[c]) {
+            s.channel = c;
+            nextChannel_ = c + 1;
+            break;
+        }
+    }
+    seq_ = SequenceState();
+}
+
+void ScoreBuilder::endSequence() {
+    inSequence_ = false;
+    Sequence& s = sequence();
+    s.lanes = static_cast<int>(seq_.lanes.size());
+    for (const Lane& lane : seq_.lanes)
+        if (lane.end > s.end)
+            s.end = lane.end;
+    std::size_t drums = 0;
+    for (const Note& n : s.notes)
+        drums += (n.marks & kDrum) ? 1 : 0;
+    if (drums == 0)
+        return;
+    s.drums = drums == s.notes.size();
+    if (s.drums)
+        return;
+    // A \drums range inside a sequence of pitched notes: its drums are
+    // written on a percussion staff of their own, below it.
+    Sequence kit;
+    kit.title = s.title;
+    kit.instrument = "Drums";
+    kit.channel = 9;
+    kit.drums = true;
+    kit.lanes = s.lanes;
+    kit.end = s.end;
+    std::vector<Note> pitched;
+    for (Note& n : s.notes) {
+        if (n.lyric >= 0) {
+            const std::string lyric = s.lyrics[static_cast<std::size_t>(n.lyric)];
+            std::vector<std::string>& to = (n.marks & kDrum) ? kit.lyrics : s.lyrics;
+            if (&to == &kit.lyrics) {
+                n.lyric = static_cast<int32_t>(kit.lyrics.size());
+                kit.lyrics.push_back(lyric);
+            }
+        }
+        ((n.marks & kDrum) ? kit.notes : pitched).push_back(n);
+    }
+    s.notes = std::move(pitched);
+    score_.sequences.push_back(std::move(kit));
+}
+
+Rational ScoreBuilder::modelTime(int32_t num, int32_t den) const {
+    return Rational(num, den) - seq_.timeless;
+}
+
+void ScoreBuilder::logText(const char* text) {
+    warn_(text);
+}
+
+void ScoreBuilder::warnAt(const std::string& message) {
+    const ScorePlace place = notePlace();
+    warn_("Warning: " + message + " (" + placeText(place) + ")\n");
+}
+
+void ScoreBuilder::addNote(int noteName, int octave, int accidentals, int32_t durNum,
+                           int32_t durDen, int dots, int32_t timeNum, int32_t timeDen) {
+    if (!inSequence_)
+        return;
+    const Rational length = lengthOf(durNum, durDen, dots);
+    // A note of no length ("/0") is not written, as it is not played.
+    if (length.lost() || length.num <= 0)
+        return;
+    // A drum's key is its instrument: octave shifts never move it.
+    const bool drum = seq_.drumParts > 0;
+    const int64_t key = noteName < 0 ? -1
+                                     : 48 + 12 * (int64_t(octave) + (drum ? 0 : seq_.octaveShift)) +
+                                           noteName + accidentals;
+    if (noteName >= 0 && (key < 0 || key > 127))
+        return; // the translation refuses the score; nothing to write
+    if (seq_.ornamentDepth > 0) {
+        if (key >= 0)
+            seq_.collected.push_back(Collected{static_cast<int>(key), length});
+        return;
+    }
+    Note note;
+    note.start = modelTime(timeNum, timeDen);
+    note.length = length;
+    note.key = static_cast<int16_t>(key);
+    if (note.start.lost())
+        return;
+    if (key >= 0) {
+        note.marks = seq_.marks | (drum ? kDrum : 0);
+        note.tremolo = seq_.tremolo;
+        note.cents = static_cast<int16_t>(std::lround(seq_.alter * 100.0));
+        if (seq_.lyricPending) {
+            note.lyric = static_cast<int32_t>(sequence().lyrics.size());
+            sequence().lyrics.push_back(seq_.lyric);
+            seq_.lyricPending = false;
+        }
+    } else {
+        note.marks = seq_.marks & kFermata;
+    }
+    place(note);
+}
+
+void ScoreBuilder::place(Note& note) {
+    Sequence& s = sequence();
+    const Rational end = note.start + note.length;
+    const bool rest = note.key < 0;
+    // A chord: the notes of one start and one length share a lane.
+    for (std::size_t i = 0; i < seq_.lanes.size(); ++i) {
+        Lane& lane = seq_.lanes[i];
+        if (lane.groupStart == note.start && !lane.groupIsRest) {
+            if (rest && lane.end >= end)
+                return; // a rest beside the notes of a chord: nothing to write
+            if (!rest && lane.groupLength == note.length) {
+                note.lane = static_cast<uint16_t>(i);
+                note.marks |= kChord;
+                s.notes.push_back(note);
+                ++score_.notes;
+                return;
+            }
+        }
+    }
+    std::size_t chosen = seq_.lanes.size();
+    for (std::size_t i = 0; i < seq_.lanes.size(); ++i)
+        if (seq_.lanes[i].end <= note.start) {
+            chosen = i;
+            break;
+        }
+    if (chosen == seq_.lanes.size()) {
+        if (rest)
+            return; // silence under music that sounds on: nothing to write
+        if (seq_.lanes.size() >= kMaxLanes) {
+            if (!warnedLanes_) {
+                warnAt("more than 16 notes sound at once in one sequence: the notes beyond are "
+                       "not written");
+                warnedLanes_ = true;
+            }
+            return;
+        }
+        if (!warnedChord_) {
+            warnAt("the notes of a chord differ in length, or a note begins before the one "
+                   "before it ends: written in a voice of its own");
+            warnedChord_ = true;
+        }
+        seq_.lanes.emplace_back();
+    }
+    Lane& lane = seq_.lanes[chosen];
+    lane.end = end;
+    lane.groupStart = note.start;
+    lane.groupLength = note.length;
+    lane.groupIsRest = rest;
+    note.lane = static_cast<uint16_t>(chosen);
+    if (!rest)
+        attachOrnament(note);
+    s.notes.push_back(note);
+    ++score_.notes;
+}
+
+void ScoreBuilder::attachOrnament(Note& main) {
+    if (seq_.pendingOrnamentTag == 0)
+        return;
+    const TagKind kind = static_cast<TagKind>(seq_.pendingOrnamentTag);
+    seq_.pendingOrnamentTag = 0;
+    if (seq_.pending.empty())
+        return;
+    if (kind == TagKind::Grace) {
+        // The grace notes stand before their main note, in its lane.
+        for (const Collected& c : seq_.pending) {
+            Note grace;
+            grace.start = main.start;
+            grace.length = c.length;
+            grace.key = static_cast<int16_t>(c.key);
+            grace.marks = kGrace | (main.marks & kCue);
+            grace.lane = main.lane;
+            sequence().notes.push_back(grace);
+        }
+    } else if (kind == TagKind::Trill) {
+        main.ornament = Ornament::Trill;
+    } else if (kind == TagKind::Mordent) {
+        // A mordent on C written c h0: down to the lower neighbour; one
+        // that goes up is the inverted (upper) mordent.
+        const int other = seq_.pending.size() > 1 ? seq_.pending[1].key : seq_.pending[0].key;
+        main.ornament = other < main.key ? Ornament::Mordent : Ornament::InvertedMordent;
+    } else if (kind == TagKind::Turn) {
+        main.ornament = seq_.pending[0].key >= main.key ? Ornament::Turn : Ornament::InvertedTurn;
+    }
+    seq_.pending.clear();
+}
+
+void ScoreBuilder::addDirection(Direction::Kind kind, Rational time, const std::string& words) {
+    Direction d;
+    d.kind = kind;
+    d.time = time;
+    d.text = words;
+    sequence().directions.push_back(std::move(d));
+}
+
+void ScoreBuilder::beginTag(const char* name, int32_t, int32_t timeNum, int32_t timeDen) {
+    OpenTag tag;
+    tag.kind = TagKind::None;
+    for (const TagName* t = tagNames<TagKind>(); t->name; ++t)
+        if (std::strcmp(t->name, name) == 0) {
+            tag.kind = static_cast<TagKind>(t->kind);
+            break;
+        }
+    tag.start = Rational(timeNum, timeDen);
+    tag.firstNote = inSequence_ ? sequence().notes.size() : 0;
+    tag.savedMarks = seq_.marks;
+    seq_.open.push_back(std::move(tag));
+}
+
+void ScoreBuilder::applyTag(int argCount) {
+    if (seq_.open.empty() || !inSequence_)
+        return;
+    OpenTag& tag = seq_.open.back();
+    const Rational now = tag.start - seq_.timeless;
+    Sequence& s = sequence();
+    switch (tag.kind) {
+    case TagKind::Title:
+        if (score_.title.empty())
+            score_.title = text(1);
+        if (s.title.empty())
+            s.title = text(1);
+        break;
+    case TagKind::Composer:
+        if (score_.composer.empty())
+            score_.composer = text(1);
+        break;
+    case TagKind::Lyric:
+        seq_.lyric = text(1);
+        seq_.lyricPending = argumentKind(1) == 's';
+        break;
+    case TagKind::Mark:
+        if (!text(1).empty())
+            addDirection(Direction::Kind::Rehearsal, now, text(1));
+        break;
+    case TagKind::Tempo: {
+        Direction d;
+        d.kind = Direction::Kind::Tempo;
+        d.time = now;
+        d.text = text(1);
+        if (argCount >= 2 && argumentKind(2) == 's')
+            tempoFromText(text(2), d.beat, d.perMinute);
+        if (!d.text.empty() || d.perMinute > 0)
+            s.directions.push_back(std::move(d));
+        break;
+    }
+    case TagKind::Accel:
+    case TagKind::Rit:
+    case TagKind::AccelBegin:
+    case TagKind::RitBegin: {
+        const bool accel = tag.kind == TagKind::Accel || tag.kind == TagKind::AccelBegin;
+        std::string words = argCount >= 1 ? text(1) : std::string();
+        tag.text = words.empty() ? (accel ? "accel." : "rit.") : words;
+        if (tag.kind == TagKind::AccelBegin || tag.kind == TagKind::RitBegin) {
+            addDirection(Direction::Kind::DashesStart, now, tag.text);
+            seq_.dashesStart = now;
+        }
+        break;
+    }
+    case TagKind::AccelEnd:
+    case TagKind::RitEnd:
+        if (seq_.dashesStart >= Rational(0, 1)) {
+            addDirection(Direction::Kind::DashesStop, now);
+            seq_.dashesStart = Rational(-1, 1);
+        }
+        break;
+    case TagKind::Intensity: {
+        const std::string mark = text(1);
+        if (!mark.empty())
+            addDirection(isDynamicMark(mark) ? Direction::Kind::Dynamic : Direction::Kind::Words,
+                         now, mark);
+        break;
+    }
+    case TagKind::CrescBegin:
+    case TagKind::DimBegin: {
+        Direction d;
+        d.kind = Direction::Kind::WedgeStart;
+        d.time = now;
+        d.number = tag.kind == TagKind::CrescBegin ? 1 : 2;
+        s.directions.push_back(d);
+        seq_.wedgeStart = now;
+        break;
+    }
+    case TagKind::CrescEnd:
+    case TagKind::DimEnd:
+        if (seq_.wedgeStart >= Rational(0, 1)) {
+            addDirection(Direction::Kind::WedgeStop, now);
+            seq_.wedgeStart = Rational(-1, 1);
+        }
+        break;
+    case TagKind::Staccato:
+        seq_.marks = (seq_.marks & ~(kTenuto)) | kStaccato;
+        break;
+    case TagKind::Tenuto:
+        seq_.marks = (seq_.marks & ~(kStaccato)) | kTenuto;
+        break;
+    case TagKind::Slur:
+        // Within a slur the articulations of note length give way to it.
+        seq_.marks &= ~(kStaccato | kTenuto);
+        tag.saved = seq_.slurDepth++;
+        break;
+    case TagKind::Accent:
+        seq_.marks = (seq_.marks & ~kMarcato) | kAccent;
+        break;
+    case TagKind::Marcato:
+        seq_.marks = (seq_.marks & ~kAccent) | kMarcato;
+        break;
+    case TagKind::Fermata:
+        seq_.marks |= kFermata;
+        break;
+    case TagKind::Cue:
+        seq_.marks |= kCue;
+        break;
+    case TagKind::Tremolo: {
+        tag.saved = seq_.tremolo;
+        // Strokes of an n-th note: one beam for eighths, two for sixteenths.
+        int beams = 3;
+        if (argCount >= 1 && argumentKind(1) == 'i' && argumentInt(1) >= 8) {
+            beams = 0;
+            for (int32_t v = argumentInt(1); v >= 8 && beams < 8; v /= 2)
+                ++beams;
+        }
+        seq_.tremolo = static_cast<uint8_t>(beams);
+        break;
+    }
+    case TagKind::Trill:
+    case TagKind::Mordent:
+    case TagKind::Turn:
+    case TagKind::Grace:
+        if (seq_.ornamentDepth++ == 0) {
+            seq_.ornamentStart = tag.start;
+            seq_.collected.clear();
+        }
+        break;
+    case TagKind::RepeatBegin:
+    case TagKind::RepeatEnd: {
+        Direction d;
+        d.kind = tag.kind == TagKind::RepeatBegin ? Direction::Kind::RepeatBegin
+                                                  : Direction::Kind::RepeatEnd;
+        d.time = now;
+        d.number = argCount >= 1 && argumentKind(1) == 'i' ? argumentInt(1) : 0;
+        s.directions.push_back(d);
+        break;
+    }
+    case TagKind::Pass: {
+        std::string numbers;
+        for (int i = 1; i <= argCount; ++i)
+            if (argumentKind(i) == 'i' && argumentInt(i) > 0) {
+                if (!numbers.empty())
+                    numbers += ", ";
+                numbers += std::to_string(argumentInt(i));
+            }
+        tag.text = numbers;
+        if (!numbers.empty())
+            addDirection(Direction::Kind::EndingStart, now, numbers);
+        break;
+    }
+    case TagKind::Meter: {
+        Direction d;
+        d.kind = Direction::Kind::Meter;
+        d.time = now;
+        if (meterFromText(text(1), d.beats, d.beatType))
+            s.directions.push_back(d);
+        break;
+    }
+    case TagKind::Key: {
+        Direction d;
+        d.kind = Direction::Kind::Key;
+        d.time = now;
+        if (argumentKind(1) == 'i') {
+            const int32_t n = argumentInt(1);
+            d.number = n < -7 ? -7 : (n > 7 ? 7 : n);
+        } else {
+            keyFromName(text(1), d.number, d.minor);
+        }
+        s.directions.push_back(d);
+        break;
+    }
+    case TagKind::Clef:
+        addDirection(Direction::Kind::Clef, now, text(1));
+        break;
+    case TagKind::Octave:
+        tag.saved = seq_.octaveShift;
+        if (argumentKind(1) == 'i')
+            seq_.octaveShift = argumentInt(1);
+        break;
+    case TagKind::Alter:
+        tag.saved = static_cast<int32_t>(std::lround(seq_.alter * 1000.0));
+        if (argumentKind(1) == 'f' || argumentKind(1) == 'i') {
+            const double v = argumentKind(1) == 'f' ? argumentFloat(1) : double(argumentInt(1));
+            if (v >= -2.0 && v <= 2.0)
+                seq_.alter = v;
+        }
+        break;
+    case TagKind::Instrument:
+        s.instrument = text(1);
+        if (argCount >= 2)
+            s.program = programOf(text(2));
+        if (s.program < 0 && argCount >= 2)
+            s.program = 0;
+        break;
+    case TagKind::Staff:
+        if (argCount == 3 && argumentKind(2) == 'i' && argumentKind(3) == 'i') {
+            if (!s.hasStaff) {
+                s.hasStaff = true;
+                s.staffId = argumentInt(1);
+            }
+            const int32_t channel = argumentInt(2);
+            if (channel >= 0 && channel <= 15) {
+                s.channel = channel;
+                nextChannel_ = channel + 1;
+            }
+            if (argumentInt(3) >= 0 && argumentInt(3) <= 127)
+                s.program = argumentInt(3);
+        }
+        break;
+    case TagKind::Swing: {
+        Direction d;
+        d.kind = Direction::Kind::Swing;
+        d.time = now;
+        d.text = text(1);
+        if (argCount >= 2 && argumentKind(2) == 'f') {
+            const double r = argumentFloat(2);
+            if (r >= 0.5 && r <= 0.8) {
+                // The pair's time in steps of 1/120, as it is played.
+                const long first = std::lround(r * 120.0);
+                const long g = gcd64(first, 120 - first);
+                d.beats = static_cast<int32_t>(first / g);
+                d.beatType = static_cast<int32_t>((120 - first) / g);
+                s.directions.push_back(d);
+            }
+        }
+        break;
+    }
+    case TagKind::Drums:
+        ++seq_.drumParts;
+        break;
+    case TagKind::Bar:
+        addDirection(Direction::Kind::Barline, now, argCount >= 1 ? text(1) : std::string());
+        break;
+    case TagKind::DoubleBar:
+        addDirection(Direction::Kind::Barline, now, "||");
+        break;
+    default:
+        break;
+    }
+}
+
+void ScoreBuilder::endTag(int32_t timeNum, int32_t timeDen, int32_t, int32_t) {
+    if (seq_.open.empty())
+        return;
+    const OpenTag tag = seq_.open.back();
+    seq_.open.pop_back();
+    if (!inSequence_)
+        return;
+    // The ornament's own time comes off first: its range ends where the
+    // music after it begins.
+    const Rational readerEnd(timeNum, timeDen);
+    finishRange(tag, readerEnd);
+}
+
+void ScoreBuilder::finishRange(const OpenTag& tag, Rational readerEnd) {
+    Sequence& s = sequence();
+    const bool hasLength = readerEnd != tag.start;
+    const Rational end = readerEnd - seq_.timeless;
+    const Rational start = tag.start - seq_.timeless;
+    std::vector<Note>& notes = s.notes;
+    switch (tag.kind) {
+    case TagKind::Staccato:
+    case TagKind::Tenuto:
+    case TagKind::Accent:
+    case TagKind::Marcato:
+    case TagKind::Fermata:
+    case TagKind::Cue:
+        seq_.marks = tag.savedMarks;
+        break;
+    case TagKind::Slur: {
+        seq_.marks = tag.savedMarks;
+        seq_.slurDepth = tag.saved;
+        // Only the outermost slur is written; one over a single note is none.
+        std::size_t first = tag.firstNote, last = notes.size();
+        while (first < last && (notes[first].key < 0 || (notes[first].marks & kGrace)))
+            ++first;
+        while (last > first && (notes[last - 1].key < 0 || (notes[last - 1].marks & kChord) ||
+                                (notes[last - 1].marks & kGrace)))
+            --last;
+        if (tag.saved == 0 && last > first + 1 && notes[last - 1].start > notes[first].start) {
+            notes[first].marks |= kSlurStart;
+            notes[last - 1].marks |= kSlurStop;
+        }
+        break;
+    }
+    case TagKind::Tie:
+        // Each note is tied to the next one of its key that begins where it
+        // ends.
+        for (std::size_t i = tag.firstNote; i < notes.size(); ++i) {
+            Note& n = notes[i];
+            if (n.key < 0 || (n.marks & kGrace))
+                continue;
+            for (std::size_t j = i; j-- > tag.firstNote && i - j <= 32;) {
+                Note& before = notes[j];
+                if (before.key == n.key && !(before.marks & kGrace) &&
+                    before.start + before.length == n.start) {
+                    before.marks |= kTieStart;
+                    n.marks |= kTieStop;
+                    break;
+                }
+            }
+        }
+        break;
+    case TagKind::Tremolo:
+        seq_.tremolo = static_cast<uint8_t>(tag.saved);
+        break;
+    case TagKind::Trill:
+    case TagKind::Mordent:
+    case TagKind::Turn:
+    case TagKind::Grace:
+        if (--seq_.ornamentDepth == 0) {
+            // The ornament's notes take no time: what follows is written
+            // where the main note begins.
+            seq_.timeless = seq_.timeless + (readerEnd - seq_.ornamentStart);
+            seq_.pending = seq_.collected;
+            seq_.collected.clear();
+            seq_.pendingOrnamentTag = static_cast<int>(tag.kind);
+        }
+        break;
+    case TagKind::Cresc:
+    case TagKind::Dim:
+    case TagKind::Accel:
+    case TagKind::Rit:
+        if (hasLength && end > start) {
+            Direction d;
+            const bool wedge = tag.kind == TagKind::Cresc || tag.kind == TagKind::Dim;
+            d.kind = wedge ? Direction::Kind::WedgeStart : Direction::Kind::DashesStart;
+            d.time = start;
+            d.number = tag.kind == TagKind::Cresc ? 1 : 2;
+            d.text = tag.text;
+            s.directions.push_back(d);
+            addDirection(wedge ? Direction::Kind::WedgeStop : Direction::Kind::DashesStop, end);
+        }
+        break;
+    case TagKind::Pass:
+        if (!tag.text.empty())
+            addDirection(Direction::Kind::EndingStop, end, tag.text);
+        break;
+    case TagKind::Drums:
+        if (hasLength && seq_.drumParts > 0)
+            --seq_.drumParts;
+        break;
+    case TagKind::Octave:
+        if (hasLength)
+            seq_.octaveShift = tag.saved;
+        break;
+    case TagKind::Alter:
+        if (hasLength)
+            seq_.alter = tag.saved / 1000.0;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace notation

@@ -1,0 +1,7 @@
+// tsn2xml: writes a TSN notation file as MusicXML sheet music.
+#include "front/Tsn2midi.h"
+#include "tools/tsn2xml/Tsn2xml.h"
+
+int main(int argc, char** argv) {
+    return runProgramEntry(argc, argv, runTsn2xml);
+}
