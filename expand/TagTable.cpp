@@ -36,6 +36,8 @@ const TagInfo kTagTable[] = {
     {Tag::Alter, "\\alter", {1, "Missing option for '\\alter<f>'\n", "n"}, 0},
     {Tag::Tie, "\\tie", none, 0},
     {Tag::Drums, "\\drums", none, 0},
+    // Its arguments: the pattern, and the octaves the chords move by.
+    {Tag::Chords, "\\chords", {0, nullptr, "si"}, 0},
     {Tag::Staccato, "\\stacc", none, 0},
     {Tag::Accent, "\\accent", none, 0},
     {Tag::Marcato, "\\marcato", none, 0},

@@ -35,6 +35,7 @@ enum class Tag : uint8_t {
     Alter,
     Tie,
     Drums,
+    Chords, // chord symbols that play: the notes come from the chord track
     Staccato,
     Accent,
     Marcato,

@@ -157,6 +157,14 @@ bareNote
 noteMultiplied
     : noteOctave
     | noteOctave '*' INTEGER            { score().onMultiplier($3); }
+    | chordSymbol
+    | chordSymbol '*' INTEGER           { score().onMultiplier($3); }
+    ;
+
+/* A chord symbol of a lead sheet, "Am7", takes a length as a note does. */
+chordSymbol
+    : STRING                            { bar(@1); score().onChordSymbol(text($1), place(@1));
+                                          release($1); }
     ;
 
 noteOctave
@@ -324,15 +332,20 @@ static std::string expectedWords(yysymbol_kind_t symbol) {
 static int yyreport_syntax_error(const yypcontext_t* context) {
     ReaderState& state = readerState();
     constexpr int kMostExpected = 6;
-    // The plain notes are expected wherever a note name is, and are not
-    // named apart from it.
-    constexpr int kPlainNoteTokens = 2;
+    // The plain notes and chord symbols are expected wherever a note name
+    // is, and are not named apart from it.
+    constexpr int kPlainNoteTokens = 3;
     yysymbol_kind_t symbols[kMostExpected + kPlainNoteTokens];
     const int count =
         yypcontext_expected_tokens(context, symbols, kMostExpected + kPlainNoteTokens);
+    bool noteName = false;
+    for (int i = 0; i < count; ++i) {
+        noteName = noteName || symbols[i] == YYSYMBOL_NOTE;
+    }
     std::vector<std::string> expected;
     for (int i = 0; i < count; ++i) {
-        if (symbols[i] != YYSYMBOL_NOTE && symbols[i] != YYSYMBOL_BARENOTE) {
+        if (symbols[i] != YYSYMBOL_NOTE && symbols[i] != YYSYMBOL_BARENOTE &&
+            !(noteName && symbols[i] == YYSYMBOL_STRING)) {
             expected.push_back(expectedWords(symbols[i]));
         }
     }

@@ -158,6 +158,12 @@ void meterForBarChecks(int32_t beats, int32_t noteValue) {
     readerState().score.onMeter(beats, noteValue);
 }
 
+void meterInForce(int32_t& beats, int32_t& noteValue) {
+    const Length meter = readerState().score.meter();
+    beats = meter.den != 0 ? static_cast<int32_t>(meter.num) : 0;
+    noteValue = static_cast<int32_t>(meter.den);
+}
+
 void timelessRangeForBarChecks(bool open) {
     readerState().score.onTimelessRange(open);
 }

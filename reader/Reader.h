@@ -66,6 +66,9 @@ ScorePlace tagPlace();
 // The meter that a tag has put in force, beats of 1/noteValue, for the bar
 // checks of the reader.
 void meterForBarChecks(int32_t beats, int32_t noteValue);
+// The meter in force where the reader stands, as meterForBarChecks last set
+// it; beats and noteValue 0 when there is none.
+void meterInForce(int32_t& beats, int32_t& noteValue);
 
 // A range whose notes take no time of the bar (an ornament's) opens or
 // closes, for the bar checks.

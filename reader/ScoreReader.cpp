@@ -162,6 +162,7 @@ void ScoreReader::onSequenceEnd() {
 
 void ScoreReader::onNoteName(const char* text, ScorePlace place) {
     notePlace_ = place;
+    symbolNote_ = false;
     // A pitch name in a drum part is the key it names, as in any part.
     drums_.note = drums_.active() && findNoteName(text, std::strlen(text)) == kNoNote;
     if (drums_.note) {
@@ -172,6 +173,16 @@ void ScoreReader::onNoteName(const char* text, ScorePlace place) {
         return;
     }
     noteName_ = noteNameIndex(text, place);
+    accidentals_ = 0;
+}
+
+// A symbol is music for the bar checks, as a note is; the octave stays.
+void ScoreReader::onChordSymbol(const char* text, ScorePlace place) {
+    notePlace_ = place;
+    symbolNote_ = true;
+    symbol_ = text;
+    drums_.note = false;
+    noteName_ = 0;
     accidentals_ = 0;
 }
 
@@ -213,6 +224,7 @@ void ScoreReader::onDots(int n) {
 
 void ScoreReader::onPlainNote(const PlainNote& note, ScorePlace place) {
     notePlace_ = place;
+    symbolNote_ = false;
     drums_.note = false;
     noteName_ = note.name;
     accidentals_ = note.accidentals;
@@ -232,6 +244,11 @@ void ScoreReader::addCurrentNote() {
     cause_.place = notePlace_;
     cause_.place.begin = noteSource_.begin;
     cause_.place.end = noteSource_.end;
+    if (symbolNote_) {
+        translator_->addChordSymbol(symbol_.c_str(), multiplier_, divisor_, dots_, time_.num,
+                                    time_.den);
+        return;
+    }
     if (drums_.note) {
         // Octave 1 holds middle c, key 60.
         const int key = drumKey();

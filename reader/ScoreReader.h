@@ -45,6 +45,8 @@ public:
     void onSequenceStart();
     void onSequenceEnd();
     void onNoteName(const char* text, ScorePlace place);
+    // A chord symbol in place of a note name: its text, without the quotes.
+    void onChordSymbol(const char* text, ScorePlace place);
     void onAccidental(int step);
     void onOctave(int32_t n);
     void onMultiplier(int32_t n);
@@ -87,6 +89,9 @@ public:
 
     ScorePlace notePlace() const { return notePlace_; }
     const ReaderCause& cause() const { return cause_; }
+    // The meter in force for the bar checks: beats of 1/noteValue, den 0 for
+    // none.
+    Length meter() const { return meter_; }
     ScorePlace tagPlace() const { return tagPlace_; }
     // Whether the score time ran out of range somewhere.
     bool timeLost() const { return timeLost_; }
@@ -125,6 +130,9 @@ private:
     DrumState drums_;
 
     TranslatorInterface* translator_ = nullptr;
+    // The event being read is a chord symbol, with this text.
+    bool symbolNote_ = false;
+    std::string symbol_;
     int noteName_ = -1;
     int accidentals_ = 0;
     int32_t octave_ = 1;

@@ -37,4 +37,12 @@ public:
     // argument accessors (argumentKind, argumentInt, ...), numbered from 1.
     virtual void applyTag(int argCount) = 0;
     virtual void endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) = 0;
+    // A chord symbol written as an event ("Am7"/2): its text without the
+    // quotes, its length and its time, as for a note. A target that does not
+    // play chord symbols hears a rest of the symbol's length.
+    virtual void addChordSymbol(const char* symbol, int32_t durNum, int32_t durDen, int dots,
+                                int32_t timeNum, int32_t timeDen) {
+        (void)symbol;
+        addNote(-1, 1, 0, durNum, durDen, dots, timeNum, timeDen);
+    }
 };

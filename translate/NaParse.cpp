@@ -1,5 +1,6 @@
 #include "translate/NaParse.h"
 
+#include "expand/ChordTrack.h"
 #include "expand/ScoreExpander.h"
 #include "reader/Reader.h"
 #include "translate/Translator.h"
@@ -40,9 +41,11 @@ int translate(Midi& midi, Read read, const TranslationSettings& settings, FileIO
     diagnostics().setLogWriter(
         [&translator](const std::string& text) { translator.logText(text.c_str()); });
     // The notation's extensions are expanded on the way from the reader to
-    // the translator.
+    // the translator; chord symbols become notes first, so that they are
+    // expanded as written notes are.
     ScoreExpander expander(translator);
-    const int result = read(expander);
+    ChordTrack chords(expander);
+    const int result = read(chords);
     // The reader stopped inside a sequence (syntax error, stack overflow):
     // the notes sounding there are ended, so the partial file has no
     // hanging notes.

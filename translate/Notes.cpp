@@ -68,7 +68,7 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     if (noteName == -1 || s.cueActive || durDen == 0)
         return;
     const bool drum = s.drumParts > 0;
-    if (!drum)
+    if (!drum && s.chordParts == 0)
         hintKeySignature(s, noteName, accidentals);
 
     const int64_t key =

@@ -219,6 +219,15 @@ void endDrums(MidiTranslator& t, const TagRecord& tag, Fraction end) {
     --s.drumParts;
 }
 
+void startChords(MidiTranslator& t, TagRecord&, int) {
+    ++t.state().chordParts;
+}
+
+void endChords(MidiTranslator& t, const TagRecord& tag, Fraction end) {
+    if (rangeHasLength(tag, end))
+        --t.state().chordParts;
+}
+
 void startTie(MidiTranslator& t, TagRecord&, int) {
     t.state().tieActive = true;
 }
@@ -385,6 +394,8 @@ TagActions tagActions(Tag tag) {
         return {startTie, endTie};
     case Tag::Drums:
         return {startDrums, endDrums};
+    case Tag::Chords:
+        return {startChords, endChords};
     case Tag::Staccato:
         return {startStaccato, endDurationFactor};
     case Tag::Accent:

@@ -61,6 +61,10 @@ struct SequenceState {
     // \drums ranges open; one more for a \drums that holds to the end of
     // the sequence. Their keys are instruments, never shifted.
     int32_t drumParts = 0;
+    // \chords ranges open (one more for a \chords to the end of the
+    // sequence): their notes are made from chord symbols, so the key
+    // signature's hint about notes written without its signs is not for them.
+    int32_t chordParts = 0;
     int32_t pitchBendValue = 8192;
     bool tieActive = false;
     // The note-offs held back while a tie is open, one for each key the tie

@@ -1,7 +1,7 @@
 // Drum parts written by name: what they play, and what is said about names
 // that are no drums.
 #include "front/Embedding.h"
-#include "midi/MidiTrackChunk.h"
+#include "front/FrontTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +10,8 @@
 
 namespace {
 
-// "tick channel key" of every note-on of every track after the tempo track.
 std::vector<std::string> noteOns(const EmbeddedConversion& c) {
-    std::vector<std::string> notes;
-    for (std::size_t t = 1; t < c.midi.size(); ++t) {
-        const MidiTrackChunk& track = c.midi[t];
-        long tick = 0;
-        for (std::size_t i = 0; i < track.size(); ++i) {
-            const TrackEvent e = track.event(i);
-            tick += e.delay;
-            if (e.kind() == 0x90 && e.dynamic() > 0) {
-                notes.push_back(std::to_string(tick) + " " + std::to_string(e.channel()) + " " +
-                                std::to_string(e.key()));
-            }
-        }
-    }
-    return notes;
+    return fronttest::noteOns(c, true);
 }
 
 } // namespace

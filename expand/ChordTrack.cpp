@@ -1,0 +1,438 @@
+#include "expand/ChordTrack.h"
+
+#include "base/Nearest.h"
+#include "expand/TagTable.h"
+#include "reader/Reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+struct PatternRow {
+    ChordTrack::Pattern pattern;
+    const char* name;
+};
+
+constexpr PatternRow kPatterns[] = {
+    {ChordTrack::Pattern::Block, "block"},     {ChordTrack::Pattern::Comp, "comp"},
+    {ChordTrack::Pattern::Up, "up"},           {ChordTrack::Pattern::Down, "down"},
+    {ChordTrack::Pattern::Alberti, "alberti"}, {ChordTrack::Pattern::Oompah, "oompah"},
+    {ChordTrack::Pattern::Strum, "strum"},     {ChordTrack::Pattern::Walk, "walk"},
+};
+
+// The lowest keys of the chords and of the bass: the g below middle c, and
+// the c two octaves below middle c.
+constexpr int kChordLow = 55;
+constexpr int kBassLow = 36;
+
+// How far apart the notes of a strum start: a 128th of a whole note, about
+// 15 ms at 120 quarters a minute.
+constexpr Fraction kStrumSpread{1, 128};
+
+// The longest part of a symbol that a message quotes.
+constexpr std::size_t kQuotedLength = 40;
+
+std::string quoted(const char* symbol) {
+    std::string text = symbol;
+    if (text.size() > kQuotedLength) {
+        text = text.substr(0, kQuotedLength) + "...";
+    }
+    return "\"" + text + "\"";
+}
+
+bool fractionOf(FractionWide num, FractionWide den, Fraction& out) {
+    if (den == 0) {
+        return false;
+    }
+    reduceFraction(num, den);
+    return store32(num, den, out.num, out.den);
+}
+
+// a * n + b, exactly.
+bool multipleOf(Fraction a, int64_t n, Fraction b, Fraction& out) {
+    const FractionWide num = FractionWide(a.num) * n * b.den + FractionWide(b.num) * a.den;
+    return fractionOf(num, FractionWide(a.den) * b.den, out);
+}
+
+// The beat of the meter in force: the note value of the meter, three of them
+// in a compound meter (6/8, 9/8, 12/8, 6/4 ...); a quarter without a meter.
+Fraction beatOfMeter(int32_t& beatsInBar) {
+    int32_t beats = 0;
+    int32_t noteValue = 0;
+    meterInForce(beats, noteValue);
+    if (beats <= 0 || noteValue <= 0) {
+        beatsInBar = 4;
+        return Fraction{1, 4};
+    }
+    if (beats % 3 == 0 && beats > 3 && noteValue >= 4) {
+        beatsInBar = beats / 3;
+        return Fraction{3, noteValue};
+    }
+    beatsInBar = beats;
+    return Fraction{1, noteValue};
+}
+
+// The pieces a length falls into: count whole steps, then what is left.
+struct Steps {
+    Fraction step;
+    int64_t count = 0; // whole steps
+    Fraction rest;     // after them; 0 when the length is a whole number of steps
+    int64_t pieces() const { return count + (rest.num != 0 ? 1 : 0); }
+};
+
+bool stepsOf(Length length, Fraction step, Steps& out) {
+    out.step = step;
+    const FractionWide whole = FractionWide(length.num) * step.den;
+    const FractionWide part = FractionWide(length.den) * step.num;
+    if (part <= 0) {
+        return false;
+    }
+    const FractionWide count = whole / part;
+    if (count > ChordTrack::kMostBeats) {
+        return false;
+    }
+    out.count = static_cast<int64_t>(count);
+    return fractionOf(whole - count * part, FractionWide(length.den) * step.den, out.rest);
+}
+
+// Where piece i starts and how long it lasts.
+bool piece(const Steps& steps, int64_t i, Fraction& offset, Fraction& length) {
+    if (!multipleOf(steps.step, i, Fraction{0, 1}, offset)) {
+        return false;
+    }
+    length = i < steps.count ? steps.step : steps.rest;
+    return true;
+}
+
+int keyAtOrAbove(int pitchClass, int low) {
+    return low + ((pitchClass - low) % 12 + 12) % 12;
+}
+
+// Flats for a root written with one, for F, and for minor chords on C, D
+// and G (their thirds are flats); sharps otherwise.
+bool spelledWithFlats(const char* symbol, const ChordSymbol& chord) {
+    if (symbol[0] != '\0' && (symbol[1] == 'b' || symbol[1] == '&')) {
+        return true;
+    }
+    const bool minorThird =
+        std::find(chord.intervals.begin(), chord.intervals.end(), 3) != chord.intervals.end();
+    return chord.root == 5 ||
+           (minorThird && (chord.root == 0 || chord.root == 2 || chord.root == 7));
+}
+
+void warnAt(ScorePlace place, const std::string& text, const std::string& hint) {
+    reportLog("chord symbol", "Warning: " + text + " (" + placeText(place) + ")\n", hint, place);
+}
+
+} // namespace
+
+const char* ChordTrack::patternName(Pattern pattern) {
+    for (const PatternRow& row : kPatterns) {
+        if (row.pattern == pattern) {
+            return row.name;
+        }
+    }
+    return "";
+}
+
+bool ChordTrack::patternOf(const std::string& name, Pattern& pattern) {
+    for (const PatternRow& row : kPatterns) {
+        if (name == row.name) {
+            pattern = row.pattern;
+            return true;
+        }
+    }
+    return false;
+}
+
+void ChordTrack::beginScore() {
+    open_.clear();
+    depth_ = 0;
+    restOfSequence_ = false;
+    previous_.clear();
+    next_.beginScore();
+}
+
+void ChordTrack::beginSequence() {
+    open_.clear();
+    depth_ = 0;
+    restOfSequence_ = false;
+    sequenceStyle_ = Style();
+    previous_.clear();
+    next_.beginSequence();
+}
+
+void ChordTrack::endSequence() {
+    next_.endSequence();
+}
+
+void ChordTrack::beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) {
+    open_.push_back(OpenTag{tagInfo(name).tag == Tag::Chords, Fraction{timeNum, timeDen}, {}});
+    next_.beginTag(name, tagId, timeNum, timeDen);
+}
+
+void ChordTrack::applyTag(int argCount) {
+    if (!open_.empty() && open_.back().chords) {
+        Style& style = open_.back().style;
+        const ScorePlace place = tagPlace();
+        if (argCount >= 1 && argumentKind(1) == 's') {
+            const std::string name = argumentString(1);
+            if (!patternOf(name, style.pattern)) {
+                NearestName nearest(name, 3);
+                std::string all;
+                for (const PatternRow& row : kPatterns) {
+                    nearest.offer(row.name);
+                    all += all.empty() ? "" : " ";
+                    all += row.name;
+                }
+                const std::string_view best = nearest.best();
+                warnAt(place,
+                       "\\chords has no pattern " + quoted(name.c_str()) +
+                           ", block chords are played",
+                       best.empty()
+                           ? "the patterns are " + all
+                           : "did you mean \"" + std::string(best) + "\"? The patterns are " + all);
+            }
+        }
+        if (argCount >= 2 && argumentKind(2) == 'i') {
+            const int32_t shift = argumentInt(2);
+            style.registerShift = std::clamp(shift, -kMostRegisterShift, kMostRegisterShift);
+            if (shift != style.registerShift) {
+                warnAt(place,
+                       "\\chords moves its chords by at most " +
+                           std::to_string(kMostRegisterShift) + " octaves either way",
+                       "the second argument is a number of octaves, from -3 to 3");
+            }
+        }
+        ++depth_;
+    }
+    next_.applyTag(argCount);
+}
+
+void ChordTrack::endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) {
+    if (!open_.empty()) {
+        const OpenTag tag = open_.back();
+        open_.pop_back();
+        if (tag.chords) {
+            --depth_;
+            if (compareFractions(tag.start.num, tag.start.den, timeNum, timeDen) == 0) {
+                restOfSequence_ = true;
+                sequenceStyle_ = tag.style;
+                warnAt(
+                    tagPlace(),
+                    "\\chords without a range: the chord symbols after it play to "
+                    "the end of the sequence",
+                    "write the symbols in its range, as in \\chords<\"comp\">( \"C\"/2 \"G7\" )");
+            }
+        }
+    }
+    next_.endTag(timeNum, timeDen, lastNum, lastDen);
+}
+
+const ChordTrack::Style& ChordTrack::style() const {
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+        if (it->chords) {
+            return it->style;
+        }
+    }
+    return sequenceStyle_;
+}
+
+void ChordTrack::addChordSymbol(const char* symbol, int32_t durNum, int32_t durDen, int dots,
+                                int32_t timeNum, int32_t timeDen) {
+    const ScorePlace place = notePlace();
+    if (!active()) {
+        warnAt(place, "chord symbol " + quoted(symbol) + " outside \\chords, played as a rest",
+               "chord symbols play inside a \\chords range, as in \\chords<\"comp\">( \"C\"/2 "
+               "\"G7\" )");
+        next_.addNote(-1, 1, 0, durNum, durDen, dots, timeNum, timeDen);
+        return;
+    }
+    const ChordSymbolReading reading = readChordSymbol(symbol);
+    if (!reading.problem.empty()) {
+        const ScorePlace at{place.line, place.column + 1 +
+                                            static_cast<int32_t>(std::min<std::size_t>(
+                                                reading.problemAt, kQuotedLength))};
+        warnAt(at, "chord symbol " + quoted(symbol) + " is not understood",
+               reading.problem + "; it is played as its root's major triad");
+    }
+    const ChordSymbol& chord = reading.chord;
+    const Length length = noteLength(durNum, durDen, dots);
+    if (chord.noChord || durDen == 0 || length.num <= 0) {
+        next_.addNote(-1, 1, 0, durNum, durDen, dots, timeNum, timeDen);
+        return;
+    }
+    const Style& how = style();
+    const bool flats = spelledWithFlats(symbol, chord);
+    voices_.clear();
+    if (!realize(how, chord, length, voices_)) {
+        // Held as one chord, with the symbol's own length.
+        const int shift = 12 * how.registerShift;
+        previous_ = voiceChord(chord, kChordLow + shift, previous_);
+        std::vector<int> keys = previous_;
+        keys.insert(keys.begin(), bassKey(chord, kBassLow + shift));
+        for (int key : keys) {
+            const int pc = key % 12;
+            next_.addNote(pc, key / 12 - 4, 0, durNum, durDen, dots, timeNum, timeDen);
+        }
+        return;
+    }
+    const Fraction start{timeNum, timeDen};
+    for (const Voice& v : voices_) {
+        Fraction at = start;
+        if (!addFraction(at.num, at.den, v.offset.num, v.offset.den)) {
+            continue; // beyond the score's time; the reader says so for the symbol
+        }
+        play(v.key, flats, v.length, at);
+    }
+}
+
+bool ChordTrack::realize(const Style& how, const ChordSymbol& chord, Length length,
+                         std::vector<Voice>& out) {
+    const int shift = 12 * how.registerShift;
+    const std::vector<int> keys = voiceChord(chord, kChordLow + shift, previous_);
+    if (keys.empty()) {
+        return false;
+    }
+    previous_ = keys;
+    const int bass = bassKey(chord, kBassLow + shift);
+    int32_t beatsInBar = 4;
+    const Fraction beat = beatOfMeter(beatsInBar);
+    Fraction whole;
+    if (!fractionOf(length.num, length.den, whole)) {
+        return false;
+    }
+    const Fraction zero{0, 1};
+    const auto chordAt = [&out, &keys](Fraction offset, Fraction len) {
+        for (int key : keys) {
+            out.push_back(Voice{offset, len, key});
+        }
+    };
+    Steps steps;
+    Fraction offset;
+    Fraction len;
+    switch (how.pattern) {
+    case Pattern::Block:
+        out.push_back(Voice{zero, whole, bass});
+        chordAt(zero, whole);
+        return true;
+    case Pattern::Comp:
+    case Pattern::Strum:
+    case Pattern::Oompah:
+    case Pattern::Walk: {
+        if (!stepsOf(length, beat, steps)) {
+            return false;
+        }
+        const int32_t group = beatsInBar % 3 == 0 ? 3 : 2;
+        if (how.pattern == Pattern::Comp) {
+            out.push_back(Voice{zero, whole, bass});
+        }
+        for (int64_t i = 0; i < steps.pieces(); ++i) {
+            if (!piece(steps, i, offset, len)) {
+                return false;
+            }
+            switch (how.pattern) {
+            case Pattern::Comp:
+                chordAt(offset, len);
+                break;
+            case Pattern::Oompah:
+                if (i % group == 0) {
+                    out.push_back(Voice{offset, len, bass});
+                } else {
+                    chordAt(offset, len);
+                }
+                break;
+            case Pattern::Strum: {
+                out.push_back(Voice{offset, len, bass});
+                // The notes start a little apart while the spread fits into
+                // half the beat; a shorter beat is struck at once.
+                const bool spread =
+                    compareFractions(int64_t(kStrumSpread.num) * int64_t(keys.size()) * 2,
+                                     kStrumSpread.den, len.num, len.den) <= 0;
+                for (std::size_t k = 0; k < keys.size(); ++k) {
+                    Fraction later = offset;
+                    Fraction rest = len;
+                    if (spread && k > 0) {
+                        Fraction lag;
+                        if (!multipleOf(kStrumSpread, int64_t(k), zero, lag) ||
+                            !addFraction(later.num, later.den, lag.num, lag.den) ||
+                            !addFraction(rest.num, rest.den, -lag.num, lag.den)) {
+                            return false;
+                        }
+                    }
+                    out.push_back(Voice{later, rest, keys[k]});
+                }
+                break;
+            }
+            default: { // Walk: the bass, then the chord's tones above it, a beat each
+                std::vector<int> above;
+                const int root = keyAtOrAbove(chord.root, kBassLow + shift);
+                for (int interval : chord.intervals) {
+                    for (int key : {root + interval % 12, root + interval % 12 + 12}) {
+                        if (key > bass && key <= bass + 12 &&
+                            std::find(above.begin(), above.end(), key) == above.end()) {
+                            above.push_back(key);
+                        }
+                    }
+                }
+                std::sort(above.begin(), above.end());
+                const int64_t p = i % 4;
+                const int key = p == 0 || above.empty()
+                                    ? bass
+                                    : above[static_cast<std::size_t>(p - 1) % above.size()];
+                out.push_back(Voice{offset, len, key});
+                break;
+            }
+            }
+        }
+        return true;
+    }
+    case Pattern::Up:
+    case Pattern::Down:
+    case Pattern::Alberti: {
+        Fraction half;
+        if (!fractionOf(beat.num, FractionWide(beat.den) * 2, half) ||
+            !stepsOf(length, half, steps)) {
+            return false;
+        }
+        if (how.pattern != Pattern::Alberti) {
+            out.push_back(Voice{zero, whole, bass});
+        }
+        const std::size_t n = keys.size();
+        const std::size_t middle = n >= 3 ? 1 : 0;
+        for (int64_t i = 0; i < steps.pieces(); ++i) {
+            if (!piece(steps, i, offset, len)) {
+                return false;
+            }
+            const std::size_t j =
+                static_cast<std::size_t>(i) % (how.pattern == Pattern::Alberti ? 4 : n);
+            std::size_t index = j;
+            if (how.pattern == Pattern::Down) {
+                index = n - 1 - j;
+            } else if (how.pattern == Pattern::Alberti) {
+                index = j == 0 ? 0 : (j == 2 ? middle : n - 1);
+            }
+            out.push_back(Voice{offset, len, keys[index]});
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+// Natural notes by their names, the others as sharps or flats.
+void ChordTrack::play(int key, bool flats, Fraction length, Fraction at) {
+    static constexpr bool kNatural[12] = {true,  false, true,  false, true,  true,
+                                          false, true,  false, true,  false, true};
+    const int pc = key % 12;
+    int name = pc;
+    int accidentals = 0;
+    if (!kNatural[pc]) {
+        name = flats ? pc + 1 : pc - 1;
+        accidentals = flats ? -1 : +1;
+    }
+    next_.addNote(name, (key - pc) / 12 - 4, accidentals, length.num, length.den, 0, at.num,
+                  at.den);
+}

@@ -1,0 +1,102 @@
+// ChordTrack: chord symbols that play. Inside \chords<"pattern">( ... ) a
+// lead sheet's symbols, written as events with lengths ("C"/2 "Am7" |
+// "F/A" "G7sus4"), become the notes of an accompaniment:
+//
+//   block    the chord held for the symbol's length, over its bass
+//   comp     the chord struck on every beat, over the bass held
+//   up       the chord broken upward in half beats, over the bass
+//   down     ... broken downward
+//   alberti  lowest, highest, middle, highest, in half beats
+//   oompah   the bass on the strong beats, the chord on the others
+//   strum    the chord on every beat, its notes a little apart from low to
+//            high, over the bass
+//   walk     a walking bass: one chord tone a beat, the bass first
+//
+// The beats are the meter's (a quarter in 4/4, a dotted quarter in 6/8; a
+// quarter without a meter), counted from where each symbol starts, so a
+// change in the middle of a bar takes effect at its place. The chords are
+// voiced in close position from the g below middle c up (a second argument
+// moves them by octaves), each in the inversion nearest the chord before;
+// the bass lies from the c two octaves below middle c up.
+//
+// It stands in front of the score expander, so the notes it makes are
+// transposed, swung, repeated and kept in motifs like written ones, and the
+// translator gives them the loudness and articulation in force. Everything
+// but chord symbols passes through unchanged. It lives for one conversion.
+#pragma once
+
+#include "reader/Fraction.h"
+#include "reader/TranslatorInterface.h"
+#include "theory/ChordSymbol.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ChordTrack : public TranslatorInterface {
+public:
+    enum class Pattern : uint8_t { Block, Comp, Up, Down, Alberti, Oompah, Strum, Walk };
+
+    // The names of the patterns as \chords takes them.
+    static const char* patternName(Pattern pattern);
+    // The pattern of a name, or false when the name is none.
+    static bool patternOf(const std::string& name, Pattern& pattern);
+
+    // Most octaves the second argument of \chords may move the chords.
+    static constexpr int32_t kMostRegisterShift = 3;
+    // A symbol longer than this many beats is held as one chord.
+    static constexpr int64_t kMostBeats = 4096;
+
+    explicit ChordTrack(TranslatorInterface& next) : next_(next) {}
+
+    void beginScore() override;
+    void endScore() override { next_.endScore(); }
+    void beginSequence() override;
+    void endSequence() override;
+    void addNote(int noteName, int octave, int accidentals, int32_t durNum, int32_t durDen,
+                 int dots, int32_t timeNum, int32_t timeDen) override {
+        next_.addNote(noteName, octave, accidentals, durNum, durDen, dots, timeNum, timeDen);
+    }
+    void beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) override;
+    void applyTag(int argCount) override;
+    void endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) override;
+    void addChordSymbol(const char* symbol, int32_t durNum, int32_t durDen, int dots,
+                        int32_t timeNum, int32_t timeDen) override;
+
+private:
+    // How the chords of one \chords range are played.
+    struct Style {
+        Pattern pattern = Pattern::Block;
+        int32_t registerShift = 0; // octaves
+    };
+    // A tag that has begun and not yet ended; style is set for \chords.
+    struct OpenTag {
+        bool chords = false;
+        Fraction start;
+        Style style;
+    };
+
+    // One note of the accompaniment: when it starts after the symbol's
+    // start, how long it lasts, its key.
+    struct Voice {
+        Fraction offset;
+        Fraction length;
+        int key;
+    };
+
+    bool active() const { return depth_ > 0 || restOfSequence_; }
+    const Style& style() const;
+    // The notes of the pattern for a chord of length; false when its times
+    // cannot be kept exactly (the chord is then held).
+    bool realize(const Style& style, const ChordSymbol& chord, Length length,
+                 std::vector<Voice>& out);
+    void play(int key, bool flats, Fraction length, Fraction at);
+
+    TranslatorInterface& next_;
+    std::vector<OpenTag> open_;
+    int depth_ = 0;               // \chords ranges open
+    bool restOfSequence_ = false; // after a \chords without a range
+    Style sequenceStyle_;         // ... with its style
+    std::vector<int> previous_;   // the keys of the last chord, for the next voicing
+    std::vector<Voice> voices_;   // scratch, kept for its capacity
+};

@@ -1,0 +1,184 @@
+// Chord symbols in a \chords range: the notes each pattern plays, how the
+// other extensions and the translator treat them, and what is said about
+// symbols and tags that are wrong.
+#include "front/Embedding.h"
+#include "front/FrontTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> noteOns(const EmbeddedConversion& c) {
+    return fronttest::noteOns(c, false);
+}
+
+using Notes = std::vector<std::string>;
+
+struct Case {
+    const char* score;
+    Notes notes;
+};
+
+template <std::size_t N> void expectQuietNotes(const Case (&cases)[N]) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.score);
+        const EmbeddedConversion r = convertText(c.score, {"-st480"});
+        EXPECT_EQ(r.status, 0) << r.printed << r.log;
+        EXPECT_EQ(noteOns(r), c.notes);
+        EXPECT_TRUE(r.diagnostics.empty()) << r.printed << r.log;
+    }
+}
+
+} // namespace
+
+// C major is voiced 60 64 67 over the bass 36; G 55 59 62 over 43.
+TEST(ChordSymbols, EachPatternPlaysTheChordInItsRhythm) {
+    const Case cases[] = {
+        {"[ \\chords<\"block\">( \"C\"/2 ) ]", {"0:36", "0:60", "0:64", "0:67"}},
+        // The chord on every beat, the bass held.
+        {"[ \\chords<\"comp\">( \"C\"/2 ) ]",
+         {"0:36", "0:60", "0:64", "0:67", "480:60", "480:64", "480:67"}},
+        // Broken chords in half beats, over the bass.
+        {"[ \\chords<\"up\">( \"C\"/2 ) ]", {"0:36", "0:60", "240:64", "480:67", "720:60"}},
+        {"[ \\chords<\"down\">( \"C\"/4 ) ]", {"0:36", "0:67", "240:64"}},
+        {"[ \\chords<\"alberti\">( \"C\"/2 ) ]", {"0:60", "240:67", "480:64", "720:67"}},
+        // The bass on the strong beats: every other beat in 4/4, the first of
+        // three in 3/4.
+        {"[ \\meter<\"4/4\"> \\chords<\"oompah\">( \"G\"/1 ) ]",
+         {"0:43", "480:55", "480:59", "480:62", "960:43", "1440:55", "1440:59", "1440:62"}},
+        {"[ \\meter<\"3/4\"> \\chords<\"oompah\">( \"C\"*3/4 ) ]",
+         {"0:36", "480:60", "480:64", "480:67", "960:60", "960:64", "960:67"}},
+        // A 128th of a whole note (15 ticks) between the strings.
+        {"[ \\chords<\"strum\">( \"C\"/4 ) ]", {"0:36", "0:60", "15:64", "30:67"}},
+        // The bass, then the chord's tones upward; the octave for a triad.
+        {"[ \\chords<\"walk\">( \"C\"/1 \"C7\"/1 ) ]",
+         {"0:36", "480:40", "960:43", "1440:48", "1920:36", "2400:40", "2880:43", "3360:46"}},
+        // Without a pattern the chords are held.
+        {"[ \\chords( \"Am\"/4 ) ]", {"0:45", "0:57", "0:60", "0:64"}},
+    };
+    expectQuietNotes(cases);
+}
+
+TEST(ChordSymbols, VoicingsBassesAndBeatsFollowTheScore) {
+    const Case cases[] = {
+        // The next chord takes the inversion nearest the one before.
+        {"[ \\chords( \"C\"/4 \"F\" \"G7\" ) ]",
+         {"0:36", "0:60", "0:64", "0:67", "480:41", "480:60", "480:65", "480:69", "960:43",
+          "960:59", "960:62", "960:65", "960:67"}},
+        // A slash bass is the lowest note.
+        {"[ \\chords( \"F/A\"/4 ) ]", {"0:45", "0:65", "0:69", "0:72"}},
+        // The second argument moves chords and bass by octaves.
+        {"[ \\chords<\"block\", -1>( \"C\"/4 ) ]", {"0:24", "0:48", "0:52", "0:55"}},
+        // A compound meter beats in dotted quarters.
+        {"[ \\meter<\"6/8\"> \\chords<\"comp\">( \"C\"*6/8 ) ]",
+         {"0:36", "0:60", "0:64", "0:67", "720:60", "720:64", "720:67"}},
+        // A change in the middle of a beat starts where it is written, and
+        // N.C. is silence.
+        {"[ \\chords<\"comp\">( \"C\"/8 \"G\"/8 \"N.C.\"/4 \"C\"/4 ) ]",
+         {"0:36", "0:60", "0:64", "0:67", "240:43", "240:59", "240:62", "240:67", "960:36",
+          "960:60", "960:64", "960:67"}},
+        // Notes in the range play as written; the symbols' length carries on
+        // to the note after them, as a note's does.
+        {"[ \\chords( \"C\"/2 c2 ) ]", {"0:36", "0:60", "0:64", "0:67", "960:72"}},
+    };
+    expectQuietNotes(cases);
+}
+
+TEST(ChordSymbols, TheOtherExtensionsTreatThemAsWrittenNotes) {
+    const Case cases[] = {
+        {"[ \\transpose<2>( \\chords( \"C\"/4 ) ) ]", {"0:38", "0:62", "0:66", "0:69"}},
+        {"[ \\motif<\"vamp\">( \\chords<\"up\">( \"C\"/4 ) ) \\play<\"vamp\"> ]",
+         {"0:36", "0:60", "240:64", "480:36", "480:60", "720:64"}},
+        // The second half beat of the broken chord is swung late.
+        {"[ \\swing<\"1/8\", 0.6667>( \\chords<\"up\">( \"C\"/4 ) ) ]", {"0:36", "0:60", "320:64"}},
+        {"[ \\repeatBegin \\chords( \"C\"/4 ) \\repeatEnd ]",
+         {"0:36", "0:60", "0:64", "0:67", "480:36", "480:60", "480:64", "480:67"}},
+    };
+    expectQuietNotes(cases);
+}
+
+// The key signature applies to no chord tone, so its hint about notes
+// written without its signs is not given for them.
+TEST(ChordSymbols, KeySignatureHintIsNotForChordTones) {
+    const EmbeddedConversion r = convertText("[ \\key<\"F\"> \\chords( \"G7\"/4 ) c ]", {"-st480"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.diagnostics.empty()) << r.log;
+}
+
+TEST(ChordSymbols, MistakesAreToldAtTheirPlaceAndTheMusicGoesOn) {
+    const struct {
+        std::string score;
+        std::string message;
+        int32_t column;
+        std::string hint;
+        Notes notes;
+    } cases[] = {
+        {"[ \"C\"/4 c ]",
+         "Warning: chord symbol \"C\" outside \\chords, played as a rest (line 1, char 3)",
+         3,
+         "chord symbols play inside a \\chords range, as in \\chords<\"comp\">( \"C\"/2 \"G7\" )",
+         {"480:60"}},
+        // The place is the first character not understood.
+        {"[ \\chords( \"Cxyz\"/4 ) ]",
+         "Warning: chord symbol \"Cxyz\" is not understood (line 1, char 14)",
+         14,
+         "'xyz' is not part of a chord symbol; it is played as its root's major triad",
+         {"0:36", "0:60", "0:64", "0:67"}},
+        {"[ \\chords<\"compp\">( \"C\"/4 ) ]",
+         "Warning: \\chords has no pattern \"compp\", block chords are played (line 1, char 3)",
+         3,
+         "did you mean \"comp\"? The patterns are block comp up down alberti oompah strum walk",
+         {"0:36", "0:60", "0:64", "0:67"}},
+        {"[ \\chords<\"block\"> \"C\"/4 ]",
+         "Warning: \\chords without a range: the chord symbols after it play to the end of the "
+         "sequence (line 1, char 3)",
+         3,
+         "write the symbols in its range, as in \\chords<\"comp\">( \"C\"/2 \"G7\" )",
+         {"0:36", "0:60", "0:64", "0:67"}},
+        {"[ \\chords<\"block\", 9>( \"C\"/4 ) ]",
+         "Warning: \\chords moves its chords by at most 3 octaves either way (line 1, char 3)",
+         3,
+         "the second argument is a number of octaves, from -3 to 3",
+         {"0:72", "0:96", "0:100", "0:103"}},
+        // A symbol of ten thousand characters is quoted in part.
+        {"[ \\chords( \"C" + std::string(10000, 'x') + "\"/4 ) ]",
+         "Warning: chord symbol \"C" + std::string(39, 'x') +
+             "...\" is not understood (line 1, char 13)",
+         13,
+         "a chord symbol has at most 40 characters; it is played as its root's major triad",
+         {"0:36", "0:60", "0:64", "0:67"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.score.substr(0, 60));
+        const EmbeddedConversion r = convertText(c.score, {"-st480"});
+        EXPECT_EQ(r.status, 0);
+        ASSERT_EQ(r.diagnostics.size(), 1u) << r.printed << r.log;
+        EXPECT_EQ(r.diagnostics[0].message, c.message);
+        EXPECT_EQ(r.diagnostics[0].line, 1);
+        EXPECT_EQ(r.diagnostics[0].hint, c.hint);
+        EXPECT_EQ(noteOns(r), c.notes);
+    }
+}
+
+// The cost stays with the music written: a symbol far longer than any
+// pattern is held as one chord, and thousands of changes in one bar each
+// play once.
+TEST(ChordSymbols, LongSymbolsAndDenseChangesStayCheap) {
+    const EmbeddedConversion held =
+        convertText("[ \\chords<\"comp\">( \"C\"*100000 ) ]", {"-st480"});
+    EXPECT_EQ(held.status, 0);
+    EXPECT_EQ(noteOns(held), (Notes{"0:36", "0:60", "0:64", "0:67"}));
+
+    std::string dense = "[ \\chords<\"strum\">( ";
+    for (int i = 0; i < 4096; ++i) {
+        dense += i % 2 ? "\"G\"/4096 " : "\"C\"/4096 ";
+    }
+    dense += ") ]";
+    const EmbeddedConversion r = convertText(dense, {"-st480"});
+    EXPECT_EQ(r.status, 0) << r.log;
+    // Bass and triad, struck at once as the beat is far too short to spread.
+    EXPECT_EQ(noteOns(r).size(), 4096u * 4);
+}
