@@ -4,10 +4,16 @@
 #include "base/Format.h"
 #include "midi/MetaText.h"
 #include "midi/Midi.h"
+#include "midi/TrackEvent.h"
 
 #include <cinttypes>
 
 namespace {
+
+void appendField(std::string& out, const char* name, unsigned value) {
+    out += name;
+    appendNumber(out, value);
+}
 
 // Bytes as two upper-case hex digits each, separated by spaces, in brackets.
 std::string hexBytes(const std::vector<unsigned char>& bytes) {
@@ -44,32 +50,40 @@ std::string describeMeta(const MidiMetaEvent& m) {
     return formatText("meta type=0x%02X ", type) + hexBytes(b);
 }
 
-} // namespace
+// The words of each kind of channel message, by its status byte's high
+// four bits from 8 (note-off) to 14 (pitch bend): its name, then the names
+// of its values. A pitch bend's one value is made of both data bytes.
+struct ChannelWords {
+    const char* name;
+    const char* first;
+    const char* second; // nullptr: one data byte
+};
+constexpr ChannelWords kChannelWords[] = {
+    {"note-off", " key=", " vel="},          {"note-on", " key=", " vel="},
+    {"key-pressure", " key=", " pressure="}, {"control", " ctl=", " val="},
+    {"program", " prog=", nullptr},          {"channel-pressure", " pressure=", nullptr},
+    {"pitch-bend", " value=", nullptr},
+};
 
-std::string describeEvent(const MidiMessage& m) {
-    if (const auto* meta = asMidiMetaEvent(m)) {
-        return describeMeta(*meta);
+// The words of a channel message, added to out, or false for another kind.
+// The listing is mostly these: they are put together without a format
+// string.
+bool appendChannelMessage(std::string& out, const MidiMessage& m) {
+    const TrackEvent e = TrackEvent::of(m);
+    if (!e.isChannel()) {
+        return false;
     }
-    if (const auto* note = dynamic_cast<const MidiKeyMessage*>(&m)) {
-        const char* name = m.status() == 0x80   ? "note-off"
-                           : m.status() == 0x90 ? "note-on"
-                                                : "key-pressure";
-        const char* dynamic = m.status() == 0xA0 ? "pressure" : "vel";
-        return formatText("%s ch=%u key=%u %s=%u", name, note->channel(), note->key(), dynamic,
-                          note->dynamic());
+    const ChannelWords& words = kChannelWords[(e.kind() >> 4) - 8];
+    out += words.name;
+    appendField(out, " ch=", e.channel());
+    appendField(out, words.first, e.kind() == 0xE0 ? e.pitchBend() : e.data1);
+    if (words.second) {
+        appendField(out, words.second, e.data2);
     }
-    if (const auto* cc = dynamic_cast<const MidiControlChange*>(&m)) {
-        return formatText("control ch=%u ctl=%u val=%u", cc->channel(), cc->control(), cc->value());
-    }
-    if (const auto* pc = dynamic_cast<const MidiProgramChange*>(&m)) {
-        return formatText("program ch=%u prog=%u", pc->channel(), pc->program());
-    }
-    if (const auto* cp = dynamic_cast<const MidiChannelPressure*>(&m)) {
-        return formatText("channel-pressure ch=%u pressure=%u", cp->channel(), cp->pressure());
-    }
-    if (const auto* pb = dynamic_cast<const MidiPitchBendChange*>(&m)) {
-        return formatText("pitch-bend ch=%u value=%u", pb->channel(), pb->pitchBend());
-    }
+    return true;
+}
+
+std::string describeOtherEvent(const MidiMessage& m) {
     if (const auto* sx = dynamic_cast<const MidiSystemExclusive*>(&m)) {
         return formatText("sysex man=0x%02X ", sx->manufacturer()) + hexBytes(sx->bytes());
     }
@@ -102,6 +116,37 @@ std::string describeEvent(const MidiMessage& m) {
     default:
         return formatText("status 0x%02X", m.status());
     }
+}
+
+} // namespace
+
+void appendNumber(std::string& out, uint64_t value, std::size_t width) {
+    char digits[20];
+    char* const end = digits + sizeof digits;
+    char* first = end;
+    do {
+        *--first = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    const std::size_t count = static_cast<std::size_t>(end - first);
+    if (width > count) {
+        out.append(width - count, ' ');
+    }
+    out.append(first, count);
+}
+
+void appendEvent(std::string& out, const MidiMessage& m) {
+    if (const auto* meta = asMidiMetaEvent(m)) {
+        out += describeMeta(*meta);
+    } else if (!appendChannelMessage(out, m)) {
+        out += describeOtherEvent(m);
+    }
+}
+
+std::string describeEvent(const MidiMessage& m) {
+    std::string text;
+    appendEvent(text, m);
+    return text;
 }
 
 namespace {

@@ -5,9 +5,15 @@
 
 #include "midi/Message.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // One event without its times, e.g. "note-on ch=0 key=60 vel=101".
 std::string describeEvent(const MidiMessage& m);
+// The same, added to out (the listing's way, without a string per event).
+void appendEvent(std::string& out, const MidiMessage& m);
+// value in decimal, right-aligned in width characters (as "%*" PRIu64).
+void appendNumber(std::string& out, uint64_t value, std::size_t width = 0);
 // What went wrong, in words, for a failure identifier met while reading.
 std::string describeReadFailure(unsigned long id);

@@ -66,8 +66,11 @@ public:
     void event(const MidiMessage& m) override {
         const uint32_t delay = m.delay().value();
         now_ += delay;
-        text_ += formatText("%8" PRIu64 " %6" PRIu32 "  ", now_, delay);
-        text_ += describeEvent(m);
+        appendNumber(text_, now_, 8);
+        text_ += ' ';
+        appendNumber(text_, delay, 6);
+        text_ += "  ";
+        appendEvent(text_, m);
         text_ += '\n';
         if (text_.size() >= 65536) {
             flush();
