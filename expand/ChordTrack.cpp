@@ -258,6 +258,10 @@ void ChordTrack::addChordSymbol(const char* symbol, int32_t durNum, int32_t durD
         warnAt(at, "chord symbol " + quoted(symbol) + " is not understood",
                reading.problem + "; it is played as its root's major triad");
     }
+    if (!options_.playSymbols) {
+        next_.addChordSymbol(symbol, durNum, durDen, dots, timeNum, timeDen);
+        return;
+    }
     const ChordSymbol& chord = reading.chord;
     const Length length = noteLength(durNum, durDen, dots);
     if (chord.noChord || durDen == 0 || length.num <= 0) {

@@ -47,7 +47,14 @@ public:
     // A symbol longer than this many beats is held as one chord.
     static constexpr int64_t kMostBeats = 4096;
 
-    explicit ChordTrack(TranslatorInterface& next) : next_(next) {}
+    struct Options {
+        // The symbols become notes. Off (for a target that writes notation):
+        // they go on as symbols, checked and warned about as when played.
+        bool playSymbols = true;
+    };
+
+    explicit ChordTrack(TranslatorInterface& next) : ChordTrack(next, Options{}) {}
+    ChordTrack(TranslatorInterface& next, Options options) : next_(next), options_(options) {}
 
     void beginScore() override;
     void endScore() override { next_.endScore(); }
@@ -93,6 +100,7 @@ private:
     void play(int key, bool flats, Fraction length, Fraction at);
 
     TranslatorInterface& next_;
+    Options options_;
     std::vector<OpenTag> open_;
     int depth_ = 0;               // \chords ranges open
     bool restOfSequence_ = false; // after a \chords without a range

@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "expand/ArgumentValues.h"
 #include "reader/Reader.h"
+#include "theory/ChordSymbol.h"
 
 #include <algorithm>
 #include <climits>
@@ -165,6 +166,14 @@ void ScoreExpander::endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, in
     handleEnd(end, live_);
 }
 
+void ScoreExpander::addChordSymbol(const char* symbol, int32_t durNum, int32_t durDen, int dots,
+                                   int32_t timeNum, int32_t timeDen) {
+    const SymbolCall call{symbol, durNum, durDen, dots, {timeNum, timeDen}, noteSource()};
+    if (recording())
+        record(call);
+    handleSymbol(call, live_);
+}
+
 bool ScoreExpander::recording() const {
     return !defining_.empty() || repeat_.open;
 }
@@ -180,8 +189,10 @@ void ScoreExpander::handle(const Call& call, Context& c) {
         handleBegin(*begin, c);
     else if (const auto* apply = std::get_if<TagApplyCall>(&call))
         handleApply(*apply, c);
+    else if (const auto* end = std::get_if<TagEndCall>(&call))
+        handleEnd(*end, c);
     else
-        handleEnd(std::get<TagEndCall>(call), c);
+        handleSymbol(std::get<SymbolCall>(call), c);
 }
 
 bool ScoreExpander::muted() const {
@@ -199,6 +210,19 @@ Fraction ScoreExpander::shifted(int32_t num, int32_t den, const Context& c) cons
 
 // ---------------------------------------------------------------------------
 // Notes: transposed, and swung where a swing is in force.
+
+// A symbol keeps its written rhythm (swing is a matter of playing) and is
+// transposed as its notes would be.
+void ScoreExpander::handleSymbol(const SymbolCall& call, Context& c) {
+    if (muted())
+        return;
+    const Fraction at = shifted(call.time.num, call.time.den, c);
+    if (keepSources_)
+        target_.setNoteSource(call.source);
+    const std::string symbol =
+        transpose_ == 0 ? call.symbol : transposeChordSymbol(call.symbol, transpose_);
+    target_.addChordSymbol(symbol.c_str(), call.durNum, call.durDen, call.dots, at.num, at.den);
+}
 
 void ScoreExpander::handleNote(const NoteCall& note, Context& c) {
     if (muted())
@@ -482,7 +506,8 @@ uint64_t ScoreExpander::costOf(std::size_t first, std::size_t last) const {
     uint64_t cost = 0;
     for (std::size_t i = first; i < last && i < recorded_.size(); ++i) {
         const Call& call = recorded_[i];
-        if (std::holds_alternative<NoteCall>(call) || std::holds_alternative<TagApplyCall>(call))
+        if (std::holds_alternative<NoteCall>(call) || std::holds_alternative<TagApplyCall>(call) ||
+            std::holds_alternative<SymbolCall>(call))
             cost = saturatingAdd(cost, kEventsPerCall);
         const auto* begin = std::get_if<TagBeginCall>(&call);
         if (begin && begin->info->tag == Tag::Play && i + 1 < recorded_.size()) {

@@ -61,6 +61,8 @@ public:
     void beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) override;
     void applyTag(int argCount) override;
     void endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) override;
+    void addChordSymbol(const char* symbol, int32_t durNum, int32_t durDen, int dots,
+                        int32_t timeNum, int32_t timeDen) override;
 
     // Most semitones \transpose may shift by, either way.
     static constexpr int32_t kMaxTranspose = 48;
@@ -93,7 +95,17 @@ public:
         Fraction time;
         Fraction last; // the time of the range's last event
     };
-    using Call = std::variant<NoteCall, TagBeginCall, TagApplyCall, TagEndCall>;
+    // A chord symbol that reaches the expander as a symbol (a target that
+    // writes notation asks the chord track to leave symbols as they are).
+    struct SymbolCall {
+        std::string symbol;
+        int32_t durNum = 0;
+        int32_t durDen = 1;
+        int dots = 0;
+        Fraction time;
+        SourceSpan source;
+    };
+    using Call = std::variant<NoteCall, TagBeginCall, TagApplyCall, TagEndCall, SymbolCall>;
 
 private:
     // A tag that has begun and not yet ended.
@@ -138,6 +150,7 @@ private:
 
     void handle(const Call& call, Context& c);
     void handleNote(const NoteCall& note, Context& c);
+    void handleSymbol(const SymbolCall& symbol, Context& c);
     void handleBegin(const TagBeginCall& begin, Context& c);
     void handleApply(const TagApplyCall& apply, Context& c);
     void handleEnd(const TagEndCall& end, Context& c);

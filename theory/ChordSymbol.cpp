@@ -336,3 +336,31 @@ std::vector<int> voiceChord(const ChordSymbol& chord, int low, const std::vector
 int bassKey(const ChordSymbol& chord, int low) {
     return low + ((chord.bass - low) % 12 + 12) % 12;
 }
+
+std::string transposeChordSymbol(std::string_view text, int semitones) {
+    static constexpr const char* kSharpNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                                    "F#", "G",  "G#", "A",  "A#", "B"};
+    static constexpr const char* kFlatNames[12] = {"C",  "Db", "D",  "Eb", "E",  "F",
+                                                   "Gb", "G",  "Ab", "A",  "Bb", "B"};
+    int root = 0;
+    const std::size_t rootLength = readRoot(text, root);
+    if (rootLength == 0 || text.size() > kLongestChordSymbol) {
+        return std::string(text);
+    }
+    const bool flats = (rootLength > 1 && (text[1] == 'b' || text[1] == '&')) || root == 5;
+    const auto name = [flats, semitones](int pitch) {
+        const int moved = ((pitch + semitones) % 12 + 12) % 12;
+        return std::string(flats ? kFlatNames[moved] : kSharpNames[moved]);
+    };
+    std::string quality(text.substr(rootLength));
+    std::string bass;
+    const std::size_t slash = quality.rfind('/');
+    if (slash != std::string::npos) {
+        const int bassPitch = chordRootPitch(std::string_view(quality).substr(slash + 1));
+        if (bassPitch >= 0) {
+            bass = "/" + name(bassPitch);
+            quality.erase(slash);
+        }
+    }
+    return name(root) + quality + bass;
+}

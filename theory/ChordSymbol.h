@@ -47,5 +47,10 @@ int chordRootPitch(std::string_view name);
 // is none. Extensions above the octave fold into it. No keys for N.C.
 std::vector<int> voiceChord(const ChordSymbol& chord, int low, const std::vector<int>& previous);
 
+// The symbol moved by semitones: its root and slash bass renamed (with
+// flats when the root was written with one or is F, sharps otherwise), the
+// rest as written. A text that is no symbol, and N.C., stay as they are.
+std::string transposeChordSymbol(std::string_view text, int semitones);
+
 // The key of the chord's bass: its pitch class in the octave from `low` up.
 int bassKey(const ChordSymbol& chord, int low);

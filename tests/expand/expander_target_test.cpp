@@ -1,6 +1,7 @@
 // The expander in front of a target other than the MIDI translator, as a
 // notation model uses it: what reaches the target with repeats and swing
 // carried out, and with them passed on as tags.
+#include "expand/ChordTrack.h"
 #include "expand/ScoreExpander.h"
 #include "reader/Reader.h"
 
@@ -32,6 +33,11 @@ public:
     }
     void applyTag(int) override {}
     void endTag(int32_t, int32_t, int32_t, int32_t) override { calls += " end"; }
+    void addChordSymbol(const char* symbol, int32_t durNum, int32_t durDen, int dots,
+                        int32_t timeNum, int32_t timeDen) override {
+        calls += std::string(" \"") + symbol + "\"@" + fraction(timeNum, timeDen) + "+" +
+                 fraction(durNum, durDen) + std::string(dots, '.');
+    }
     void logText(const char* text) override { log += text; }
 
     static std::string fraction(int32_t num, int32_t den) {
@@ -87,3 +93,18 @@ TEST(ExpanderTarget, SwingIsAppliedUnlessPassedOn) {
 }
 
 } // namespace
+
+// A notation target gets the chord symbols themselves, at their times after
+// motifs, transposed with the music, and never from passes left out.
+TEST(ExpanderTarget, NotationGetsChordSymbolsAsWritten) {
+    Target target;
+    ScoreExpander expander(target, notation());
+    ChordTrack::Options keep;
+    keep.playSymbols = false;
+    ChordTrack chords(expander, keep);
+    const char* score = "[ \\chords( \\motif<\"m\">( \"C\"/2 ) \\transpose<2>( \\play<\"m\"> "
+                        "\"F/A\"/4 ) \"Bb7\". ) ]";
+    ASSERT_EQ(parseText(score, std::strlen(score), chords), kParseComplete);
+    EXPECT_EQ(target.calls, " \\chords@0/1 \"C\"@0/1+1/2 \"D\"@1/2+1/2 \"G/B\"@1/1+1/4"
+                            " \"Bb7\"@5/4+1/4. end");
+}

@@ -115,3 +115,18 @@ TEST(ChordSymbol, VoicingsStayCloseAndMoveToTheNearestInversion) {
     EXPECT_EQ(ninth, (std::vector<int>{48, 50, 52, 55, 58}));
     EXPECT_EQ(bassKey(readChordSymbol("F/A").chord, 36), 45);
 }
+
+TEST(ChordSymbol, TransposingRenamesRootAndBassOnly) {
+    const struct {
+        const char* symbol;
+        int semitones;
+        const char* moved;
+    } cases[] = {
+        {"C", 2, "D"},         {"Am7", 3, "Cm7"},        {"F/A", 2, "G/B"},      {"Bb13", 2, "C13"},
+        {"Eb7b9", -1, "D7b9"}, {"G7sus4", 1, "G#7sus4"}, {"C6/9", 5, "F6/9"},    {"H7", -12, "B7"},
+        {"N.C.", 4, "N.C."},   {"xyz", 4, "xyz"},        {"Dm7/G", -2, "Cm7/F"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(transposeChordSymbol(c.symbol, c.semitones), c.moved) << c.symbol;
+    }
+}
