@@ -17,12 +17,20 @@
 
 namespace {
 
+// A tempo text that gives no tempo, with the tag written as it would work. A
+// number alone is taken for the quarter notes a minute it most likely means.
 void logUnusableTempo(MidiTranslator& t, const MString& text, const char* reason) {
-    t.logText("Tempo '");
-    t.logText(text);
-    t.logText("' ");
-    t.logText(reason);
-    t.logText(": the tempo change is ignored\n");
+    const std::string written = text.c_str();
+    const bool number = !written.empty() && written.size() <= 5 &&
+                        written.find_first_not_of("0123456789") == std::string::npos &&
+                        written[0] != '0' && std::stol(written) <= 65535;
+    const std::string first = argumentKind(1) == 's' ? tagargs::text(1).c_str() : "";
+    const std::string tag = std::string(t.state().tagStack.back().name.c_str()) + "<\"" + first +
+                            "\", \"1/4=" + (number ? written : std::string("120")) + "\">";
+    tagwork::noteAtTag("tempo",
+                       "Tempo '" + written + "' " + reason + ": the tempo change is ignored\n",
+                       "a tempo is a note value and how many of them a minute: " + tag +
+                           (number ? "" : " (120 quarter notes a minute)"));
 }
 
 // The names of the dynamics, as many as a line can show.

@@ -50,6 +50,9 @@ void writeText(MidiTranslator& t, unsigned char type, const MString& text);
 // "Warning: <text> (line L, char C)\n" on the log for the tag being applied,
 // then the hint; kind counts against the flood limit.
 void warnAtTag(const char* kind, const std::string& text, const std::string& hint);
+// message (a whole line) on the log for the tag being applied, then the hint
+// "at line L, char C: <advice>" that says where the tag stands.
+void noteAtTag(const char* kind, const std::string& message, const std::string& advice);
 
 // Dynamics and tempo (Dynamics.cpp).
 void applyIntensity(MidiTranslator& t, int argCount);

@@ -537,6 +537,11 @@ void warnAtTag(const char* kind, const std::string& text, const std::string& hin
     reportLog(kind, "Warning: " + text + " (" + placeText(place) + ")\n", hint, place);
 }
 
+void noteAtTag(const char* kind, const std::string& message, const std::string& advice) {
+    const ScorePlace place = tagPlace();
+    reportLog(kind, message, "at " + placeText(place) + ": " + advice, place);
+}
+
 } // namespace tagwork
 
 void MidiTranslator::beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) {

@@ -202,7 +202,9 @@ TEST(TagTable, MeterWritesATimeSignature) {
         }
     }
     EXPECT_EQ(convert("[ \\meter<\"4:4\"> ]").log,
-              "Meter '4:4' is not written n/m: no time signature is written\n");
+              "Meter '4:4' is not written n/m: no time signature is written\n"
+              "  at line 1, char 3: write the beats and the note value with a slash between "
+              "them: \\meter<\"4/4\">\n");
 }
 
 TEST(TagTable, KeyWritesAKeySignature) {

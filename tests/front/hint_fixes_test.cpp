@@ -1,0 +1,134 @@
+// A hint is only as good as its fix: for each mistake the message comes with
+// a hint at the place of the mistake, and the text the hint suggests, put in
+// place of the mistake, converts without any message.
+#include "front/Embedding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Mistake {
+    std::string what;
+    std::string score;
+    std::vector<std::string> options;
+    std::string message; // the message as printed
+    std::string hint;    // the whole hint after it
+    std::string wrong;   // the text at fault in score
+    std::string right;   // what the hint says to write instead
+};
+
+const Diagnostic* find(const EmbeddedConversion& r, const std::string& message) {
+    for (const Diagnostic& d : r.diagnostics) {
+        if (d.message == message) {
+            return &d;
+        }
+    }
+    return nullptr;
+}
+
+std::string listed(const EmbeddedConversion& r) {
+    std::string all;
+    for (const Diagnostic& d : r.diagnostics) {
+        all += d.message + "\n  " + d.hint + "\n";
+    }
+    return all;
+}
+
+void expectHintMendsIt(const Mistake& m) {
+    SCOPED_TRACE(m.what);
+    const EmbeddedConversion wrong = convertText(m.score, m.options);
+    const Diagnostic* d = find(wrong, m.message);
+    ASSERT_NE(d, nullptr) << listed(wrong);
+    EXPECT_EQ(d->hint, m.hint);
+    EXPECT_NE(d->hint.find(m.right), std::string::npos) << "the hint does not suggest the fix";
+
+    std::string mended = m.score;
+    const std::size_t at = mended.find(m.wrong);
+    ASSERT_NE(at, std::string::npos);
+    mended.replace(at, m.wrong.size(), m.right);
+    const EmbeddedConversion fixed = convertText(mended, m.options);
+    EXPECT_EQ(fixed.status, 0) << mended;
+    EXPECT_TRUE(fixed.diagnostics.empty()) << mended << "\n" << listed(fixed);
+}
+
+} // namespace
+
+TEST(HintFixes, ASignatureOrTempoWrittenAnotherWayIsShownInTheNotation) {
+    const std::vector<Mistake> mistakes = {
+        {"a flat written b",
+         "[ \\key<\"Bb\"> c ]\n",
+         {},
+         "Unknown key 'Bb': C major is written",
+         "at line 1, char 3: did you mean \\key<\"H&\">?",
+         "\"Bb\"",
+         "\"H&\""},
+        {"a minor key with m",
+         "[ \\key<\"Ebm\"> f ]\n",
+         {},
+         "Unknown key 'Ebm': C major is written",
+         "at line 1, char 3: did you mean \\key<\"e&\">?",
+         "\"Ebm\"",
+         "\"e&\""},
+        {"a sharp key no key signature has",
+         "[ \\key<\"D#\"> d ]\n",
+         {},
+         "Unknown key 'D#': C major is written",
+         "at line 1, char 3: did you mean \\key<\"E&\">?",
+         "\"D#\"",
+         "\"E&\""},
+        {"common time",
+         "[ c \\meter<\"C\"> d ]\n",
+         {},
+         "Meter 'C' is not written n/m: no time signature is written",
+         "at line 1, char 5: write the beats and the note value with a slash between them: "
+         "\\meter<\"4/4\">",
+         "\\meter<\"C\">",
+         "\\meter<\"4/4\">"},
+        {"a colon for the slash",
+         "[ \\meter<\"6:8\"> c ]\n",
+         {},
+         "Meter '6:8' is not written n/m: no time signature is written",
+         "at line 1, char 3: write the beats and the note value with a slash between them: "
+         "\\meter<\"6/8\">",
+         "\\meter<\"6:8\">",
+         "\\meter<\"6/8\">"},
+        {"a note value that is no power of two",
+         "[ \\meter<\"3/5\"> c ]\n",
+         {},
+         "Meter '3/5': the denominator is no power of two, 4 is written",
+         "at line 1, char 3: the note value is a power of two (1, 2, 4, 8, 16, 32 ...): "
+         "\\meter<\"3/4\">",
+         "\\meter<\"3/5\">",
+         "\\meter<\"3/4\">"},
+        {"no beats",
+         "[ \\meter<\"0/4\"> c ]\n",
+         {},
+         "Meter '0/4': the numerator lies outside 1..255, no time signature is written",
+         "at line 1, char 3: a bar has 1 to 255 beats, such as \\meter<\"4/4\">",
+         "\\meter<\"0/4\">",
+         "\\meter<\"4/4\">"},
+        {"a tempo as a bare number",
+         "[ \\tempo<\"Allegro\", \"120\"> c ]\n",
+         {},
+         "Tempo '120' gives no tempo from 1 to 65535 quarter notes per minute: the tempo change "
+         "is ignored",
+         "at line 1, char 3: a tempo is a note value and how many of them a minute: "
+         "\\tempo<\"Allegro\", \"1/4=120\">",
+         "\\tempo<\"Allegro\", \"120\">",
+         "\\tempo<\"Allegro\", \"1/4=120\">"},
+        {"a ramp's target without a note value",
+         "[ \\accel<\"\", \"fast\">( c d ) ]\n",
+         {},
+         "Tempo 'fast' has a note value with the denominator 0: the tempo change is ignored",
+         "at line 1, char 3: a tempo is a note value and how many of them a minute: "
+         "\\accel<\"\", \"1/4=120\"> (120 quarter notes a minute)",
+         "\\accel<\"\", \"fast\">",
+         "\\accel<\"\", \"1/4=120\">"},
+    };
+    for (const Mistake& m : mistakes) {
+        expectHintMendsIt(m);
+    }
+}
