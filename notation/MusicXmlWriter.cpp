@@ -334,12 +334,14 @@ void Writer::buildMeasures() {
         // The meters that start here.
         bool found = false;
         while (nextMeter < meters.size() && meters[nextMeter].first <= t) {
-            if (!found)
-                meter = meters[nextMeter].second;
-            if (meters[nextMeter].first == t && !found) {
-                found = true;
-                changed = true;
+            if (!found) {
+                const Meter next = meters[nextMeter].second;
+                // The same meter again (a repeat written out) is no change.
+                changed = changed || next.beats != meter.beats || next.beatType != meter.beatType;
+                meter = next;
             }
+            if (meters[nextMeter].first == t)
+                found = true;
             ++nextMeter;
         }
         if (t >= end && !measures_.empty())

@@ -43,12 +43,13 @@ private:
     std::unique_ptr<std::FILE, FileCloser> scratch_;
 };
 
-int read(const char* fileName, const std::string* text, const NotationSettings& settings,
-         Score& score, const NotationWarn& warn) {
-    ScoreBuilder builder(score, warn, settings.channelUsage);
-    // Repeats, endings and swing stay as written, for the page to show them.
+int readOnce(const char* fileName, const std::string* text, const NotationSettings& settings,
+             Score& score, const NotationWarn& warn, bool writeOutRepeats) {
+    ScoreBuilder builder(score, warn, settings.channelUsage, writeOutRepeats);
+    // Swing stays as written, for the page to show it; so do repeats and
+    // their endings unless they are written out.
     ScoreExpander::Options options;
-    options.writeOutRepeats = false;
+    options.writeOutRepeats = writeOutRepeats;
     options.applySwing = false;
     ScoreExpander expander(builder, options);
     const int result = fileName != nullptr ? parseFile(fileName, expander)
@@ -57,12 +58,34 @@ int read(const char* fileName, const std::string* text, const NotationSettings& 
     return result;
 }
 
+// Reads the score with its repeats as repeat signs, or, when its parts
+// repeat differently, once more with every repeat written out. The
+// warnings are those of the reading that counts.
+int read(const char* fileName, const std::string* text, const NotationSettings& settings,
+         Score& score, const NotationWarn& warn, const std::function<void()>& again) {
+    std::vector<std::string> warnings;
+    auto keep = [&warnings](const std::string& w) { warnings.push_back(w); };
+    int result = readOnce(fileName, text, settings, score, keep, false);
+    if (score.repeatsDiffer) {
+        warnings.clear();
+        if (again)
+            again();
+        result = readOnce(fileName, text, settings, score, keep, true);
+        warnings.insert(warnings.begin(),
+                        "Warning: the sequences repeat differently, so the repeats are written "
+                        "out\n");
+    }
+    for (const std::string& w : warnings)
+        warn(w);
+    return result;
+}
+
 } // namespace
 
 int readScore(const char* fileName, const std::string* text, const NotationSettings& settings,
               Score& score, std::FILE* messages, const NotationWarn& warn) {
     const ReaderStreams streams(messages, nullptr);
-    return read(fileName, text, settings, score, warn);
+    return read(fileName, text, settings, score, warn, nullptr);
 }
 
 NotationResult convertToMusicXml(const std::string& text, const NotationSettings& settings) {
@@ -82,7 +105,8 @@ NotationResult convertToMusicXml(const std::string& text, const NotationSettings
         // The reader's log messages (bar checks) are the translation's to
         // give; here they are kept with the others.
         diagnostics().setLogWriter([](const std::string&) {});
-        result.parseResult = read(nullptr, &text, settings, score, warn);
+        result.parseResult =
+            read(nullptr, &text, settings, score, warn, [&result]() { result.messages.clear(); });
     }
     auto warn = [&result](const std::string& message) {
         MessageRecord m;

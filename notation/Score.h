@@ -94,6 +94,9 @@ struct Sequence {
     std::vector<Note> notes;
     std::vector<Direction> directions;
     std::vector<std::string> lyrics;
+    // The times of its repeat signs and their counts, in the order written:
+    // the parts of one score must agree to show them as repeats.
+    std::vector<Rational> repeats;
 };
 
 // Sequences written on one staff: a part of the score.
@@ -116,6 +119,9 @@ struct Score {
     std::vector<Sequence> sequences;
     std::vector<Part> parts;
     int notes = 0; // notes and rests of all sequences
+    // The sequences with notes repeat differently: their repeats cannot be
+    // written as repeat signs of the whole score.
+    bool repeatsDiffer = false;
 };
 
 } // namespace notation

@@ -159,8 +159,9 @@ Rational lengthOf(int32_t num, int32_t den, int dots) {
 
 } // namespace
 
-ScoreBuilder::ScoreBuilder(Score& score, Warn warn, const int (&channelUsage)[16])
-    : score_(score), warn_(std::move(warn)) {
+ScoreBuilder::ScoreBuilder(Score& score, Warn warn, const int (&channelUsage)[16],
+                           bool writeOutRepeats)
+    : score_(score), warn_(std::move(warn)), writeOutRepeats_(writeOutRepeats) {
     std::memcpy(channelUsage_, channelUsage, sizeof channelUsage_);
 }
 
@@ -179,6 +180,14 @@ void ScoreBuilder::beginScore() {
 
 void ScoreBuilder::endScore() {
     inScore_ = false;
+    const Sequence* withNotes = nullptr;
+    for (const Sequence& s : score_.sequences) {
+        if (s.notes.empty())
+            continue;
+        if (withNotes != nullptr && s.repeats != withNotes->repeats)
+            score_.repeatsDiffer = true;
+        withNotes = &s;
+    }
     // Sequences of one \staff id share a part; the others have one each.
     for (std::size_t i = 0; i < score_.sequences.size(); ++i) {
         const Sequence& s = score_.sequences[i];
@@ -316,7 +325,7 @@ void ScoreBuilder::endSequence() {
 }
 
 Rational ScoreBuilder::modelTime(int32_t num, int32_t den) const {
-    return Rational(num, den) - seq_.timeless;
+    return Rational(num, den) - seq_.timeless + seq_.repeatShift;
 }
 
 void ScoreBuilder::logText(const char* text) {
@@ -472,6 +481,7 @@ void ScoreBuilder::beginTag(const char* name, int32_t, int32_t timeNum, int32_t 
             break;
         }
     tag.start = Rational(timeNum, timeDen);
+    tag.modelStart = modelTime(timeNum, timeDen);
     tag.firstNote = inSequence_ ? sequence().notes.size() : 0;
     tag.savedMarks = seq_.marks;
     seq_.open.push_back(std::move(tag));
@@ -481,7 +491,7 @@ void ScoreBuilder::applyTag(int argCount) {
     if (seq_.open.empty() || !inSequence_)
         return;
     OpenTag& tag = seq_.open.back();
-    const Rational now = tag.start - seq_.timeless;
+    const Rational now = tag.modelStart;
     Sequence& s = sequence();
     switch (tag.kind) {
     case TagKind::Title:
@@ -603,12 +613,27 @@ void ScoreBuilder::applyTag(int argCount) {
         break;
     case TagKind::RepeatBegin:
     case TagKind::RepeatEnd: {
+        const int32_t times = argCount >= 1 && argumentKind(1) == 'i' ? argumentInt(1) : 0;
+        if (writeOutRepeats_) {
+            if (tag.kind == TagKind::RepeatBegin) {
+                seq_.sectionOpen = true;
+                seq_.sectionStart = now;
+                seq_.sectionNote = s.notes.size();
+                seq_.sectionDirection = s.directions.size();
+                seq_.sectionPasses = times > 0 ? times : 2;
+            } else if (seq_.sectionOpen) {
+                repeatSection(times > 0 ? times : seq_.sectionPasses, now);
+            }
+            break;
+        }
         Direction d;
         d.kind = tag.kind == TagKind::RepeatBegin ? Direction::Kind::RepeatBegin
                                                   : Direction::Kind::RepeatEnd;
         d.time = now;
-        d.number = argCount >= 1 && argumentKind(1) == 'i' ? argumentInt(1) : 0;
+        d.number = times;
         s.directions.push_back(d);
+        s.repeats.push_back(d.time);
+        s.repeats.push_back(Rational(d.number, 1));
         break;
     }
     case TagKind::Pass: {
@@ -620,8 +645,10 @@ void ScoreBuilder::applyTag(int argCount) {
                 numbers += std::to_string(argumentInt(i));
             }
         tag.text = numbers;
-        if (!numbers.empty())
+        if (!numbers.empty()) {
             addDirection(Direction::Kind::EndingStart, now, numbers);
+            s.repeats.push_back(now);
+        }
         break;
     }
     case TagKind::Meter: {
@@ -715,6 +742,43 @@ void ScoreBuilder::applyTag(int argCount) {
     }
 }
 
+void ScoreBuilder::repeatSection(int32_t passes, Rational end) {
+    seq_.sectionOpen = false;
+    Sequence& s = sequence();
+    const Rational length = end - seq_.sectionStart;
+    if (passes < 2 || !(length > Rational()))
+        return;
+    const std::size_t notes = s.notes.size(), directions = s.directions.size();
+    // Played again as often as the score says, but never beyond what a
+    // score may hold.
+    const uint64_t copies = uint64_t(passes - 1);
+    if ((notes - seq_.sectionNote) * copies + s.notes.size() > eventLimit()) {
+        warnAt("the repeat is too long to write out: written once");
+        return;
+    }
+    for (uint64_t k = 1; k <= copies; ++k) {
+        const Rational shift = length * Rational(static_cast<int64_t>(k), 1);
+        for (std::size_t i = seq_.sectionNote; i < notes; ++i) {
+            Note n = s.notes[i];
+            n.start = n.start + shift;
+            s.notes.push_back(n);
+            ++score_.notes;
+        }
+        for (std::size_t i = seq_.sectionDirection; i < directions; ++i) {
+            Direction d = s.directions[i];
+            d.time = d.time + shift;
+            s.directions.push_back(std::move(d));
+        }
+    }
+    const Rational added = length * Rational(static_cast<int64_t>(copies), 1);
+    seq_.repeatShift = seq_.repeatShift + added;
+    for (Lane& lane : seq_.lanes) {
+        if (lane.end > seq_.sectionStart)
+            lane.end = lane.end + added;
+        lane.groupStart = Rational(-1, 1);
+    }
+}
+
 void ScoreBuilder::endTag(int32_t timeNum, int32_t timeDen, int32_t, int32_t) {
     if (seq_.open.empty())
         return;
@@ -731,8 +795,8 @@ void ScoreBuilder::endTag(int32_t timeNum, int32_t timeDen, int32_t, int32_t) {
 void ScoreBuilder::finishRange(const OpenTag& tag, Rational readerEnd) {
     Sequence& s = sequence();
     const bool hasLength = readerEnd != tag.start;
-    const Rational end = readerEnd - seq_.timeless;
-    const Rational start = tag.start - seq_.timeless;
+    const Rational end = readerEnd - seq_.timeless + seq_.repeatShift;
+    const Rational start = tag.modelStart;
     std::vector<Note>& notes = s.notes;
     switch (tag.kind) {
     case TagKind::Staccato:

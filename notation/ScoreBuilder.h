@@ -27,7 +27,11 @@ public:
 
     // channels: the channels sequences may take, in the order the
     // translation hands them out (channel 9 left out by default).
-    ScoreBuilder(Score& score, Warn warn, const int (&channelUsage)[16]);
+    // writeOutRepeats: repeats are written out pass by pass (a score whose
+    // parts repeat differently cannot show them as repeat signs); the
+    // expander then plays the endings itself.
+    ScoreBuilder(Score& score, Warn warn, const int (&channelUsage)[16],
+                 bool writeOutRepeats = false);
 
     void beginScore() override;
     void endScore() override;
@@ -54,6 +58,7 @@ private:
     struct OpenTag {
         TagKind kind;
         Rational start;        // the reader's time
+        Rational modelStart;   // ... and the model's
         std::size_t firstNote; // index of the first note of its range
         int32_t saved = 0;     // what its end restores
         uint16_t savedMarks = 0;
@@ -77,6 +82,7 @@ private:
     void place(Note& note);
     void attachOrnament(Note& main);
     void finishRange(const OpenTag& tag, Rational end);
+    void repeatSection(int32_t passes, Rational end);
     void addDirection(Direction::Kind kind, Rational time, const std::string& text = std::string());
     void warnAt(const std::string& message);
     std::string clefForRange(const Part& p) const;
@@ -85,6 +91,7 @@ private:
     Warn warn_;
     int channelUsage_[16];
     int nextChannel_ = 0;
+    bool writeOutRepeats_ = false;
     bool inSequence_ = false;
     bool inScore_ = false;
 
@@ -96,8 +103,8 @@ private:
         int ornamentDepth = 0;
         Rational ornamentStart;
         std::vector<Collected> collected; // the notes of the ornament being read
-        int pendingOrnamentTag = 0;     // 0 none, else the TagKind of the ornament waiting
-        std::vector<Collected> pending; // its notes
+        int pendingOrnamentTag = 0;       // 0 none, else the TagKind of the ornament waiting
+        std::vector<Collected> pending;   // its notes
         int32_t octaveShift = 0;
         int drumParts = 0; // \drums ranges open (one more for one to the end)
         double alter = 0.0;
@@ -108,6 +115,12 @@ private:
         bool lyricPending = false;
         Rational wedgeStart{-1, 1};  // an open \crescBegin or \dimBegin, -1 none
         Rational dashesStart{-1, 1}; // an open \accelBegin or \ritBegin
+        // Written-out repeats: the time they added, and the section open.
+        Rational repeatShift;
+        bool sectionOpen = false;
+        Rational sectionStart;
+        std::size_t sectionNote = 0, sectionDirection = 0;
+        int32_t sectionPasses = 2;
     };
     SequenceState seq_;
     // Said once a conversion.

@@ -187,6 +187,33 @@ TEST(MusicXml, RepeatsAndEndingsAreWrittenOnceWithTheirSigns) {
     EXPECT_EQ(noteWords(xml), "C4/4 D4/4 E4/4 F4/4 G4/1 C5/1");
 }
 
+TEST(MusicXml, PartsThatRepeatDifferentlyAreWrittenOut) {
+    // Repeat signs stand for the whole score: when one part repeats and
+    // the other plays on, the repeat is written out, with a warning.
+    const notation::NotationResult r =
+        convert("{ [ \\repeatBegin<3> c d e f \\repeatEnd g/1 ], [ c/1 d/1 e/1 f/1 ] }");
+    ASSERT_EQ(r.parseResult, 0);
+    EXPECT_EQ(r.musicXml.find("<repeat"), std::string::npos);
+    const std::vector<std::string> parts = elements(r.musicXml, "part");
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(noteWords(parts[0]),
+              "C4/4 D4/4 E4/4 F4/4 C4/4 D4/4 E4/4 F4/4 C4/4 D4/4 E4/4 F4/4 G4/1");
+    EXPECT_EQ(noteWords(parts[1]), "C4/1 D4/1 E4/1 F4/1");
+    int warnings = 0;
+    for (const MessageRecord& m : r.messages)
+        warnings += m.message.find("repeat differently") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(warnings, 1);
+
+    // The same repeats in every part stay repeat signs.
+    const std::string same =
+        convert("{ [ \\repeatBegin c d e f \\repeatEnd ], [ \\repeatBegin c/1 \\repeatEnd ] }")
+            .musicXml;
+    std::size_t signs = 0;
+    for (std::size_t at = 0; (at = same.find("<repeat direction", at)) != std::string::npos; ++at)
+        ++signs;
+    EXPECT_EQ(signs, 4u); // forward and backward in both parts
+}
+
 TEST(MusicXml, TextIsEscapedAndBadBytesReplaced) {
     const std::string xml = convert("[ \\title<\"Tom & <Jerry>\xff\"> c ]").musicXml;
     EXPECT_NE(xml.find("<work-title>Tom &amp; &lt;Jerry&gt;?</work-title>"), std::string::npos);
