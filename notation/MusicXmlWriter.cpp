@@ -67,6 +67,27 @@ public:
         maybeFlush();
         return *this;
     }
+    // While held, nothing is handed on: places marked in the text stay where
+    // they are until release puts texts in at them (each (place, text),
+    // in the order of their places).
+    void hold() { holding_ = true; }
+    std::size_t mark() const { return buffer_.size(); }
+    void release(const std::vector<std::pair<std::size_t, std::string>>& inserts) {
+        holding_ = false;
+        if (!inserts.empty()) {
+            std::string spliced;
+            spliced.reserve(buffer_.size() + 64 * inserts.size());
+            std::size_t from = 0;
+            for (const auto& insert : inserts) {
+                spliced.append(buffer_, from, insert.first - from);
+                spliced += insert.second;
+                from = insert.first;
+            }
+            spliced.append(buffer_, from, std::string::npos);
+            buffer_.swap(spliced);
+        }
+        maybeFlush();
+    }
     void flush() {
         if (!buffer_.empty())
             sink_(buffer_.data(), buffer_.size());
@@ -76,11 +97,12 @@ public:
 private:
     static constexpr std::size_t kPiece = 1 << 16;
     void maybeFlush() {
-        if (buffer_.size() >= kPiece)
+        if (!holding_ && buffer_.size() >= kPiece)
             flush();
     }
     const TextSink& sink_;
     std::string buffer_;
+    bool holding_ = false;
 };
 
 // Text that may not be valid UTF-8 is written with its bad bytes replaced.
@@ -200,6 +222,21 @@ private:
     void writeDirection(const Direction& d, const Rational& offset);
     void placeRepeats(std::vector<const Direction*>& directions);
     int64_t divisionsOf(const Rational& length) const;
+    // Beams: each written note head of the voice is a slot, with the place
+    // in the text where its beams go; a rest or a gap breaks the beams.
+    struct BeamSlot {
+        std::size_t at = 0;
+        Rational start;
+        int type = 2;
+        int32_t group = 0; // Note::beam
+        bool breaks = false;
+    };
+    void beamBreak() {
+        BeamSlot b;
+        b.breaks = true;
+        slots_.push_back(b);
+    }
+    void placeBeams(const Measure& bar);
 
     const Score& score_;
     const WriterSettings& settings_;
@@ -216,6 +253,9 @@ private:
     std::string partId_;
     std::map<int, int> accidentals_; // (step*16 + octave) -> alter shown in this measure
     std::vector<WrittenValue> values_;
+    std::vector<BeamSlot> slots_;
+    std::vector<std::pair<std::size_t, std::string>> beamTexts_; // of the bar being written
+    Rational pieceStart_;          // where the note piece being written starts
     std::deque<Direction> placed_; // the barlines of repeats with endings
 };
 
@@ -614,6 +654,51 @@ void Writer::writeDirection(const Direction& d, const Rational& offset) {
     out_ << "      </direction>\n";
 }
 
+void Writer::placeBeams(const Measure& bar) {
+    // The beat that groups the notes: a dotted one in compound meters
+    // (6/8, 9/8, 12/8), else the meter's note value.
+    const bool compound =
+        bar.meter.beats % 3 == 0 && bar.meter.beats > 3 && bar.meter.beatType >= 8;
+    const Rational beat(compound ? 3 : 1, bar.meter.beatType);
+    auto groupOf = [&](const BeamSlot& s) -> std::pair<int64_t, int64_t> {
+        if (s.group > 0)
+            return {1, s.group};
+        const Rational at = (s.start - bar.start) * Rational(beat.den, beat.num);
+        return {0, at.lost() || at.den == 0 ? 0 : at.num / at.den};
+    };
+    auto beamable = [](const BeamSlot& s) { return !s.breaks && s.type >= 3 && s.group >= 0; };
+    std::size_t i = 0;
+    while (i < slots_.size()) {
+        if (!beamable(slots_[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < slots_.size() && beamable(slots_[j]) && groupOf(slots_[j]) == groupOf(slots_[i]))
+            ++j;
+        if (j - i >= 2) {
+            for (std::size_t k = i; k < j; ++k) {
+                std::string text;
+                for (int level = 1; level <= slots_[k].type - 2 && level <= 8; ++level) {
+                    auto has = [&](std::size_t x) { return slots_[x].type - 2 >= level; };
+                    const bool before = k > i && has(k - 1);
+                    const bool after = k + 1 < j && has(k + 1);
+                    const char* kind = before && after ? "continue"
+                                       : after         ? "begin"
+                                       : before        ? "end"
+                                       : k + 1 < j     ? "forward hook"
+                                                       : "backward hook";
+                    text += "        <beam number=\"" + std::to_string(level) + "\">" + kind +
+                            "</beam>\n";
+                }
+                beamTexts_.emplace_back(slots_[k].at, std::move(text));
+            }
+        }
+        i = j;
+    }
+    slots_.clear();
+}
+
 void Writer::writeRest(const Rational& length, int voice, bool wholeMeasure) {
     values_.clear();
     if (wholeMeasure) {
@@ -715,6 +800,8 @@ void Writer::writeNote(const Note& n, const Sequence& s, int voice, const Ration
         out_ << "        <time-modification>\n          <actual-notes>" << v.actual
              << "</actual-notes>\n          <normal-notes>" << v.normal
              << "</normal-notes>\n        </time-modification>\n";
+    if (n.stem != Stem::Auto)
+        out_ << "        <stem>" << (n.stem == Stem::Up ? "up" : "down") << "</stem>\n";
     if (percussion_ && std::strcmp(drumPlace(n.key).notehead, "normal") != 0)
         out_ << "        <notehead>" << drumPlace(n.key).notehead << "</notehead>\n";
     // The notations.
@@ -774,6 +861,14 @@ void Writer::writeNote(const Note& n, const Sequence& s, int voice, const Ration
     }
     if ((n.marks & kFermata) && last && !chord)
         notations += "          <fermata type=\"upright\"/>\n";
+    if (!grace && !chord) {
+        BeamSlot b;
+        b.at = out_.mark();
+        b.start = pieceStart_;
+        b.type = v.type;
+        b.group = n.beam;
+        slots_.push_back(b);
+    }
     if (!notations.empty())
         out_ << "        <notations>\n" << notations << "        </notations>\n";
     if (n.lyric >= 0 && first && !chord) {
@@ -790,6 +885,8 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
     const Measure& bar = measures_[m];
     const Rational barLength = bar.end - bar.start;
     const Rational fullLength(bar.meter.beats, bar.meter.beatType);
+    out_.hold();
+    beamTexts_.clear();
     out_ << "    <measure number=\"" << static_cast<int64_t>(m + 1) << "\"";
     if (barLength != fullLength && m + 1 == measures_.size() && m > 0)
         out_ << " implicit=\"no\"";
@@ -930,6 +1027,7 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
             const Rational from = head.start > at ? head.start : at;
             if (head.start > at) {
                 closeTuplet();
+                beamBreak();
                 const Rational gap = head.start - at;
                 directionsUpTo(head.start, false);
                 if (vi == 0)
@@ -991,11 +1089,13 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
                 } else {
                     closeTuplet();
                 }
+                pieceStart_ = at;
                 for (std::size_t c = 0; c < count; ++c) {
                     const Note& n = notes[voice.notes[voice.next + c]];
                     const bool tieStop = !firstPiece || (n.marks & kTieStop);
                     const bool tieStart = !lastPiece || (n.marks & kTieStart);
                     if (n.key < 0) {
+                        beamBreak();
                         out_ << "      <note>\n        <rest/>\n        <duration>"
                              << divisionsOf(v.length) << "</duration>\n        <voice>" << number
                              << "</voice>\n        <type>" << typeName(v.type) << "</type>\n";
@@ -1036,6 +1136,7 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
             }
         }
         written = at - bar.start;
+        placeBeams(bar);
         if (vi == 0) {
             directionsUpTo(bar.end, false);
             // After the last bar's notes: what stands at the end of the music.
@@ -1091,6 +1192,7 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
         out_ << right << "      </barline>\n";
     }
     out_ << "    </measure>\n";
+    out_.release(beamTexts_);
 }
 
 } // namespace

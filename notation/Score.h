@@ -33,6 +33,10 @@ enum Mark : uint16_t {
 // The ornament that decorates a main note.
 enum class Ornament : uint8_t { None, Trill, Mordent, InvertedMordent, Turn, InvertedTurn };
 
+// The direction of a note's stem: as the staff position gives it, or
+// forced (\stemsUp, \stemsDown).
+enum class Stem : uint8_t { Auto, Up, Down };
+
 // A note, or a rest (key -1).
 struct Note {
     Rational start;
@@ -45,6 +49,10 @@ struct Note {
     int8_t slurs = 0;    // slurs that begin (>0) here: their nesting numbers
     int16_t cents = 0;   // a microtonal bend, in hundredths of a semitone
     int32_t lyric = -1;  // index into Sequence::lyrics, -1 none
+    // Beams: 0 as the beats group the notes, -1 none (\beamsOff), above 0
+    // the \beam range the note belongs to (its notes beamed together).
+    int32_t beam = 0;
+    Stem stem = Stem::Auto;
 };
 
 // Something written at a point of a sequence that is not a note.

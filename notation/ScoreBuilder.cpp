@@ -59,6 +59,12 @@ enum class ScoreBuilder::TagKind : uint8_t {
     Bar,
     DoubleBar,
     Drums,
+    Beam,
+    BeamsAuto,
+    BeamsOff,
+    StemsAuto,
+    StemsUp,
+    StemsDown,
 };
 
 namespace {
@@ -122,6 +128,13 @@ template <class Kind> const TagName* tagNames() {
         {"\\bar", K(Kind::Bar)},
         {"\\doubleBar", K(Kind::DoubleBar)},
         {"\\drums", K(Kind::Drums)},
+        {"\\beam", K(Kind::Beam)},
+        {"\\bm", K(Kind::Beam)},
+        {"\\beamsAuto", K(Kind::BeamsAuto)},
+        {"\\beamsOff", K(Kind::BeamsOff)},
+        {"\\stemsAuto", K(Kind::StemsAuto)},
+        {"\\stemsUp", K(Kind::StemsUp)},
+        {"\\stemsDown", K(Kind::StemsDown)},
         {nullptr, 0},
     };
     return names;
@@ -148,6 +161,15 @@ bool isDynamicMark(const std::string& s) {
                                         "sffz",   "fz",    "n",    "pf",  "sfzp"};
     for (const char* m : marks)
         if (s == m)
+            return true;
+    return false;
+}
+
+// A sequence of rests only (a conductor's part of tempo steps) sounds no
+// note.
+bool sounds(const Sequence& s) {
+    for (const Note& n : s.notes)
+        if (n.key >= 0)
             return true;
     return false;
 }
@@ -182,6 +204,8 @@ void ScoreBuilder::endScore() {
     inScore_ = false;
     const Sequence* withNotes = nullptr;
     for (const Sequence& s : score_.sequences) {
+        // Rests count: a sequence of rests and tempo steps follows the
+        // music as it is played.
         if (s.notes.empty())
             continue;
         if (withNotes != nullptr && s.repeats != withNotes->repeats)
@@ -214,7 +238,7 @@ void ScoreBuilder::endScore() {
     if (score_.parts.size() > 1) {
         auto isHeader = [this](const Part& p) {
             for (std::size_t i : p.sequences)
-                if (!score_.sequences[i].notes.empty() || !score_.sequences[i].instrument.empty())
+                if (sounds(score_.sequences[i]) || !score_.sequences[i].instrument.empty())
                     return false;
             return true;
         };
@@ -225,6 +249,9 @@ void ScoreBuilder::endScore() {
         if (!headers.empty() && headers.size() < score_.sequences.size()) {
             score_.parts.erase(std::remove_if(score_.parts.begin(), score_.parts.end(), isHeader),
                                score_.parts.end());
+            // Their rests only held the places of their marks.
+            for (std::size_t i : headers)
+                score_.sequences[i].notes.clear();
             if (!score_.parts.empty()) {
                 std::vector<std::size_t>& first = score_.parts.front().sequences;
                 first.insert(first.begin(), headers.begin(), headers.end());
@@ -366,6 +393,8 @@ void ScoreBuilder::addNote(int noteName, int octave, int accidentals, int32_t du
     if (key >= 0) {
         note.marks = seq_.marks | (drum ? kDrum : 0);
         note.tremolo = seq_.tremolo;
+        note.beam = seq_.beam;
+        note.stem = seq_.stem;
         note.cents = static_cast<int16_t>(std::lround(seq_.alter * 100.0));
         if (seq_.lyricPending) {
             note.lyric = static_cast<int32_t>(sequence().lyrics.size());
@@ -731,6 +760,23 @@ void ScoreBuilder::applyTag(int argCount) {
     case TagKind::Drums:
         ++seq_.drumParts;
         break;
+    case TagKind::Beam:
+        tag.saved = seq_.beam;
+        seq_.beam = ++beamRanges_;
+        break;
+    case TagKind::BeamsAuto:
+    case TagKind::BeamsOff:
+        tag.saved = seq_.beam;
+        seq_.beam = tag.kind == TagKind::BeamsOff ? -1 : 0;
+        break;
+    case TagKind::StemsAuto:
+    case TagKind::StemsUp:
+    case TagKind::StemsDown:
+        tag.saved = static_cast<int32_t>(seq_.stem);
+        seq_.stem = tag.kind == TagKind::StemsUp     ? Stem::Up
+                    : tag.kind == TagKind::StemsDown ? Stem::Down
+                                                     : Stem::Auto;
+        break;
     case TagKind::Bar:
         addDirection(Direction::Kind::Barline, now, argCount >= 1 ? text(1) : std::string());
         break;
@@ -875,6 +921,19 @@ void ScoreBuilder::finishRange(const OpenTag& tag, Rational readerEnd) {
     case TagKind::Pass:
         if (!tag.text.empty())
             addDirection(Direction::Kind::EndingStop, end, tag.text);
+        break;
+    case TagKind::Beam:
+    case TagKind::BeamsAuto:
+    case TagKind::BeamsOff:
+        // A range restores what held before it; a point lasts.
+        if (hasLength)
+            seq_.beam = tag.saved;
+        break;
+    case TagKind::StemsAuto:
+    case TagKind::StemsUp:
+    case TagKind::StemsDown:
+        if (hasLength)
+            seq_.stem = static_cast<Stem>(tag.saved);
         break;
     case TagKind::Drums:
         if (hasLength && seq_.drumParts > 0)

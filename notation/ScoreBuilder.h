@@ -113,6 +113,8 @@ private:
         int slurDepth = 0;
         std::string lyric;
         bool lyricPending = false;
+        int32_t beam = 0; // Note::beam of the notes now
+        Stem stem = Stem::Auto;
         Rational wedgeStart{-1, 1};  // an open \crescBegin or \dimBegin, -1 none
         Rational dashesStart{-1, 1}; // an open \accelBegin or \ritBegin
         // Written-out repeats: the time they added, and the section open.
@@ -124,6 +126,7 @@ private:
     };
     SequenceState seq_;
     // Said once a conversion.
+    int32_t beamRanges_ = 0; // \beam ranges so far: each one's number
     bool warnedLanes_ = false;
     bool warnedChord_ = false;
 };

@@ -214,6 +214,53 @@ TEST(MusicXml, PartsThatRepeatDifferentlyAreWrittenOut) {
     EXPECT_EQ(signs, 4u); // forward and backward in both parts
 }
 
+TEST(MusicXml, BeamsFollowTheBeatsOrTheBeamRanges) {
+    // Each note's beams, level by level ("b" begin, "c" continue, "e" end,
+    // "f"/"k" a forward or backward hook), "-" for none.
+    auto beams = [](const std::string& score) {
+        std::string all;
+        for (const std::string& note : elements(convert(score).musicXml, "note")) {
+            std::string word;
+            for (const std::string& b : elements(note, "beam"))
+                word += b == "begin"          ? "b"
+                        : b == "continue"     ? "c"
+                        : b == "end"          ? "e"
+                        : b == "forward hook" ? "f"
+                                              : "k";
+            all += (all.empty() ? "" : " ") + (word.empty() ? "-" : word);
+        }
+        return all;
+    };
+    struct Case {
+        const char* score;
+        const char* beams;
+    };
+    const Case cases[] = {
+        // Eighths beamed beat by beat; a quarter or a rest breaks them.
+        {"[ c/8 d e f g/4 a/8 h ]", "b e b e - b e"},
+        {"[ c/8 _ d e c/2 ]", "- - b e -"},
+        // Sixteenths get a second beam; a lone one a hook.
+        {"[ c/16 d e f c/8 d/16 e g/2 ]", "bb cc cc ee b cb ee -"},
+        {"[ c/8. d/16 e/2. ]", "b ek -"},
+        // Compound meters group by the dotted quarter.
+        {"[ \\meter<\"6/8\"> c/8 d e f g a ]", "b c e b c e"},
+        // A \beam range beams across beats; \beamsOff writes none.
+        {"[ \\beam( c/8 d e f ) g/2 ]", "b c c e -"},
+        {"[ \\beamsOff c/8 d e f g/2 ]", "- - - - -"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(beams(c.score), c.beams) << c.score;
+
+    const std::string stems =
+        convert("[ \\stemsUp c2 \\stemsDown( d1 ) e \\stemsAuto f ]").musicXml;
+    const std::vector<std::string> notes = elements(stems, "note");
+    ASSERT_GE(notes.size(), 4u);
+    EXPECT_EQ(elements(notes[0], "stem"), std::vector<std::string>{"up"});
+    EXPECT_EQ(elements(notes[1], "stem"), std::vector<std::string>{"down"});
+    EXPECT_EQ(elements(notes[2], "stem"), std::vector<std::string>{"up"});
+    EXPECT_TRUE(elements(notes[3], "stem").empty());
+}
+
 TEST(MusicXml, TextIsEscapedAndBadBytesReplaced) {
     const std::string xml = convert("[ \\title<\"Tom & <Jerry>\xff\"> c ]").musicXml;
     EXPECT_NE(xml.find("<work-title>Tom &amp; &lt;Jerry&gt;?</work-title>"), std::string::npos);
