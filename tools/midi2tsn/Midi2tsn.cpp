@@ -8,6 +8,8 @@
 #include "tools/midi2tsn/Piece.h"
 #include "tools/midi2tsn/ScoreText.h"
 
+#include "theory/DrumNames.h"
+
 #include <algorithm>
 #include <map>
 #include <numeric>
@@ -126,6 +128,8 @@ struct Carried {
     unsigned char velocity = 101; // tsn2midi's starting intensity 0.8
 };
 
+// General MIDI plays drums on channel 10 (9 counted from 0).
+constexpr unsigned char kDrumChannel = 9;
 constexpr uint64_t kLongestLength = uint64_t(1) << 30;
 constexpr unsigned kBarsPerLine = 4;
 
@@ -256,8 +260,13 @@ private:
         for (size_t i = 0; i < c.keys.size(); ++i) {
             bool accidental = false;
             int octave = 0;
-            std::string name = noteName(c.keys[i], key.sharps, key.minor, accidental, octave);
-            if (octave != carried_.octave || !octaveWritten_) {
+            // In a drum part the drums have their names, which carry no
+            // octave; a key outside the drum kit keeps its pitch name.
+            const DrumName* drum = drums_ ? drumOfKey(c.keys[i]) : nullptr;
+            std::string name = drum != nullptr
+                                   ? std::string(drum->shortName)
+                                   : noteName(c.keys[i], key.sharps, key.minor, accidental, octave);
+            if (drum == nullptr && (octave != carried_.octave || !octaveWritten_)) {
                 name += std::to_string(octave);
                 carried_.octave = octave;
                 octaveWritten_ = true;
@@ -564,7 +573,9 @@ private:
 };
 
 std::string instrumentTag(const std::string& name, unsigned char channel, unsigned char program) {
-    const std::string shown = !name.empty() ? name : channel == 9 ? "Drums" : programName(program);
+    const std::string shown = !name.empty()             ? name
+                              : channel == kDrumChannel ? "Drums"
+                                                        : programName(program);
     return "\\instr<" + quoted(shown) + ", \"MIDI " + std::to_string(program) + "\">";
 }
 
@@ -620,7 +631,7 @@ private:
     std::string writeVoice(const Part& part, size_t voice, size_t number,
                            const std::vector<GlobalTag>& globals) {
         SequenceWriter w = start();
-        w.setDrums(part.channel == 9);
+        w.setDrums(part.channel == kDrumChannel);
         for (const GlobalTag& g : globals)
             w.tag(g.tick, g.text);
 
@@ -675,6 +686,8 @@ private:
                          std::to_string(program) + ">");
         }
         channels_.take(want);
+        if (part.channel == kDrumChannel)
+            w.tag(0, "\\drums");
 
         // Writes the events up to the time, and before the index.
         auto flushEvents = [&](uint64_t upTo, size_t before) {

@@ -33,7 +33,7 @@ struct Midi2tsnStats {
     size_t notes = 0;       // notes written (chord members count one each)
     size_t sequences = 0;   // sequences in the score
     size_t tags = 0;        // tags written
-    size_t ties = 0;        // ties written (the converter writes none)
+    size_t ties = 0;        // notes tied to the one before (over a bar line)
     size_t accidentals = 0; // accidentals against the key signature in force
     size_t quantised = 0;   // notes whose start was moved onto the grid
     bool exact = true;      // false when the grid was used

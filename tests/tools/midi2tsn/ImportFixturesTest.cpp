@@ -230,6 +230,23 @@ TEST(Midi2tsnFixtures, WrittenMusicReadsInItsNoteValuesAndBars) {
         // the overlapping note have voices of their own.
         cases.push_back({"a melody over a short overlap", 480, e, {"f/4. e/8 d c#"}, {}});
     }
+    {
+        // A drum part: kick and hi-hat, snare and hi-hat in eighths, then a
+        // key outside the drum kit, which keeps its pitch name, and a tom.
+        // Each loudness has a voice of its own: the hi-hat above the drums.
+        std::vector<At> e;
+        for (uint32_t i = 0; i < 8; ++i) {
+            const uint32_t t = i * 240;
+            notes(e, 9, {{t, t + 192, 42, 80}, {t, t + 192, i % 4 == 2 ? 38 : 36, 110}});
+        }
+        notes(e, 9, {{1920, 2304, 30, 101}, {2400, 2784, 50, 101}});
+        cases.push_back({"drums by name",
+                         480,
+                         e,
+                         {"\\drums \\intens<\"\", 0.63> hh/8 hh",
+                          "\\drums \\intens<\"\", 0.87> bd/8 bd sn bd", "tom1 ]", "f#-2/4 ]"},
+                         {"c-1"}});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Midi m = fileOf(c.division, c.events);
