@@ -7,6 +7,7 @@
 #include "front/Options.h"
 #include "front/ScoreFile.h"
 #include "io/Platform.h"
+#include "io/StandardOutput.h"
 #include "reader/Reader.h"
 
 #include <algorithm>
@@ -113,7 +114,9 @@ FileNames deriveFileNames(const MString& lastArgument, const char* outputExtensi
     return names;
 }
 
-int runProgramEntry(int argc, char** argv, ProgramRun run) {
+namespace {
+
+int runProgram(int argc, char** argv, ProgramRun run) {
     try {
         std::vector<MString> arguments;
         for (const std::string& argument : platform::arguments(argc, argv)) {
@@ -133,6 +136,14 @@ int runProgramEntry(int argc, char** argv, ProgramRun run) {
         std::fprintf(stderr, "unexpected error (ID: %lu)\n", e.id());
     }
     return 1;
+}
+
+} // namespace
+
+int runProgramEntry(const char* name, int argc, char** argv, ProgramRun run) {
+    // The progress lines and the log, when it goes to standard output, must
+    // all have arrived for the run to count.
+    return closeStandardOutput(name, runProgram(argc, argv, run));
 }
 
 namespace {

@@ -33,9 +33,11 @@ FileNames deriveFileNames(const MString& lastArgument, const char* outputExtensi
 
 // The whole program behind main: its arguments in UTF-8 handed to run, and
 // what ends it early (a FatalError, running out of memory) said on
-// standard error. Returns the exit status.
+// standard error; standard output that could not be written is status 2
+// (io/StandardOutput.h), "<name>: cannot write standard output". Returns the
+// exit status.
 using ProgramRun = int (*)(const std::vector<MString>& arguments, std::FILE* out);
-int runProgramEntry(int argc, char** argv, ProgramRun run);
+int runProgramEntry(const char* name, int argc, char** argv, ProgramRun run);
 
 // Receives the finished MIDI file: writes it to disk, or keeps it (it may
 // take the tracks). A failure is thrown as Exception and reported like one

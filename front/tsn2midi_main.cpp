@@ -2,5 +2,5 @@
 #include "front/Tsn2midi.h"
 
 int main(int argc, char** argv) {
-    return runProgramEntry(argc, argv, runTsn2midi);
+    return runProgramEntry("tsn2midi", argc, argv, runTsn2midi);
 }

@@ -33,7 +33,7 @@ ByteFileIO& ByteFileIO::close() {
     std::FILE* file = file_;
     file_ = nullptr;
     // Written bytes may wait in the buffer until now: a full disk shows here.
-    if (file && std::fclose(file) != 0) {
+    if (file && !closeWrittenFile(file)) {
         throw Exception(ErrorId::IncompleteWrite);
     }
     return *this;

@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "io/Platform.h"
+#include "io/StreamSupport.h"
 
 #include <cerrno>
 #include <chrono>
@@ -95,7 +96,7 @@ void OutputFile::write(const void* bytes, std::size_t count) {
     const bool written = std::fwrite(bytes, 1, count, file) == count;
     const int writeError = errno;
     // The last bytes leave the buffer only now.
-    const bool closed = std::fclose(file) == 0;
+    const bool closed = closeWrittenFile(file);
     if (!written || !closed) {
         if (!written) {
             errno = writeError;

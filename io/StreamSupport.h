@@ -8,6 +8,16 @@
 
 #include <cstdio>
 
+// Closes a stream that was written and says whether every byte arrived. A
+// write the system refused (a full disk, a file size limit) marks the stream
+// in error once, and the C library may drop the bytes it could not write:
+// a later flush, seek or close then succeeds with nothing left to write, so
+// the mark must be read before the close.
+inline bool closeWrittenFile(std::FILE* file) {
+    const bool failedBefore = std::ferror(file) != 0;
+    return std::fclose(file) == 0 && !failedBefore;
+}
+
 // Opens name for a stream whose handle is file, with modes[mode] as the fopen
 // mode string (six strings, in OpenMode order). A mode outside the six opens
 // nothing: a stream that holds a file keeps it, one without throws ID 1 and

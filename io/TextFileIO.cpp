@@ -63,7 +63,7 @@ TextFileIO& TextFileIO::close() {
     std::FILE* file = file_;
     file_ = nullptr;
     // Written text may wait in the buffer until now: a full disk shows here.
-    if (file && !isStandardStream(file) && std::fclose(file) != 0) {
+    if (file && !isStandardStream(file) && !closeWrittenFile(file)) {
         throw Exception(ErrorId::IncompleteWrite);
     }
     return *this;

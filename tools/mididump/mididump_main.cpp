@@ -3,10 +3,12 @@
 #include "tools/mididump/MidiDump.h"
 
 #include "io/Platform.h"
+#include "io/StandardOutput.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
     platform::ArgumentList arguments(argc, argv);
-    return runMididump(arguments.argc(), arguments.argv(), stdout, stderr);
+    return closeStandardOutput("mididump",
+                               runMididump(arguments.argc(), arguments.argv(), stdout, stderr));
 }

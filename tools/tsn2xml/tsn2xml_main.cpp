@@ -3,5 +3,5 @@
 #include "tools/tsn2xml/Tsn2xml.h"
 
 int main(int argc, char** argv) {
-    return runProgramEntry(argc, argv, runTsn2xml);
+    return runProgramEntry("tsn2xml", argc, argv, runTsn2xml);
 }
