@@ -507,6 +507,9 @@ const std::vector<Program>& programs() {
              return std::vector<std::string>{"--svg", stem + ".mid", stem + ".svg"};
          },
          1, "mididump: cannot write ", false},
+        {"tsn2xml", TSN2XML_BIN, "song.tsn", "song.musicxml",
+         [](const std::string& stem, bool) { return std::vector<std::string>{stem}; }, 1,
+         "Error while processing (ID: ", false},
     };
     return list;
 }
@@ -535,7 +538,7 @@ std::vector<const Situation*> situations() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, OutputSituations,
-                         ::testing::Combine(::testing::Range<size_t>(0, 3),
+                         ::testing::Combine(::testing::Range<size_t>(0, programs().size()),
                                             ::testing::ValuesIn(situations())),
                          situationName);
 
@@ -568,6 +571,11 @@ TEST(StandardOutput, AnOutputThatCannotBeWrittenIsStatusTwoWithAMessage) {
          testsupport::mididumpBinary(),
          {"--check", "song.mid"},
          "mididump: cannot write standard output"},
+        {"tsn2xml's progress lines",
+         TSN2XML_BIN,
+         {"song"},
+         "tsn2xml: cannot write standard output: No space left on device\n"},
+        {"tsnfmt's score", TSNFMT_BIN, {"song.tsn"}, "tsnfmt: cannot write standard output"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
