@@ -32,7 +32,7 @@ public:
     void beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) override;
     // The tag table (Tags.cpp).
     void applyTag(int argCount) override;
-    // The end of a tag or of its range (Ranges.cpp).
+    // The end of a tag or of its range (Tags.cpp).
     void endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) override;
 
     TranslatorState& state() { return state_; }

@@ -148,7 +148,10 @@ TEST(Hostile, MoreSequencesThanAFileCanCountAreRefusedUnlessMergedIntoOneTrack) 
     const Midi m = readMidi(dir.file("song.mid"));
     EXPECT_EQ(m.format(), 0);
     ASSERT_EQ(m.size(), 1u);
-    EXPECT_EQ(m[0].size(), 49u + 2u * 70000u);
+    // The tempo track's events (the tempo; for each of the 16 channels the
+    // pitch-bend range's two controllers and a centred bend), then a note-on
+    // and a note-off for each sequence.
+    EXPECT_EQ(m[0].size(), 1u + 16u * 3u + 2u * 70000u);
 }
 
 TEST(Hostile, DeepNestingEndsWithTheParserStackOverflow) {

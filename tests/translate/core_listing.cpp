@@ -66,18 +66,52 @@ void Harness::note(int name, int32_t durNum, int32_t durDen, int32_t timeNum, in
 
 } // namespace coretest
 
+#include "base/Exception.h"
+#include "io/TextFileIO.h"
 #include "midi/NotePairing.h"
 #include "support/TestSupport.h"
 #include "translate/NaParse.h"
 
 namespace coretest {
 
-void convert(const std::string& score, Conversion& out, const Settings& settings) {
+std::vector<std::string> Conversion::track(size_t n) const {
+    return n < midi.size() ? listing(midi[n]) : std::vector<std::string>();
+}
+
+std::vector<std::string> Conversion::notes(size_t n) const {
+    return n < midi.size() ? coretest::notes(midi[n]) : std::vector<std::string>();
+}
+
+std::vector<std::vector<int>> Conversion::metaBytes(unsigned char type, size_t n) const {
+    std::vector<std::vector<int>> found;
+    if (n >= midi.size())
+        return found;
+    for (const TrackEvent event : midi[n]) {
+        const MidiMetaEvent* meta = event.meta();
+        if (meta && meta->type() == type)
+            found.emplace_back(meta->bytes().begin(), meta->bytes().end());
+    }
+    return found;
+}
+
+Conversion convert(const std::string& score, const Settings& settings) {
     testsupport::TempDir dir;
-    const std::string name = dir.file("score.tsn");
-    testsupport::writeFile(name, score);
-    out.midi.setDivision(settings.division);
-    out.result = na_parse(out.midi, MString(name.c_str()), settings, settings.log);
+    const std::string input = dir.file("score.tsn");
+    const std::string logName = dir.file("log.txt");
+    testsupport::writeFile(input, score);
+
+    Conversion result;
+    result.midi.setDivision(settings.division);
+    {
+        TextFileIO log(MString(logName.c_str()), FileIO::write);
+        try {
+            result.parsed = na_parse(result.midi, MString(input.c_str()), settings, &log);
+        } catch (const Exception& e) {
+            result.failure = e.id();
+        }
+    }
+    result.log = testsupport::readFile(logName);
+    return result;
 }
 
 bool notesBalanced(const MidiTrackChunk& track) {

@@ -1,5 +1,6 @@
-// Test helpers of the translator: tracks rendered as text listings, and a
-// harness that drives the translator's operations the way the reader does.
+// Test helpers of the translator: tracks rendered as text listings, a
+// harness that drives the translator's operations the way the reader does,
+// and whole conversions of small scores.
 #pragma once
 
 #include "midi/Midi.h"
@@ -41,21 +42,31 @@ struct Harness {
 
 namespace coretest {
 
-// Settings handed to na_parse by convert(); the defaults of the program,
-// with a division of 480 and no log stream.
+// The defaults of the program, with a division of 480.
 struct Settings : TranslationSettings {
     uint16_t division = 480;
-    FileIO* log = nullptr;
 };
 
+// A whole conversion of a small score through na_parse, with its log and its
+// failure.
 struct Conversion {
-    int result = 0;
     Midi midi;
+    int parsed = 0;
+    unsigned long failure = 0; // identifier of the Exception, 0 when none
+    std::string log;
+
+    // Listing of sequence n's track (1 = the first sequence) in the form of
+    // listing(); empty when there is no such track.
+    std::vector<std::string> track(size_t n = 1) const;
+    // Only its note-ons and note-offs.
+    std::vector<std::string> notes(size_t n = 1) const;
+    // The data bytes of the meta events of the given type in sequence n.
+    std::vector<std::vector<int>> metaBytes(unsigned char type, size_t n = 1) const;
 };
 
-// Writes score into a temporary .tsn file and converts it with na_parse.
-// Exceptions of the translation pass through.
-void convert(const std::string& score, Conversion& out, const Settings& settings = Settings());
+// Converts the score text, written into a temporary file, with na_parse,
+// its log going to a file of its own.
+Conversion convert(const std::string& score, const Settings& settings = Settings());
 
 // True when every note-on of the track is ended by a note-off of its channel
 // and key, and no note-off comes without a sounding note.

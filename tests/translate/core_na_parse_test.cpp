@@ -2,7 +2,6 @@
 // the translator's events and the partial file after a syntax error.
 #include "core_listing.h"
 
-#include "base/Exception.h"
 #include "support/TestSupport.h"
 #include "translate/NaParse.h"
 
@@ -23,29 +22,28 @@ using Lines = std::vector<std::string>;
 namespace {
 
 TEST(CoreNaParse, MelodyBecomesATempoTrackAndOneTrackPerSequence) {
-    Conversion c;
-    convert("[ c/4 d ]", c);
-    EXPECT_EQ(c.result, 0);
+    const Conversion c = convert("[ c/4 d ]");
+    EXPECT_EQ(c.parsed, 0);
     EXPECT_EQ(c.midi.format(), 1);
     ASSERT_EQ(c.midi.size(), 2u);
-    EXPECT_EQ(listing(c.midi[0]).size(), 49u);
+    // The tempo track: the tempo, then for each of the 16 channels the two
+    // controllers that choose the pitch-bend range and a centred bend.
+    EXPECT_EQ(listing(c.midi[0]).size(), 1u + 16u * 3u);
     EXPECT_EQ(listing(c.midi[0])[0], "0 tempo 600000");
     EXPECT_EQ(listing(c.midi[1]),
               (Lines{"0 on 0 60 101", "384 off 0 60 101", "96 on 0 62 101", "384 off 0 62 101"}));
 }
 
 TEST(CoreNaParse, LongNotesOverlapTheNextOnes) {
-    Conversion c;
     Settings s;
     s.defaultFactor = 1.5f;
-    convert("[ c/4 d/4 ]", c, s);
+    const Conversion c = convert("[ c/4 d/4 ]", s);
     EXPECT_EQ(listing(c.midi[1]),
               (Lines{"0 on 0 60 101", "480 on 0 62 101", "720 off 0 60 101", "0 off 0 62 101"}));
 }
 
 TEST(CoreNaParse, DottedNotesChordsAndRests) {
-    Conversion c;
-    convert("[ c/4. d.. {c/4, e, g} _ h-1/8 ]", c);
+    const Conversion c = convert("[ c/4. d.. {c/4, e, g} _ h-1/8 ]");
     EXPECT_EQ(listing(c.midi[1]),
               (Lines{"0 on 0 60 101", "576 off 0 60 101", "144 on 0 62 101", "672 off 0 62 101",
                      "168 on 0 60 101", "0 on 0 64 101", "0 on 0 67 101", "384 off 0 60 101",
@@ -57,8 +55,7 @@ TEST(CoreNaParse, SixteenSequencesShareTheEnabledChannels) {
     for (int n = 0; n < 16; ++n)
         score += n ? ", [c]" : "[c]";
     score += "}";
-    Conversion c;
-    convert(score, c);
+    const Conversion c = convert(score);
     ASSERT_EQ(c.midi.size(), 17u);
     EXPECT_EQ(listing(c.midi[11])[0], "0 on 11 60 101");
     EXPECT_EQ(listing(c.midi[15])[0], "0 on 15 60 101");
@@ -68,39 +65,36 @@ TEST(CoreNaParse, SixteenSequencesShareTheEnabledChannels) {
     for (int& used : only3.channelUsage)
         used = 0;
     only3.channelUsage[3] = 1;
-    Conversion d;
-    convert("{[c], [d], [e]}", d, only3);
+    const Conversion d = convert("{[c], [d], [e]}", only3);
     ASSERT_EQ(d.midi.size(), 4u);
     for (size_t t = 1; t <= 3; ++t)
         EXPECT_EQ(listing(d.midi[t])[0].substr(0, 7), "0 on 3 ") << t;
 }
 
 TEST(CoreNaParse, ScoreWithoutSequencesHasTheTempoTrackOnly) {
-    Conversion c;
-    convert("{ }", c);
-    EXPECT_EQ(c.result, 0);
+    const Conversion c = convert("{ }");
+    EXPECT_EQ(c.parsed, 0);
     EXPECT_EQ(c.midi.size(), 1u);
 }
 
 TEST(CoreNaParse, MissingFileGivesNoTracks) {
     testsupport::TempDir dir;
-    Conversion c;
-    c.midi.setDivision(480);
+    Midi midi;
+    midi.setDivision(480);
     TranslationSettings d;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(na_parse(c.midi, MString(dir.file("missing/score.tsn").c_str()), d.defaultTempo,
+    EXPECT_EQ(na_parse(midi, MString(dir.file("missing/score.tsn").c_str()), d.defaultTempo,
                        d.defaultIntensity, nullptr, d.multipleTempi, nullptr, d.dynamics,
                        d.defaultFactor, d.staccatoFactor, d.tenutoFactor, d.slurFactor,
                        d.fermataFactor, d.accentFactor, d.marcatoFactor),
               -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\nERROR: Could not open file (line 1, char 0)\n");
-    EXPECT_TRUE(c.midi.empty());
+    EXPECT_TRUE(midi.empty());
 }
 
 TEST(CoreNaParse, OctavesAndAccidentalsReachTheKeys) {
-    Conversion c;
-    convert("[ c0 c#1 e&&1 h+1 g6 ]", c);
+    const Conversion c = convert("[ c0 c#1 e&&1 h+1 g6 ]");
     const Lines l = notes(c.midi[1]);
     ASSERT_EQ(l.size(), 10u);
     EXPECT_EQ(l[0], "0 on 0 48 101");
@@ -112,21 +106,14 @@ TEST(CoreNaParse, OctavesAndAccidentalsReachTheKeys) {
 
 TEST(CoreNaParse, KeyAboveTheMidiRangeEndsTheConversion) {
     for (const char* score : {"[ g#6 ]", "[ c18 ]", "[ h&-5 ]"}) {
-        Conversion c;
-        try {
-            convert(score, c);
-            ADD_FAILURE() << score << " converted";
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.id(), 12u) << score;
-        }
+        EXPECT_EQ(convert(score).failure, 12u) << score;
     }
 }
 
 TEST(CoreNaParse, SoundingNotesAreEndedAfterASyntaxError) {
     // "{ }" is no chord: the reader stops there without ending the sequence.
-    Conversion c;
-    convert("[ c/2 d/4 { } ]", c);
-    EXPECT_EQ(c.result, 1);
+    const Conversion c = convert("[ c/2 d/4 { } ]");
+    EXPECT_EQ(c.parsed, 1);
     ASSERT_EQ(c.midi.size(), 2u);
     EXPECT_EQ(listing(c.midi[1]),
               (Lines{"0 on 0 60 101", "768 off 0 60 101", "192 on 0 62 101", "384 off 0 62 101"}));
@@ -135,14 +122,12 @@ TEST(CoreNaParse, SoundingNotesAreEndedAfterASyntaxError) {
 TEST(CoreNaParse, SecondConversionStartsAfresh) {
     Settings s;
     s.defaultIntensity = 0.5f;
-    Conversion first;
-    convert("{ [c], [d] }", first, s);
+    const Conversion first = convert("{ [c], [d] }", s);
     // The first conversion leaves the intensity 0.5 and the channel cursor
     // on channel 1 behind.
     ASSERT_EQ(first.midi.size(), 3u);
     EXPECT_EQ(listing(first.midi[2]), (Lines{"0 on 1 62 63", "384 off 1 62 63"}));
-    Conversion second;
-    convert("[ e ]", second);
+    const Conversion second = convert("[ e ]");
     EXPECT_EQ(listing(second.midi[1]), (Lines{"0 on 0 64 101", "384 off 0 64 101"}));
 }
 
@@ -169,9 +154,8 @@ TEST(CoreNaParse, TremoloTieFermataAndCueInAScore) {
          {"0 on 0 60 101", "384 off 0 60 101", "1056 on 0 65 101", "384 off 0 65 101"}},
     };
     for (const Case& c : cases) {
-        Conversion conversion;
-        convert(c.score, conversion);
-        EXPECT_EQ(conversion.result, 0) << c.score;
+        const Conversion conversion = convert(c.score);
+        EXPECT_EQ(conversion.parsed, 0) << c.score;
         ASSERT_EQ(conversion.midi.size(), 2u) << c.score;
         EXPECT_EQ(listing(conversion.midi[1]), c.expected) << c.score;
     }
@@ -183,16 +167,14 @@ TEST(CoreNaParse, SequenceTempoLengthensTheQuarterBeyondSixteenBits) {
     Settings s;
     s.division = 2880;
     s.multipleTempi = 1;
-    Conversion c;
-    convert("[ \\tempo<\"Grave\", \"1/4=4\"> c/4 d ]", c, s);
+    const Conversion c = convert("[ \\tempo<\"Grave\", \"1/4=4\"> c/4 d ]", s);
     EXPECT_EQ(notes(c.midi[1]), (Lines{"0 on 0 60 101", "57600 off 0 60 101", "14400 on 0 62 101",
                                        "57600 off 0 62 101"}));
 }
 
 TEST(CoreNaParse, HeldTieNoteIsEndedAfterASyntaxError) {
-    Conversion c;
-    convert("[ e/2 \\tie( c/4 c/4 { } ) ]", c);
-    EXPECT_EQ(c.result, 1);
+    const Conversion c = convert("[ e/2 \\tie( c/4 c/4 { } ) ]");
+    EXPECT_EQ(c.parsed, 1);
     ASSERT_EQ(c.midi.size(), 2u);
     EXPECT_TRUE(notesBalanced(c.midi[1]));
     EXPECT_EQ(notes(c.midi[1]).size(), 4u);
@@ -206,9 +188,8 @@ TEST(CoreNaParse, SoundingNotesAreEndedAfterAStackOverflow) {
     for (int i = 0; i < 36; ++i)
         score += " )";
     score += " ]";
-    Conversion c;
-    convert(score, c);
-    EXPECT_EQ(c.result, 2);
+    const Conversion c = convert(score);
+    EXPECT_EQ(c.parsed, 2);
     ASSERT_EQ(c.midi.size(), 2u);
     EXPECT_EQ(listing(c.midi[1]), (Lines{"0 on 0 60 101", "768 off 0 60 101"}));
 }
@@ -229,8 +210,7 @@ TEST(CoreNaParse, OrnamentsInsideTiesAndTremolosKeepEveryNoteEnded) {
         {"[ \\tie( \\grace( g/4 ) e/16 ) f ]", {67, 65, 64}},
     };
     for (const Case& k : cases) {
-        Conversion c;
-        convert(k.score, c);
+        const Conversion c = convert(k.score);
         ASSERT_EQ(c.midi.size(), 2u) << k.score;
         EXPECT_TRUE(notesBalanced(c.midi[1])) << k.score;
         std::vector<int> struck;
@@ -246,13 +226,11 @@ TEST(CoreNaParse, TiedTremoloNotesSoundingLongerThanWrittenEndWithTheTie) {
     Settings s;
     s.defaultFactor = 1.5f;
     for (const char* score : {"[ \\tie( \\trem( c/4 ) ) d ]", "[ \\tie( \\trem( c/4 ) c/4 ) d ]"}) {
-        Conversion c;
-        convert(score, c, s);
+        const Conversion c = convert(score, s);
         ASSERT_EQ(c.midi.size(), 2u) << score;
         EXPECT_TRUE(notesBalanced(c.midi[1])) << score;
     }
-    Conversion c;
-    convert("[ \\tie( \\trem( c/4 ) ) d ]", c, s);
+    const Conversion c = convert("[ \\tie( \\trem( c/4 ) ) d ]", s);
     // Cut every 180 ticks (a quarter of the sounding 720) up to the written
     // length of 480, ended at 480.
     EXPECT_EQ(listing(c.midi[1]),
@@ -260,8 +238,7 @@ TEST(CoreNaParse, TiedTremoloNotesSoundingLongerThanWrittenEndWithTheTie) {
                      "1 on 0 60 101", "119 off 0 60 101", "0 on 0 62 101", "720 off 0 62 101"}));
     // Tied on to a second quarter note, the last strike is held to the end of
     // the tie at 960, where d starts.
-    Conversion longer;
-    convert("[ \\tie( \\trem( c/4 ) c/4 ) d ]", longer, s);
+    const Conversion longer = convert("[ \\tie( \\trem( c/4 ) c/4 ) d ]", s);
     EXPECT_EQ(listing(longer.midi[1]),
               (Lines{"0 on 0 60 101", "180 off 0 60 101", "1 on 0 60 101", "179 off 0 60 101",
                      "1 on 0 60 101", "119 meta 1 tie", "480 off 0 60 101", "0 on 0 62 101",
@@ -269,16 +246,14 @@ TEST(CoreNaParse, TiedTremoloNotesSoundingLongerThanWrittenEndWithTheTie) {
 }
 
 TEST(CoreNaParse, GraceNoteInsideATieDecoratesTheNextAttackedNote) {
-    Conversion c;
-    convert("[ \\tie( c/4 \\grace<16>( d ) c/4 ) e ]", c);
+    const Conversion c = convert("[ \\tie( c/4 \\grace<16>( d ) c/4 ) e ]");
     EXPECT_EQ(listing(c.midi[1]),
               (Lines{"0 on 0 60 101", "480 meta 1 tie", "480 off 0 60 101", "0 on 0 62 101",
                      "120 off 0 62 101", "0 on 0 64 101", "264 off 0 64 101"}));
 }
 
 TEST(CoreNaParse, TremoloOnADecoratedNoteCutsItOnlyOnceItSounds) {
-    Conversion c;
-    convert("[ \\trem( \\grace<16>( d ) c/4 ) ]", c);
+    const Conversion c = convert("[ \\trem( \\grace<16>( d ) c/4 ) ]");
     // c starts 120 ticks after d; with a step of 96 it is cut at 192 and 288.
     EXPECT_EQ(listing(c.midi[1]),
               (Lines{"0 on 0 62 101", "120 off 0 62 101", "0 on 0 60 101", "72 off 0 60 101",
