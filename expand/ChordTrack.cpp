@@ -149,6 +149,9 @@ bool ChordTrack::patternOf(const std::string& name, Pattern& pattern) {
 
 void ChordTrack::beginScore() {
     open_.clear();
+    motifs_.clear();
+    recording_.clear();
+    drafts_.clear();
     depth_ = 0;
     restOfSequence_ = false;
     previous_.clear();
@@ -157,6 +160,8 @@ void ChordTrack::beginScore() {
 
 void ChordTrack::beginSequence() {
     open_.clear();
+    recording_.clear();
+    drafts_.clear();
     depth_ = 0;
     restOfSequence_ = false;
     sequenceStyle_ = Style();
@@ -168,8 +173,35 @@ void ChordTrack::endSequence() {
     next_.endSequence();
 }
 
+// The notes of the motifs being defined are kept as patterns too.
+void ChordTrack::addNote(int noteName, int octave, int accidentals, int32_t durNum, int32_t durDen,
+                         int dots, int32_t timeNum, int32_t timeDen) {
+    if (!recording_.empty() && noteName >= 0 && durDen != 0) {
+        const Length length = noteLength(durNum, durDen, dots);
+        const int64_t key = 48 + 12 * int64_t(octave) + noteName + int64_t(accidentals);
+        Fraction len;
+        if (fractionOf(length.num, length.den, len) && key >= 0 && key <= 127) {
+            for (std::size_t i = 0; i < recording_.size(); ++i) {
+                const Fraction start = open_[recording_[i]].start;
+                Fraction offset;
+                if (fractionOf(FractionWide(timeNum) * start.den -
+                                   FractionWide(start.num) * timeDen,
+                               FractionWide(timeDen) * start.den, offset)) {
+                    drafts_[i].notes.push_back(MotifNote{offset, len, static_cast<int>(key)});
+                }
+            }
+        }
+    }
+    next_.addNote(noteName, octave, accidentals, durNum, durDen, dots, timeNum, timeDen);
+}
+
 void ChordTrack::beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) {
-    open_.push_back(OpenTag{tagInfo(name).tag == Tag::Chords, Fraction{timeNum, timeDen}, {}});
+    const Tag tag = tagInfo(name).tag;
+    OpenTag open;
+    open.chords = tag == Tag::Chords;
+    open.motif = tag == Tag::Motif;
+    open.start = Fraction{timeNum, timeDen};
+    open_.push_back(std::move(open));
     next_.beginTag(name, tagId, timeNum, timeDen);
 }
 
@@ -179,7 +211,10 @@ void ChordTrack::applyTag(int argCount) {
         const ScorePlace place = tagPlace();
         if (argCount >= 1 && argumentKind(1) == 's') {
             const std::string name = argumentString(1);
-            if (!patternOf(name, style.pattern)) {
+            if (!patternOf(name, style.pattern) && motifs_.count(name) != 0) {
+                style.pattern = Pattern::Motif;
+                style.motif = name;
+            } else if (!patternOf(name, style.pattern)) {
                 NearestName nearest(name, 3);
                 std::string all;
                 for (const PatternRow& row : kPatterns) {
@@ -208,12 +243,29 @@ void ChordTrack::applyTag(int argCount) {
         }
         ++depth_;
     }
+    if (!open_.empty() && open_.back().motif && argCount >= 1 && argumentKind(1) == 's') {
+        open_.back().motifName = argumentString(1);
+        recording_.push_back(open_.size() - 1);
+        drafts_.emplace_back();
+    }
     next_.applyTag(argCount);
 }
 
 void ChordTrack::endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) {
     if (!open_.empty()) {
         const OpenTag tag = open_.back();
+        if (!recording_.empty() && recording_.back() == open_.size() - 1) {
+            recording_.pop_back();
+            MotifPattern& motif = drafts_.back();
+            Fraction length;
+            const FractionWide num =
+                FractionWide(timeNum) * tag.start.den - FractionWide(tag.start.num) * timeDen;
+            if (fractionOf(num, FractionWide(timeDen) * tag.start.den, length) && length.num > 0) {
+                motif.length = length;
+                motifs_[tag.motifName] = std::move(motif);
+            }
+            drafts_.pop_back();
+        }
         open_.pop_back();
         if (tag.chords) {
             --depth_;
@@ -318,6 +370,10 @@ bool ChordTrack::realize(const Style& how, const ChordSymbol& chord, Length leng
     Fraction offset;
     Fraction len;
     switch (how.pattern) {
+    case Pattern::Motif: {
+        const auto motif = motifs_.find(how.motif);
+        return motif != motifs_.end() && realizeMotif(motif->second, chord, shift, length, out);
+    }
     case Pattern::Block:
         out.push_back(Voice{zero, whole, bass});
         chordAt(zero, whole);
@@ -424,6 +480,93 @@ bool ChordTrack::realize(const Style& how, const ChordSymbol& chord, Length leng
     }
     }
     return false;
+}
+
+// The chord's tone for a degree written over C (the semitones of the written
+// note above c): the chord's own third, fifth, seventh ... where it has one,
+// the degree's plain interval where it has not.
+static int toneOfDegree(const ChordSymbol& chord, int written) {
+    // Intervals of the chord (mod 12) that serve the degree, best first, and
+    // whether they must lie within the octave (the chord's own third, fifth
+    // and seventh) or above it (a ninth is no second of a triad).
+    struct Degree {
+        int first, last; // the written semitones that name the degree
+        int classes[3];
+        enum { Within, Above, Either } where;
+        int plain;
+    };
+    static constexpr Degree kDegrees[] = {
+        {0, 0, {0, 0, 0}, Degree::Within, 0},      {1, 2, {2, 1, 3}, Degree::Above, 2},
+        {3, 4, {4, 3, 5}, Degree::Within, 4},      {5, 6, {5, 6, 5}, Degree::Either, 5},
+        {7, 8, {7, 6, 8}, Degree::Within, 7},      {9, 10, {9, 9, 9}, Degree::Either, 9},
+        {11, 11, {11, 10, 9}, Degree::Within, 12},
+    };
+    for (const Degree& d : kDegrees) {
+        if (written < d.first || written > d.last) {
+            continue;
+        }
+        for (int wanted : d.classes) {
+            for (int interval : chord.intervals) {
+                const bool placed =
+                    d.where == Degree::Either || (d.where == Degree::Above) == (interval >= 12);
+                if (placed && interval % 12 == wanted) {
+                    return interval % 12;
+                }
+            }
+        }
+        return d.plain;
+    }
+    return 0;
+}
+
+bool ChordTrack::realizeMotif(const MotifPattern& motif, const ChordSymbol& chord, int shift,
+                              Length length, std::vector<Voice>& out) const {
+    // The root in the octave from middle c up stands for c1.
+    const int root = keyAtOrAbove(chord.root, 60 + shift);
+    Fraction whole;
+    if (!fractionOf(length.num, length.den, whole)) {
+        return false;
+    }
+    for (int64_t round = 0;; ++round) {
+        Fraction base;
+        if (!multipleOf(motif.length, round, Fraction{0, 1}, base)) {
+            return false;
+        }
+        if (compareFractions(base.num, base.den, whole.num, whole.den) >= 0) {
+            return true;
+        }
+        for (const MotifNote& note : motif.notes) {
+            Fraction offset = base;
+            if (!addFraction(offset.num, offset.den, note.offset.num, note.offset.den)) {
+                return false;
+            }
+            if (compareFractions(offset.num, offset.den, whole.num, whole.den) >= 0) {
+                continue;
+            }
+            // Cut at the chord's end.
+            Fraction end = offset;
+            Fraction len = note.length;
+            if (!addFraction(end.num, end.den, len.num, len.den)) {
+                return false;
+            }
+            if (compareFractions(end.num, end.den, whole.num, whole.den) > 0) {
+                len = whole;
+                if (!addFraction(len.num, len.den, -offset.num, offset.den)) {
+                    return false;
+                }
+            }
+            const int octaves = (note.key - 60 - ((note.key - 60) % 12 + 12) % 12) / 12;
+            const int written = ((note.key - 60) % 12 + 12) % 12;
+            const int key = root + 12 * octaves + toneOfDegree(chord, written);
+            if (key < 0 || key > 127 || out.size() >= kMostPatternNotes) {
+                return false;
+            }
+            out.push_back(Voice{offset, len, key});
+        }
+        if (motif.notes.empty()) {
+            return true;
+        }
+    }
 }
 
 // Natural notes by their names, the others as sharps or flats.

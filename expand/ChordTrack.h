@@ -12,6 +12,13 @@
 //            high, over the bass
 //   walk     a walking bass: one chord tone a beat, the bass first
 //
+// Any other name is a motif of the score (\motif<"name">( ... )) written
+// over the chord degrees of C: c is the root, e the third, g the fifth, h
+// the seventh, d the ninth, f the eleventh (or fourth), a the sixth; c1 is
+// the root in the octave from middle c up, c0 an octave lower. Each chord
+// plays the motif's rhythm with its own tones, again and again over its
+// length.
+//
 // The beats are the meter's (a quarter in 4/4, a dotted quarter in 6/8; a
 // quarter without a meter), counted from where each symbol starts, so a
 // change in the middle of a bar takes effect at its place. The chords are
@@ -30,12 +37,13 @@
 #include "theory/ChordSymbol.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 class ChordTrack : public TranslatorInterface {
 public:
-    enum class Pattern : uint8_t { Block, Comp, Up, Down, Alberti, Oompah, Strum, Walk };
+    enum class Pattern : uint8_t { Block, Comp, Up, Down, Alberti, Oompah, Strum, Walk, Motif };
 
     // The names of the patterns as \chords takes them.
     static const char* patternName(Pattern pattern);
@@ -46,6 +54,9 @@ public:
     static constexpr int32_t kMostRegisterShift = 3;
     // A symbol longer than this many beats is held as one chord.
     static constexpr int64_t kMostBeats = 4096;
+    // A symbol that a motif pattern would play with more notes than this is
+    // held as one chord.
+    static constexpr std::size_t kMostPatternNotes = 1 << 16;
 
     struct Options {
         // The symbols become notes. Off (for a target that writes notation):
@@ -61,9 +72,7 @@ public:
     void beginSequence() override;
     void endSequence() override;
     void addNote(int noteName, int octave, int accidentals, int32_t durNum, int32_t durDen,
-                 int dots, int32_t timeNum, int32_t timeDen) override {
-        next_.addNote(noteName, octave, accidentals, durNum, durDen, dots, timeNum, timeDen);
-    }
+                 int dots, int32_t timeNum, int32_t timeDen) override;
     void beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) override;
     void applyTag(int argCount) override;
     void endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) override;
@@ -74,11 +83,14 @@ private:
     // How the chords of one \chords range are played.
     struct Style {
         Pattern pattern = Pattern::Block;
+        std::string motif;         // Pattern::Motif: the motif's name
         int32_t registerShift = 0; // octaves
     };
     // A tag that has begun and not yet ended; style is set for \chords.
     struct OpenTag {
         bool chords = false;
+        bool motif = false; // a \motif range, recorded as a pattern
+        std::string motifName;
         Fraction start;
         Style style;
     };
@@ -91,6 +103,19 @@ private:
         int key;
     };
 
+    // A motif as a pattern: its notes, times from its start, and its length.
+    struct MotifNote {
+        Fraction offset;
+        Fraction length;
+        int key; // as written, c1 = 60
+    };
+    struct MotifPattern {
+        std::vector<MotifNote> notes;
+        Fraction length;
+    };
+    bool realizeMotif(const MotifPattern& motif, const ChordSymbol& chord, int shift, Length length,
+                      std::vector<Voice>& out) const;
+
     bool active() const { return depth_ > 0 || restOfSequence_; }
     const Style& style() const;
     // The notes of the pattern for a chord of length; false when its times
@@ -102,9 +127,12 @@ private:
     TranslatorInterface& next_;
     Options options_;
     std::vector<OpenTag> open_;
-    int depth_ = 0;               // \chords ranges open
-    bool restOfSequence_ = false; // after a \chords without a range
-    Style sequenceStyle_;         // ... with its style
-    std::vector<int> previous_;   // the keys of the last chord, for the next voicing
-    std::vector<Voice> voices_;   // scratch, kept for its capacity
+    int depth_ = 0;                              // \chords ranges open
+    bool restOfSequence_ = false;                // after a \chords without a range
+    Style sequenceStyle_;                        // ... with its style
+    std::vector<int> previous_;                  // the keys of the last chord, for the next voicing
+    std::vector<Voice> voices_;                  // scratch, kept for its capacity
+    std::map<std::string, MotifPattern> motifs_; // every motif of the score so far
+    std::vector<std::size_t> recording_;         // open_ indexes of the \motif ranges open
+    std::vector<MotifPattern> drafts_;           // ... and what they hold so far
 };

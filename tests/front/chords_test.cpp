@@ -56,6 +56,12 @@ TEST(ChordSymbols, EachPatternPlaysTheChordInItsRhythm) {
         // The bass, then the chord's tones upward; the octave for a triad.
         {"[ \\chords<\"walk\">( \"C\"/1 \"C7\"/1 ) ]",
          {"0:36", "480:40", "960:43", "1440:48", "1920:36", "2400:40", "2880:43", "3360:46"}},
+        // A motif of the score written over C: c the root, e the third, g
+        // the fifth, h the seventh (the octave for a triad); it plays once
+        // where it is defined, then in every chord's tones, over and over.
+        {"[ \\motif<\"p\">( c0/4 {e1, h1} ) \\chords<\"p\">( \"G7\"/1 \"Am\"/4 ) ]",
+         {"0:48", "480:64", "480:71", "960:55", "1440:71", "1440:77", "1920:55", "2400:71",
+          "2400:77", "2880:57"}},
         // Without a pattern the chords are held.
         {"[ \\chords( \"Am\"/4 ) ]", {"0:45", "0:57", "0:60", "0:64"}},
     };
