@@ -1,5 +1,6 @@
 #include "notation/MusicXmlWriter.h"
 
+#include "notation/Harmony.h"
 #include "notation/NoteValues.h"
 #include "notation/Spelling.h"
 #include "theory/DrumNames.h"
@@ -220,6 +221,7 @@ private:
                    bool tupletStart, bool tupletStop);
     void writeRest(const Rational& length, int voice, bool wholeMeasure);
     void writeDirection(const Direction& d, const Rational& offset);
+    void writeHarmony(const std::string& symbol, const Rational& offset);
     void placeRepeats(std::vector<const Direction*>& directions);
     int64_t divisionsOf(const Rational& length) const;
     // Beams: each written note head of the voice is a slot, with the place
@@ -624,6 +626,9 @@ void Writer::writeDirection(const Direction& d, const Rational& offset) {
         out_ << "        <direction-type>\n          <rehearsal>";
         out_.text(validUtf8(d.text)) << "</rehearsal>\n        </direction-type>\n";
         break;
+    case Kind::Harmony:
+        writeHarmony(d.text, offset);
+        return;
     case Kind::Swing:
         begin("above");
         out_ << "        <direction-type>\n          <words>Swing</words>\n"
@@ -697,6 +702,36 @@ void Writer::placeBeams(const Measure& bar) {
         i = j;
     }
     slots_.clear();
+}
+
+void Writer::writeHarmony(const std::string& symbol, const Rational& offset) {
+    const Harmony h = harmonyOf(symbol);
+    out_ << "      <harmony print-frame=\"no\">\n";
+    if (!h.noChord) {
+        out_ << "        <root>\n          <root-step>" << stepName(h.rootStep) << "</root-step>\n";
+        if (h.rootAlter != 0)
+            out_ << "          <root-alter>" << h.rootAlter << "</root-alter>\n";
+        out_ << "        </root>\n";
+    } else {
+        // MusicXML names no root for N.C.; the step is a placeholder.
+        out_ << "        <root>\n          <root-step text=\"\">C</root-step>\n        </root>\n";
+    }
+    out_ << "        <kind text=\"";
+    out_.text(validUtf8(h.kindText)) << "\">" << h.kind << "</kind>\n";
+    if (h.hasBass) {
+        out_ << "        <bass>\n          <bass-step>" << stepName(h.bassStep) << "</bass-step>\n";
+        if (h.bassAlter != 0)
+            out_ << "          <bass-alter>" << h.bassAlter << "</bass-alter>\n";
+        out_ << "        </bass>\n";
+    }
+    for (const HarmonyDegree& d : h.degrees)
+        out_ << "        <degree>\n          <degree-value>" << d.value
+             << "</degree-value>\n          <degree-alter>" << d.alter
+             << "</degree-alter>\n          <degree-type>" << d.type
+             << "</degree-type>\n        </degree>\n";
+    if (!offset.isZero() && !offset.lost())
+        out_ << "        <offset>" << divisionsOf(offset) << "</offset>\n";
+    out_ << "      </harmony>\n";
 }
 
 void Writer::writeRest(const Rational& length, int voice, bool wholeMeasure) {

@@ -1,5 +1,6 @@
 #include "notation/Notation.h"
 
+#include "expand/ChordTrack.h"
 #include "expand/ScoreExpander.h"
 #include "notation/ScoreBuilder.h"
 #include "reader/Reader.h"
@@ -52,8 +53,12 @@ int readOnce(const char* fileName, const std::string* text, const NotationSettin
     options.writeOutRepeats = writeOutRepeats;
     options.applySwing = false;
     ScoreExpander expander(builder, options);
-    const int result = fileName != nullptr ? parseFile(fileName, expander)
-                                           : parseText(text->data(), text->size(), expander);
+    // Chord symbols stay symbols, for the harmony above the staff.
+    ChordTrack::Options chordOptions;
+    chordOptions.playSymbols = false;
+    ChordTrack chords(expander, chordOptions);
+    const int result = fileName != nullptr ? parseFile(fileName, chords)
+                                           : parseText(text->data(), text->size(), chords);
     builder.finish();
     return result;
 }

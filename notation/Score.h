@@ -75,6 +75,7 @@ struct Direction {
         EndingStart, // text: the pass numbers "1, 3"
         EndingStop,
         Barline, // text: light-light, light-heavy, regular
+        Harmony, // text: a chord symbol ("Am7", "F/A", "N.C.")
     };
     Rational time;
     Kind kind = Kind::Words;

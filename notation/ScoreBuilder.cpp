@@ -318,12 +318,15 @@ void ScoreBuilder::endSequence() {
     for (const Lane& lane : seq_.lanes)
         if (lane.end > s.end)
             s.end = lane.end;
-    std::size_t drums = 0;
-    for (const Note& n : s.notes)
+    std::size_t drums = 0, pitched = 0;
+    for (const Note& n : s.notes) {
         drums += (n.marks & kDrum) ? 1 : 0;
+        pitched += n.key >= 0 && !(n.marks & kDrum) ? 1 : 0;
+    }
     if (drums == 0)
         return;
-    s.drums = drums == s.notes.size();
+    // Rests go with the drums unless pitched notes need them.
+    s.drums = pitched == 0;
     if (s.drums)
         return;
     // A \drums range inside a sequence of pitched notes: its drums are
@@ -335,19 +338,19 @@ void ScoreBuilder::endSequence() {
     kit.drums = true;
     kit.lanes = s.lanes;
     kit.end = s.end;
-    std::vector<Note> pitched;
+    std::vector<Note> kept;
     for (Note& n : s.notes) {
-        if (n.lyric >= 0) {
-            const std::string lyric = s.lyrics[static_cast<std::size_t>(n.lyric)];
-            std::vector<std::string>& to = (n.marks & kDrum) ? kit.lyrics : s.lyrics;
-            if (&to == &kit.lyrics) {
-                n.lyric = static_cast<int32_t>(kit.lyrics.size());
-                kit.lyrics.push_back(lyric);
-            }
+        if (!(n.marks & kDrum)) {
+            kept.push_back(n);
+            continue;
         }
-        ((n.marks & kDrum) ? kit.notes : pitched).push_back(n);
+        if (n.lyric >= 0) {
+            kit.lyrics.push_back(s.lyrics[static_cast<std::size_t>(n.lyric)]);
+            n.lyric = static_cast<int32_t>(kit.lyrics.size() - 1);
+        }
+        kit.notes.push_back(n);
     }
-    s.notes = std::move(pitched);
+    s.notes = std::move(kept);
     score_.sequences.push_back(std::move(kit));
 }
 
@@ -405,6 +408,16 @@ void ScoreBuilder::addNote(int noteName, int octave, int accidentals, int32_t du
         note.marks = seq_.marks & kFermata;
     }
     place(note);
+}
+
+void ScoreBuilder::addChordSymbol(const char* symbol, int32_t durNum, int32_t durDen, int dots,
+                                  int32_t timeNum, int32_t timeDen) {
+    if (inSequence_ && seq_.ornamentDepth == 0 && symbol != nullptr) {
+        const Rational at = modelTime(timeNum, timeDen);
+        if (!at.lost())
+            addDirection(Direction::Kind::Harmony, at, symbol);
+    }
+    addNote(-1, 1, 0, durNum, durDen, dots, timeNum, timeDen);
 }
 
 void ScoreBuilder::place(Note& note) {

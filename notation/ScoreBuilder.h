@@ -45,6 +45,10 @@ public:
     // After a reading that stopped early (a syntax error): the sequence
     // and the score are ended as far as they were read.
     void finish();
+    // A chord symbol of a \chords range: written above the staff, with a
+    // rest of its length below it.
+    void addChordSymbol(const char* symbol, int32_t durNum, int32_t durDen, int dots,
+                        int32_t timeNum, int32_t timeDen) override;
     // The expander's warnings join the notation's.
     void logText(const char* text) override;
     uint64_t eventsHeld() const override { return static_cast<uint64_t>(score_.notes); }
