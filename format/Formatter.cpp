@@ -142,6 +142,10 @@ private:
             part = nextPart;
             if (b.kind == Kind::word && b.inSequence && !b.inArguments) {
                 part = NotePart::name;
+            } else if (b.kind == Kind::string && b.inSequence && !b.inArguments) {
+                // A chord symbol takes a length as a note does, but no
+                // accidentals or octave.
+                part = NotePart::octave;
             }
             space_[i] = space || !canJoin(a, b);
         }

@@ -19,6 +19,8 @@ const Case kCases[] = {
     {"spacing", "[c d   e\tf|g]", "[ c d e f | g ]\n"},
     {"note parts joined", "[ c # 2 * 3 / 8 . d - 1 e + 1 ]", "[ c#2*3/8. d-1 e+1 ]\n"},
     {"chord", "[ { c1 , e , g } ]", "[ {c1, e, g} ]\n"},
+    {"chord symbols take their lengths", "[ \\chords( \"Am7\" / 2 . \"G\" * 3 / 4 ) ]",
+     "[ \\chords( \"Am7\"/2. \"G\"*3/4 ) ]\n"},
     {"tag arguments and range", "[ \\cresc < \"\" , 0.9 > ( c d ) ]",
      "[ \\cresc<\"\", 0.9>( c d ) ]\n"},
     {"text kept as written", "[ \\title<\"A   b\">  c ]", "[ \\title<\"A   b\"> c ]\n"},
