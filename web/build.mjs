@@ -11,7 +11,11 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [out = path.join(here, '../build-web/site'), wasmDir = path.join(here, '../build-web/wasm'),
   examplesDir = path.join(here, '../examples')] = process.argv.slice(2);
+// The page must stay small to open quickly; the engraver (score.js) is
+// fetched only for the Score view, and the page with it has a limit too.
 const MAX_BYTES = 2 * 1024 * 1024;
+const MAX_BYTES_WITH_SCORE = 12 * 1024 * 1024;
+const LAZY = ['score.js'];
 
 function fail(message) {
   console.error(`build.mjs: ${message}`);
@@ -43,10 +47,17 @@ fs.mkdirSync(out, { recursive: true });
 const common = { bundle: true, minify: true, target: ['chrome100', 'firefox100', 'safari15'], logLevel: 'warning', legalComments: 'none' };
 await esbuild.build({ ...common, entryPoints: [path.join(here, 'src/main.js')], outfile: path.join(out, 'app.js'), format: 'iife', plugins: [examplesPlugin] });
 await esbuild.build({ ...common, entryPoints: [path.join(here, 'src/worker.js')], outfile: path.join(out, 'worker.js'), format: 'iife' });
+await esbuild.build({ ...common, entryPoints: [path.join(here, 'src/engraver.js')], outfile: path.join(out, 'score.js'), format: 'iife' });
 for (const f of ['index.html', 'style.css']) fs.copyFileSync(path.join(here, f), path.join(out, f));
 for (const f of ['tsn.js', 'tsn.wasm']) fs.copyFileSync(path.join(wasmDir, f), path.join(out, f));
 
 let total = 0;
-for (const f of fs.readdirSync(out)) total += fs.statSync(path.join(out, f)).size;
-console.log(`page built in ${out}: ${(total / 1024).toFixed(0)} KiB`);
+let lazy = 0;
+for (const f of fs.readdirSync(out)) {
+  const size = fs.statSync(path.join(out, f)).size;
+  if (LAZY.includes(f)) lazy += size;
+  else total += size;
+}
+console.log(`page built in ${out}: ${(total / 1024).toFixed(0)} KiB, with the Score view ${((total + lazy) / 1024).toFixed(0)} KiB`);
 if (total > MAX_BYTES) fail(`the page weighs ${total} bytes, more than ${MAX_BYTES}`);
+if (total + lazy > MAX_BYTES_WITH_SCORE) fail(`the page with the Score view weighs ${total + lazy} bytes, more than ${MAX_BYTES_WITH_SCORE}`);

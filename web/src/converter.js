@@ -33,6 +33,7 @@ export class Converter {
     if (msg.type === 'ready') {
       this.version = msg.version;
       this.midiToTsnAvailable = msg.midiToTsn;
+      this.musicXmlAvailable = msg.musicXml;
       this.onStatus({ ready: true, version: msg.version });
       return;
     }
@@ -90,8 +91,10 @@ export class Converter {
     });
   }
 
-  convert(text, options) {
-    return this.submit({ kind: 'convert', text, options });
+  // With musicXml, the reply also holds the score as MusicXML ({ xml,
+  // warnings } or { error }), when the converter can write it.
+  convert(text, options, { musicXml = false } = {}) {
+    return this.submit({ kind: 'convert', text, options, musicXml });
   }
 
   midiToTsn(bytes) {

@@ -1,45 +1,43 @@
-// The TSN Playground: an editor, the piano roll of its conversion, a
-// synthesizer to hear it, and the score kept in the address and the browser.
+// The TSN Playground: an editor, the piano roll and the sheet music of its
+// conversion, a synthesizer or a MIDI port to hear it, and the score kept in
+// the address, the browser and files.
 import { EditorState, StateEffect, StateField, ChangeSet, RangeSetBuilder } from '@codemirror/state';
 import {
   EditorView, Decoration, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter,
   drawSelection, highlightSpecialChars,
 } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap, indentWithTab, isolateHistory } from '@codemirror/commands';
+import { closeBrackets, closeBracketsKeymap } from '@codemirror/autocomplete';
 import { bracketMatching } from '@codemirror/language';
 import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
 import { lintGutter, setDiagnostics } from '@codemirror/lint';
 import examples from 'tsn-examples';
 import { tsnLanguage, tsnHighlight } from './tsn-language.js';
-import { layoutRoll } from './roll.js';
+import { layoutRoll, keyName } from './roll.js';
 import { buildSchedule, renderOffline, Player, RELEASE_MAX } from './synth.js';
+import { channelEvents, MidiPlayer, midiOutputs } from './midiout.js';
 import { encodeShare, decodeShare, LinkTooLarge } from './share.js';
 import { SCORE_LIMIT_BYTES } from './limits.js';
 import { FIELDS, DEFAULT_SETTINGS, toOptions } from './settings.js';
 import { Converter } from './converter.js';
 import { byteMapper, diagnosticsOf } from './positions.js';
+import { createStore } from './store.js';
+import { barBeat, barBeatText } from './meter.js';
+import { tsnKeyName, visibleTracks, fileBase, titleOf } from './names.js';
+import { ScoreView } from './scoreview.js';
 
 const STORE_KEY = 'tsn-playground';
 const PREVIOUS_KEY = 'tsn-playground-previous';
+const VIEW_KEY = 'tsn-playground-view';
 const DEBOUNCE_MS = 40;
 // A roll of more notes would make the page slow; it shows the first ones.
 const MAX_DRAWN_NOTES = 20000;
 const $ = (id) => document.getElementById(id);
 
-// ---- state ------------------------------------------------------------------
-
-const app = {
-  settings: { ...DEFAULT_SETTINGS },
-  good: null, // the last successful conversion: { result, midi, layout, schedule }
-  current: null, // the latest conversion, good or not
-  notePos: [], // [from, to] in the current document for each note of app.good
-  pending: [], // requests in flight: { changes } mapping their text to the document
-  conversions: 0,
-  lastEdit: 0,
-  rects: [],
-  lit: new Set(),
-  sounding: new Set(),
-};
+const store = createStore();
+const S = store.state;
+// The roll's note rectangles by note index; redrawn with the roll.
+let rects = [];
 
 // ---- editor -----------------------------------------------------------------
 
@@ -67,33 +65,40 @@ function markRanges(ranges, className) {
   return builder.finish();
 }
 
+// What closes itself as it is typed: sequences, chords, ranges, tag
+// arguments and texts.
+const closing = EditorState.languageData.of(() => [{ closeBrackets: { brackets: ['(', '[', '{', '<', '"'] } }]);
+
 const view = new EditorView({
   parent: $('editor'),
   state: EditorState.create({
     doc: '',
     extensions: [
       lineNumbers(), highlightActiveLineGutter(), highlightSpecialChars(), history(), drawSelection(),
-      highlightActiveLine(), bracketMatching(), highlightSelectionMatches(), lintGutter(),
+      highlightActiveLine(), bracketMatching(), closeBrackets(), closing, highlightSelectionMatches(), lintGutter(),
       tsnLanguage, tsnHighlight, marksField,
       keymap.of([
         { key: 'Mod-Enter', run: () => { play(); return true; } },
-        { key: 'Escape', run: () => { if (!player) return false; stop(); return true; } },
-        ...defaultKeymap, ...historyKeymap, ...searchKeymap, indentWithTab,
+        { key: 'Mod-s', run: () => { saveTsn(); return true; } },
+        ...closeBracketsKeymap, ...defaultKeymap, ...historyKeymap, ...searchKeymap, indentWithTab,
       ]),
       EditorView.updateListener.of(onEditorUpdate),
     ],
   }),
 });
 
+// Escape stops the music wherever the focus is.
+document.addEventListener('keydown', (e) => {
+  if (e.key === 'Escape' && player) stop();
+});
+
 function onEditorUpdate(update) {
   if (update.docChanged) {
-    app.lastEdit = performance.now();
-    for (const p of app.pending) p.changes = p.changes.compose(update.changes);
-    app.notePos = app.notePos.map((r) => (r ? [update.changes.mapPos(r[0], 1), update.changes.mapPos(r[1], -1)] : r));
+    store.edited(update.changes, performance.now());
     scheduleConversion();
     saveSoon();
   }
-  if (update.docChanged || update.selectionSet) lightNotesAtCursor();
+  if (update.docChanged || update.selectionSet) lightNotesAtCursor(update.selectionSet && !update.docChanged);
 }
 
 // Replaces the whole text as one step of its own in the undo history.
@@ -105,11 +110,16 @@ function setText(text) {
   });
 }
 
+function selectText(pos) {
+  view.dispatch({ selection: { anchor: pos[0], head: pos[1] }, scrollIntoView: true });
+  view.focus();
+}
+
 // ---- conversion -------------------------------------------------------------
 
 const converter = new Converter({
   onStatus(s) {
-    if (s.ready && app.conversions === 0) setStatus(`converter ${s.version || ''} ready`);
+    if (s.ready && S.conversions === 0) setStatus(`converter ${s.version || ''} ready`);
     if (s.ready) {
       $('open-midi').hidden = !converter.midiToTsnAvailable;
       $('drop-hint').hidden = !converter.midiToTsnAvailable;
@@ -127,25 +137,28 @@ function scheduleConversion() {
 async function convertNow() {
   const text = view.state.doc.toString();
   const pending = { changes: ChangeSet.empty(text.length), text };
-  app.pending.push(pending);
+  store.requestSent(pending);
   let reply;
   try {
-    reply = await converter.convert(text, toOptions(app.settings));
+    reply = await converter.convert(text, toOptions(S.settings), { musicXml: scoreView.wanted });
   } catch (error) {
-    app.pending = app.pending.filter((p) => p !== pending);
+    store.requestEnded(pending);
     showFailure(error.message);
     return;
   }
-  app.pending = app.pending.filter((p) => p !== pending);
+  store.requestEnded(pending);
   if (reply.dropped) return;
-  applyResult(reply.result, reply.midi, pending);
+  applyResult(reply.result, reply.midi, pending, reply.musicXml);
 }
 
-function applyResult(result, midi, pending) {
+function applyResult(result, midi, pending, musicXml) {
   const toByte = byteMapper(pending.text);
   const mapPos = (pos, assoc) => pending.changes.mapPos(Math.min(pos, pending.text.length), assoc);
-  app.current = { result, midi };
   const good = result.status === 0;
+  const before = S.good;
+  const notePos = good ? (result.notes || []).map((n) => (n.src
+    ? [mapPos(toByte.index(n.src[0]), 1), mapPos(toByte.index(n.src[1]), -1)] : null)) : null;
+  store.converted(result, midi, notePos);
   $('download').disabled = !midi;
   const diagnostics = diagnosticsOf(result, pending.text, toByte).map((d) => (d.from === undefined ? d : {
     ...d, from: mapPos(d.from, 1), to: Math.max(mapPos(d.to, -1), mapPos(d.from, 1)),
@@ -155,33 +168,33 @@ function applyResult(result, midi, pending) {
   }))));
   showMessages(diagnostics, result);
   if (good) {
-    const before = app.good;
-    app.good = { result, midi, schedule: null };
-    app.notePos = (result.notes || []).map((n) => {
-      if (!n.src) return null;
-      return [mapPos(toByte.index(n.src[0]), 1), mapPos(toByte.index(n.src[1]), -1)];
-    });
     drawRoll();
+    scoreView.show(musicXml, S.good);
     playOnFromSamePlace(before);
   }
-  $('roll-box').classList.toggle('stale', !good && Boolean(app.good));
+  markStale(!good && Boolean(S.good));
+  $('download-xml').disabled = !scoreView.xml;
   const notes = (result.notes || []).length;
   setStatus(good
-    ? `${plural(notes, 'note')} · ${plural(result.tracks ? result.tracks.length : 0, 'track')} · converted in ${Math.round(result.convertMs || 0)} ms`
-    : `${plural(diagnostics.filter((d) => d.severity === 'error').length || 1, 'error')}: the roll shows the last good conversion`, !good);
-  app.conversions++;
-  document.body.dataset.conversions = String(app.conversions);
-  document.dispatchEvent(new CustomEvent('tsn-converted', { detail: { good, latencyMs: performance.now() - app.lastEdit } }));
+    ? `${plural(notes, 'note')} · ${plural(visibleTracks(result), 'track')} · converted in ${Math.round(result.convertMs || 0)} ms`
+    : `${plural(diagnostics.filter((d) => d.severity === 'error').length || 1, 'error')}: the views show the last good conversion`, !good);
+  document.body.dataset.conversions = String(S.conversions);
+  document.dispatchEvent(new CustomEvent('tsn-converted', { detail: { good, latencyMs: performance.now() - S.lastEdit } }));
+}
+
+// The views show the last good conversion, greyed while the text has mistakes.
+function markStale(stale) {
+  for (const id of ['roll-box', 'score-box']) $(id).classList.toggle('stale', stale);
 }
 
 const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
 
 function showFailure(message) {
-  $('roll-box').classList.toggle('stale', Boolean(app.good));
+  store.failed();
+  markStale(Boolean(S.good));
   showMessages([{ severity: 'error', message, line: null }], null);
   setStatus(message, true);
-  app.conversions++;
-  document.body.dataset.conversions = String(app.conversions);
+  document.body.dataset.conversions = String(S.conversions);
   document.dispatchEvent(new CustomEvent('tsn-converted', { detail: { good: false, failure: message } }));
 }
 
@@ -202,12 +215,7 @@ function showMessages(diagnostics, result) {
       hint.textContent = d.hint;
       li.append(hint);
     }
-    if (d.from !== undefined) {
-      li.addEventListener('click', () => {
-        view.dispatch({ selection: { anchor: d.from, head: d.to }, scrollIntoView: true });
-        view.focus();
-      });
-    }
+    if (d.from !== undefined) li.addEventListener('click', () => selectText([d.from, d.to]));
     list.append(li);
   }
   if (diagnostics.length === 0) {
@@ -220,13 +228,43 @@ function showMessages(diagnostics, result) {
   if (result) $('console').textContent = [result.stdout, result.log].filter(Boolean).join('\n').trimEnd();
 }
 
-let statusTimer = null;
 function setStatus(text, bad = false) {
   const s = $('status');
   s.textContent = text;
   s.classList.toggle('bad', bad);
-  clearTimeout(statusTimer);
 }
+
+// ---- the views: piano roll and score --------------------------------------------
+
+function chooseView(name, remember = true) {
+  store.viewChosen(name);
+  for (const b of document.querySelectorAll('#view-tabs button')) {
+    b.setAttribute('aria-selected', String(b.dataset.view === S.view));
+  }
+  $('roll-pane').hidden = S.view !== 'roll';
+  $('score-pane').hidden = S.view !== 'score';
+  document.body.dataset.view = S.view;
+  if (remember) {
+    try { localStorage.setItem(VIEW_KEY, S.view); } catch { /* the choice is a convenience */ }
+  }
+  if (S.view === 'score') {
+    // The engraver is fetched the first time the score is shown.
+    if (scoreView.open()) convertNow();
+  } else {
+    fitRoll();
+  }
+}
+
+for (const b of document.querySelectorAll('#view-tabs button')) b.addEventListener('click', () => chooseView(b.dataset.view));
+
+const scoreView = new ScoreView($('score-box'), {
+  onNoteClick(index) {
+    const pos = S.notePos[index];
+    if (pos) selectText(pos);
+  },
+  onNoteDoubleClick(index) { playFromNote(index); },
+  notice(text) { $('score-notice').textContent = text; $('score-notice').hidden = !text; },
+});
 
 // ---- piano roll -------------------------------------------------------------
 
@@ -234,55 +272,106 @@ function drawRoll() {
   const box = $('roll-box');
   const scrollLeft = box.scrollLeft;
   const scrollTop = box.scrollTop;
-  const layout = layoutRoll(app.good.result, MAX_DRAWN_NOTES);
-  app.good.layout = layout;
+  const layout = layoutRoll(S.good.result, MAX_DRAWN_NOTES);
+  store.rollDrawn(layout);
   box.innerHTML = layout.svg;
   fitRoll();
   box.scrollLeft = scrollLeft;
   box.scrollTop = scrollTop;
-  app.rects = [];
-  for (const r of box.querySelectorAll('rect.note')) app.rects[Number(r.dataset.i)] = r;
-  app.lit = new Set();
-  app.sounding = new Set();
-  lightNotesAtCursor();
+  rects = [];
+  for (const r of box.querySelectorAll('rect.note')) rects[Number(r.dataset.i)] = r;
+  lightNotesAtCursor(false);
 }
 
-// The roll keeps its own geometry and is enlarged to fill the pane.
+// The roll keeps its own geometry and is scaled to the pane: as tall as the
+// pane allows (up to 1.75 times), but not so wide that fewer than four
+// bars of 4/4 show, unless the notes would be too small to read; the zoom buttons scale that, and Fit shows the piece
+// whole across the pane.
+const ZOOM_STEPS = [0.25, 0.35, 0.5, 0.7, 1, 1.4, 2, 2.8, 4];
+function rollScale(layout, box) {
+  if (S.rollZoom === 0) return Math.max(0.05, (box.clientWidth - 4) / layout.width);
+  const byHeight = Math.max(0.5, Math.min(1.75, (box.clientHeight - 24) / layout.height));
+  const fourBars = (box.clientWidth - 60) / (4 * 4 * 32);
+  return Math.min(byHeight, Math.max(0.8, fourBars)) * S.rollZoom;
+}
+
 function fitRoll() {
   const box = $('roll-box');
-  const layout = app.good && app.good.layout;
+  const layout = S.good && S.good.layout;
   const svg = box.querySelector('svg');
-  if (!layout || !svg) return;
-  layout.zoom = Math.max(1, Math.min(1.75, (box.clientHeight - 24) / layout.height));
+  if (!layout || !svg || box.clientWidth === 0) return;
+  store.rollFitted(rollScale(layout, box));
   svg.setAttribute('width', Math.round(layout.width * layout.zoom));
   svg.setAttribute('height', Math.round(layout.height * layout.zoom));
 }
-new ResizeObserver(fitRoll).observe($('roll-box'));
+new ResizeObserver(() => fitRoll()).observe($('roll-box'));
+
+function zoomRoll(step) {
+  const at = ZOOM_STEPS.indexOf(S.rollZoom);
+  const from = at < 0 ? ZOOM_STEPS.indexOf(1) : at;
+  store.rollZoomed(step === 0 ? 0 : ZOOM_STEPS[Math.max(0, Math.min(ZOOM_STEPS.length - 1, from + step))]);
+  fitRoll();
+  scrollRollToLit();
+}
+$('zoom-in').addEventListener('click', () => zoomRoll(1));
+$('zoom-out').addEventListener('click', () => zoomRoll(-1));
+$('zoom-fit').addEventListener('click', () => zoomRoll(0));
 
 $('roll-box').addEventListener('click', (e) => {
   const rect = e.target.closest && e.target.closest('rect.note');
   if (!rect) return;
-  const pos = app.notePos[Number(rect.dataset.i)];
-  if (!pos) return;
-  view.dispatch({ selection: { anchor: pos[0], head: pos[1] }, scrollIntoView: true });
-  view.focus();
+  const pos = S.notePos[Number(rect.dataset.i)];
+  if (pos) selectText(pos);
+});
+$('roll-box').addEventListener('dblclick', (e) => {
+  const rect = e.target.closest && e.target.closest('rect.note');
+  if (rect) playFromNote(Number(rect.dataset.i));
 });
 
 function setClass(set, next, className) {
-  for (const i of set) if (!next.has(i) && app.rects[i]) app.rects[i].classList.remove(className);
-  for (const i of next) if (!set.has(i) && app.rects[i]) app.rects[i].classList.add(className);
+  for (const i of set) if (!next.has(i) && rects[i]) rects[i].classList.remove(className);
+  for (const i of next) if (!set.has(i) && rects[i]) rects[i].classList.add(className);
 }
 
-// The notes made by the text at the cursor (or in the selection) light up.
-function lightNotesAtCursor() {
+// The first of the lit notes is brought into the roll's view.
+function scrollRollToLit() {
+  const box = $('roll-box');
+  const first = [...S.lit].sort((a, b) => a - b).map((i) => rects[i]).find(Boolean);
+  const layout = S.good && S.good.layout;
+  if (!first || !layout || S.view !== 'roll') return;
+  const x = Number(first.getAttribute('x')) * layout.zoom;
+  const y = Number(first.getAttribute('y')) * layout.zoom;
+  if (x < box.scrollLeft + 40 || x > box.scrollLeft + box.clientWidth - 40) box.scrollLeft = Math.max(0, x - box.clientWidth / 3);
+  if (y < box.scrollTop || y > box.scrollTop + box.clientHeight - 20) box.scrollTop = Math.max(0, y - box.clientHeight / 2);
+}
+
+// The notes made by the text at the cursor (or in the selection) light up,
+// in the roll and on the staff; the roll follows a moved cursor.
+function lightNotesAtCursor(cursorMoved) {
   const { from, to } = view.state.selection.main;
   const next = new Set();
-  app.notePos.forEach((r, i) => {
+  S.notePos.forEach((r, i) => {
     if (r && (from === to ? r[0] <= from && from <= r[1] : r[0] < to && from < r[1])) next.add(i);
   });
-  setClass(app.lit, next, 'lit');
-  app.lit = next;
+  setClass(S.lit, next, 'lit');
+  store.notesLit(next);
+  scoreView.light(next, 'lit');
   document.body.dataset.litNotes = String(next.size);
+  if (cursorMoved && !player) {
+    scrollRollToLit();
+    scoreView.reveal(next);
+  }
+  showCursorNote();
+}
+
+// Under the views: the note at the cursor in the notation's octaves, with
+// the scientific name beside it, and its bar and beat.
+function showCursorNote() {
+  const good = S.good;
+  const first = [...S.lit].sort((a, b) => a - b)[0];
+  const n = good && first !== undefined ? good.result.notes[first] : null;
+  $('cursor-note').textContent = n
+    ? `${tsnKeyName(n.key)} (${keyName(n.key)}) · bar ${barBeatText(barBeat(good.result, n.on))}` : '';
 }
 
 // ---- playing ----------------------------------------------------------------
@@ -290,25 +379,103 @@ function lightNotesAtCursor() {
 let audio = null;
 let player = null;
 let frame = null;
+let outputs = { outputs: [], reason: '' };
 
+// What a conversion plays, worked out once for it when first needed.
+const schedules = new WeakMap();
+const eventLists = new WeakMap();
 function scheduleOf(good) {
-  if (!good.schedule) good.schedule = buildSchedule(good.result);
-  return good.schedule;
+  if (!schedules.has(good)) schedules.set(good, buildSchedule(good.result));
+  return schedules.get(good);
 }
 
+function eventsOf(good) {
+  if (!eventLists.has(good)) eventLists.set(good, channelEvents(good.midi));
+  return eventLists.get(good);
+}
+
+function chosenPort() {
+  return S.output ? outputs.outputs.find((o) => o.id === S.output) || null : null;
+}
+
+// Plays from a second of the music (the selection's notes, looped, when
+// Loop is on), on the chosen MIDI port or the built-in synthesizer.
 function play(fromSec = 0, lead = undefined) {
-  if (!app.good) return;
-  // The context is made and resumed inside the click: browsers allow sound
-  // only after a gesture.
-  if (!audio) audio = new AudioContext();
-  audio.resume();
-  const good = app.good;
-  if (!player) player = new Player(audio);
-  player.start(scheduleOf(good), fromSec, lead);
+  if (!S.good) return;
+  const good = S.good;
+  const port = chosenPort();
+  if (player && (port ? !(player instanceof MidiPlayer) || player.port !== port : player instanceof MidiPlayer)) {
+    player.stop();
+    player = null;
+  }
+  if (port) {
+    if (!player) player = new MidiPlayer(port);
+    player.start(eventsOf(good), fromSec, lead, S.loop);
+  } else {
+    // The context is made and resumed inside the click: browsers allow sound
+    // only after a gesture.
+    if (!audio) audio = new AudioContext();
+    audio.resume();
+    if (!player) player = new Player(audio);
+    player.start(scheduleOf(good), fromSec, lead);
+  }
+  document.body.dataset.playing = port ? 'midi' : 'synth';
   $('play').disabled = true;
   $('stop').disabled = false;
   cancelAnimationFrame(frame);
   frame = requestAnimationFrame(() => followPlayhead(good));
+}
+
+// The time of the bar the cursor is in (its first note's bar).
+function cursorSeconds() {
+  const good = S.good;
+  if (!good) return 0;
+  const { from } = view.state.selection.main;
+  let best = null;
+  S.notePos.forEach((r, i) => {
+    if (!r || r[1] < from) return;
+    const n = good.result.notes[i];
+    if (!best || r[0] < best.pos || (r[0] === best.pos && n.on < best.on)) best = { pos: r[0], on: n.on };
+  });
+  if (!best) return 0;
+  return scheduleOf(good).tempoMap.seconds(barBeat(good.result, best.on).barTick);
+}
+
+function playFromCursor() {
+  const { from, to } = view.state.selection.main;
+  store.loopSet(null);
+  if ($('loop').checked && to > from) {
+    const loop = selectionSeconds(from, to);
+    if (loop) {
+      store.loopSet(loop);
+      play(loop.from);
+      return;
+    }
+  }
+  play(cursorSeconds());
+}
+
+function playFromNote(index) {
+  const good = S.good;
+  if (!good || !good.result.notes[index]) return;
+  store.loopSet(null);
+  play(scheduleOf(good).tempoMap.seconds(good.result.notes[index].on));
+}
+
+// From the first to the last note the selected text makes.
+function selectionSeconds(from, to) {
+  const good = S.good;
+  let on = Infinity;
+  let off = -Infinity;
+  S.notePos.forEach((r, i) => {
+    if (r && r[0] < to && from < r[1]) {
+      on = Math.min(on, good.result.notes[i].on);
+      off = Math.max(off, good.result.notes[i].off);
+    }
+  });
+  if (on === Infinity) return null;
+  const map = scheduleOf(good).tempoMap;
+  return { from: map.seconds(on), to: map.seconds(off) };
 }
 
 // A score changed while it plays goes on playing in its new form from the
@@ -317,34 +484,48 @@ function playOnFromSamePlace(before) {
   const pos = player && player.position();
   if (pos === null || pos === undefined || !before) return;
   const tick = scheduleOf(before).tempoMap.ticks(Math.max(0, pos));
-  play(scheduleOf(app.good).tempoMap.seconds(tick), 0.02);
+  play(scheduleOf(S.good).tempoMap.seconds(tick), 0.02);
 }
 
 function stop() {
   if (player) player.stop();
+  store.loopSet(null);
   cancelAnimationFrame(frame);
+  delete document.body.dataset.playing;
   $('play').disabled = false;
   $('stop').disabled = true;
   const head = $('roll-box').querySelector('.playhead');
   if (head) head.setAttribute('visibility', 'hidden');
-  setClass(app.sounding, new Set(), 'sounding');
-  app.sounding = new Set();
+  setClass(S.sounding, new Set(), 'sounding');
+  store.notesSounding(new Set());
+  scoreView.light(new Set(), 'sounding');
   view.dispatch({ effects: setMarks.of(Decoration.none) });
+}
+
+function formatTime(sec) {
+  const s = Math.max(0, sec);
+  return `${Math.floor(s / 60)}:${(s % 60).toFixed(1).padStart(4, '0')}`;
 }
 
 function followPlayhead(good) {
   const pos = player.position();
   const schedule = scheduleOf(good);
+  if (S.loop && pos !== null && pos >= S.loop.to) {
+    play(S.loop.from, 0.02);
+    return;
+  }
   if (pos === null || pos > schedule.duration + RELEASE_MAX) {
     stop();
     return;
   }
+  const tick = Math.max(0, schedule.tempoMap.ticks(Math.max(0, pos)));
+  $('clock').textContent = `${formatTime(pos)} · ${barBeatText(barBeat(good.result, tick))}`;
   // The playhead runs over whatever roll is shown, also one redrawn while
   // the piece plays; the sounding notes are marked while it is the one playing.
-  const layout = app.good && app.good.layout;
+  const layout = S.good && S.good.layout;
   const head = $('roll-box').querySelector('.playhead');
-  if (layout && head) {
-    const x = layout.tickX(Math.max(0, schedule.tempoMap.ticks(Math.max(0, pos))));
+  if (layout && head && S.view === 'roll') {
+    const x = layout.tickX(tick);
     const sx = x * layout.zoom;
     head.setAttribute('x1', x);
     head.setAttribute('x2', x);
@@ -352,41 +533,166 @@ function followPlayhead(good) {
     const box = $('roll-box');
     if (sx < box.scrollLeft || sx > box.scrollLeft + box.clientWidth - 40) box.scrollLeft = Math.max(0, sx - 60);
   }
-  if (app.good === good) {
+  if (S.good === good) {
     const now = new Set();
     for (const n of schedule.notes) {
       if (n.start > pos) break;
       if (pos < n.end) now.add(n.index);
     }
-    if (now.size !== app.sounding.size || [...now].some((i) => !app.sounding.has(i))) {
-      setClass(app.sounding, now, 'sounding');
-      app.sounding = now;
-      view.dispatch({ effects: setMarks.of(markRanges([...now].map((i) => app.notePos[i]).filter(Boolean), 'cm-sounding')) });
+    if (now.size !== S.sounding.size || [...now].some((i) => !S.sounding.has(i))) {
+      setClass(S.sounding, now, 'sounding');
+      store.notesSounding(now);
+      scoreView.light(now, 'sounding');
+      if (now.size) scoreView.reveal(now);
+      view.dispatch({ effects: setMarks.of(markRanges([...now].map((i) => S.notePos[i]).filter(Boolean), 'cm-sounding')) });
     }
   }
   frame = requestAnimationFrame(() => followPlayhead(good));
 }
 
-$('play').addEventListener('click', () => play());
+$('play').addEventListener('click', () => { store.loopSet(null); play(); });
+$('play-here').addEventListener('click', playFromCursor);
 $('stop').addEventListener('click', stop);
 
-// ---- download ---------------------------------------------------------------
-
-function fileName() {
-  const r = app.current && app.current.result;
-  const title = r && r.tracks ? (r.tracks.find((t) => t.name) || {}).name : '';
-  return (String(title || 'score').toLowerCase().replace(/[^a-z0-9]+/g, '-').replace(/^-|-$/g, '') || 'score') + '.mid';
+// The output menu: the built-in synthesizer and the browser's MIDI outputs.
+// The browser asks the user before a page may use MIDI, so the ports are
+// listed at once only when that was allowed before; otherwise the menu
+// offers to connect.
+const CONNECT = '__connect';
+function fillOutputs() {
+  const select = $('output');
+  select.replaceChildren(new Option('Built-in synthesizer', ''));
+  for (const o of outputs.outputs) select.append(new Option(o.name || o.id, o.id));
+  if (!outputs.access && outputs.reason === '') select.append(new Option('Connect MIDI outputs…', CONNECT));
+  if (outputs.reason) {
+    const why = new Option(`(${outputs.reason})`, '__none');
+    why.disabled = true;
+    select.append(why);
+  }
+  select.title = outputs.reason || 'Where Play sends the music';
+  select.value = outputs.outputs.some((o) => o.id === S.output) ? S.output : '';
+  store.outputChosen(select.value);
+  document.body.dataset.outputs = String(outputs.outputs.length);
 }
 
-$('download').addEventListener('click', () => {
-  if (!app.current || !app.current.midi) return;
-  const url = URL.createObjectURL(new Blob([app.current.midi], { type: 'audio/midi' }));
+async function listOutputs() {
+  outputs = await midiOutputs();
+  fillOutputs();
+  if (outputs.access) outputs.access.onstatechange = () => { if (!player) listOutputs(); };
+  return outputs.outputs.length;
+}
+
+async function offerOutputs() {
+  let allowed = false;
+  try {
+    allowed = navigator.requestMIDIAccess && (await navigator.permissions.query({ name: 'midi' })).state === 'granted';
+  } catch { /* the browser cannot say: ask when the user wants to connect */ }
+  if (allowed) await listOutputs();
+  else if (!navigator.requestMIDIAccess) outputs = { outputs: [], reason: 'this browser has no Web MIDI' };
+  fillOutputs();
+}
+
+$('output').addEventListener('change', async () => {
+  if (player) stop();
+  if ($('output').value === CONNECT) {
+    const wanted = await listOutputs();
+    if (wanted) {
+      $('output').value = outputs.outputs[0].id;
+      store.outputChosen(outputs.outputs[0].id);
+    }
+    return;
+  }
+  store.outputChosen($('output').value);
+});
+// Leaving the page leaves no note hanging on a port.
+window.addEventListener('pagehide', () => { if (player) stop(); });
+
+// ---- files ------------------------------------------------------------------
+
+function download(data, type, name) {
+  const url = URL.createObjectURL(new Blob([data], { type }));
   const a = document.createElement('a');
   a.href = url;
-  a.download = fileName();
+  a.download = name;
   a.click();
   setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
+const baseName = () => fileBase(S.current && S.current.result, view.state.doc.toString());
+
+$('download').addEventListener('click', () => {
+  if (S.current && S.current.midi) download(S.current.midi, 'audio/midi', `${baseName()}.mid`);
 });
+$('download-xml').addEventListener('click', () => {
+  if (scoreView.xml) download(scoreView.xml, 'application/vnd.recordare.musicxml+xml', `${baseName()}.musicxml`);
+});
+// Print gives the sheet music on pages; the page's title names the PDF.
+async function printScore() {
+  chooseView('score');
+  await scoreView.whenDrawn();
+  await scoreView.printPages(true);
+  const title = document.title;
+  document.title = titleOf(S.good && S.good.result) || title;
+  window.print();
+  document.title = title;
+  await scoreView.printPages(false);
+}
+$('print').addEventListener('click', printScore);
+
+function saveTsn() {
+  download(view.state.doc.toString(), 'text/plain', `${baseName()}.tsn`);
+}
+$('save-tsn').addEventListener('click', saveTsn);
+
+// A MIDI file opens as its TSN text, a .tsn file as itself; the text it
+// replaces stays one undo away.
+async function openFile(file) {
+  if (/\.tsn$/i.test(file.name) || (file.type && file.type.startsWith('text/'))) {
+    const text = await file.text();
+    if (new TextEncoder().encode(text).length > SCORE_LIMIT_BYTES) {
+      setStatus(`${file.name} is longer than the page converts (${SCORE_LIMIT_BYTES} bytes); it was not opened`, true);
+      return;
+    }
+    setText(text);
+    setStatus(`opened ${file.name}`);
+    return;
+  }
+  if (!converter.midiToTsnAvailable) {
+    setStatus('opening MIDI files is not in this build of the converter', true);
+    return;
+  }
+  try {
+    const reply = await converter.midiToTsn(await file.arrayBuffer());
+    if (reply.dropped) return;
+    const score = reply.score || {};
+    if (score.status === 0 && typeof score.text === 'string') {
+      setText(score.text);
+      setStatus(`opened ${file.name} as a score`);
+    } else {
+      setStatus(`${file.name} cannot be opened: ${score.message || 'not a MIDI file'}`, true);
+    }
+  } catch (error) {
+    setStatus(error.message, true);
+  }
+}
+
+document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });
+document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+document.addEventListener('drop', (e) => {
+  e.preventDefault();
+  document.body.classList.remove('dragging');
+  const file = e.dataTransfer && e.dataTransfer.files[0];
+  if (file) openFile(file);
+});
+$('open-midi').addEventListener('click', () => $('midi-file').click());
+$('open-tsn').addEventListener('click', () => $('tsn-file').click());
+for (const id of ['midi-file', 'tsn-file']) {
+  $(id).addEventListener('change', () => {
+    const file = $(id).files[0];
+    $(id).value = '';
+    if (file) openFile(file);
+  });
+}
 
 // ---- settings ---------------------------------------------------------------
 
@@ -406,7 +712,7 @@ function buildSettingsForm() {
   }
   $('settings-form').addEventListener('input', readSettingsForm);
   $('settings-reset').addEventListener('click', () => {
-    app.settings = { ...DEFAULT_SETTINGS };
+    store.settingsChosen(DEFAULT_SETTINGS);
     writeSettingsForm();
     settingsChanged();
   });
@@ -418,11 +724,11 @@ function buildSettingsForm() {
 }
 
 function writeSettingsForm() {
-  for (const f of FIELDS) $(`set-${f.id}`).value = app.settings[f.id] ?? '';
-  $('format0').checked = Boolean(app.settings.format0);
-  $('multiTempo').checked = Boolean(app.settings.multiTempo);
-  $('dynamics').value = app.settings.dynamics || '';
-  $('options-line').textContent = ['tsn2midi', ...toOptions(app.settings), 'song'].join(' ');
+  for (const f of FIELDS) $(`set-${f.id}`).value = S.settings[f.id] ?? '';
+  $('format0').checked = Boolean(S.settings.format0);
+  $('multiTempo').checked = Boolean(S.settings.multiTempo);
+  $('dynamics').value = S.settings.dynamics || '';
+  $('options-line').textContent = ['tsn2midi', ...toOptions(S.settings), 'song'].join(' ');
 }
 
 function readSettingsForm() {
@@ -431,12 +737,12 @@ function readSettingsForm() {
     const v = $(`set-${f.id}`).value.trim();
     if (v !== '') s[f.id] = v;
   }
-  app.settings = s;
+  store.settingsChosen(s);
   settingsChanged();
 }
 
 function settingsChanged() {
-  $('options-line').textContent = ['tsn2midi', ...toOptions(app.settings), 'song'].join(' ');
+  $('options-line').textContent = ['tsn2midi', ...toOptions(S.settings), 'song'].join(' ');
   scheduleConversion();
   saveSoon();
 }
@@ -470,7 +776,7 @@ function saveSoon() {
 
 async function saveNow() {
   clearTimeout(saveTimer);
-  const state = { text: view.state.doc.toString(), settings: app.settings };
+  const state = { text: view.state.doc.toString(), settings: S.settings };
   try {
     localStorage.setItem(STORE_KEY, JSON.stringify(state));
   } catch {
@@ -511,7 +817,7 @@ function showNotice(text, action, onAction) {
 }
 
 function openState(state) {
-  app.settings = { ...DEFAULT_SETTINGS, ...(state.settings || {}) };
+  store.settingsChosen({ ...DEFAULT_SETTINGS, ...(state.settings || {}) });
   writeSettingsForm();
   setText(state.text);
 }
@@ -554,50 +860,22 @@ $('share').addEventListener('click', async () => {
 window.addEventListener('hashchange', () => { openFromAddress(); });
 window.addEventListener('pagehide', saveNow);
 
-// ---- opening a MIDI file ------------------------------------------------------
-
-// A MIDI file dropped on the page or chosen with "Open .mid" opens as its TSN
-// text; the text it replaces stays one undo away.
-async function openMidiFile(file) {
-  if (!converter.midiToTsnAvailable) {
-    setStatus('opening MIDI files is not in this build of the converter', true);
-    return;
-  }
-  try {
-    const reply = await converter.midiToTsn(await file.arrayBuffer());
-    if (reply.dropped) return;
-    const score = reply.score || {};
-    if (score.status === 0 && typeof score.text === 'string') {
-      setText(score.text);
-      setStatus(`opened ${file.name} as a score`);
-    } else {
-      setStatus(`${file.name} cannot be opened: ${score.message || 'not a MIDI file'}`, true);
-    }
-  } catch (error) {
-    setStatus(error.message, true);
-  }
-}
-
-document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });
-document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
-document.addEventListener('drop', (e) => {
-  e.preventDefault();
-  document.body.classList.remove('dragging');
-  const file = e.dataTransfer && e.dataTransfer.files[0];
-  if (file) openMidiFile(file);
-});
-$('open-midi').addEventListener('click', () => $('midi-file').click());
-$('midi-file').addEventListener('change', () => {
-  const file = $('midi-file').files[0];
-  $('midi-file').value = '';
-  if (file) openMidiFile(file);
+// The header's buttons fold into a menu on a narrow screen.
+$('menu-toggle').addEventListener('click', () => {
+  const open = !document.body.classList.contains('menu-open');
+  document.body.classList.toggle('menu-open', open);
+  $('menu-toggle').setAttribute('aria-expanded', String(open));
 });
 
 // ---- start --------------------------------------------------------------------
 
 buildSettingsForm();
 buildExamples();
+offerOutputs();
 (async () => {
+  let remembered = 'roll';
+  try { remembered = localStorage.getItem(VIEW_KEY) || 'roll'; } catch { /* none kept */ }
+  chooseView(remembered, false);
   if (!(await openFromAddress())) {
     const saved = loadSaved();
     if (saved) openState(saved);
@@ -610,22 +888,25 @@ buildExamples();
 // For the browser tests and the latency benchmark.
 window.tsnPlayground = {
   view,
-  get result() { return app.current && app.current.result; },
-  get good() { return app.good && app.good.result; },
-  midiBytes: () => (app.current && app.current.midi ? Array.from(new Uint8Array(app.current.midi)) : null),
-  notePositions: () => app.notePos,
-  schedule: () => (app.good ? scheduleOf(app.good) : null),
+  get result() { return S.current && S.current.result; },
+  get good() { return S.good && S.good.result; },
+  midiBytes: () => (S.current && S.current.midi ? Array.from(new Uint8Array(S.current.midi)) : null),
+  notePositions: () => S.notePos,
+  schedule: () => (S.good ? scheduleOf(S.good) : null),
   async renderOffline(sampleRate) {
-    const buffer = await renderOffline(scheduleOf(app.good), sampleRate);
+    const buffer = await renderOffline(scheduleOf(S.good), sampleRate);
     return { sampleRate: buffer.sampleRate, samples: Array.from(buffer.getChannelData(0)) };
   },
-  setSettings(s) { app.settings = { ...DEFAULT_SETTINGS, ...s }; writeSettingsForm(); settingsChanged(); },
+  setSettings(s) { store.settingsChosen({ ...DEFAULT_SETTINGS, ...s }); writeSettingsForm(); settingsChanged(); },
   saveNow,
   setTimeoutMs(ms) { converter.timeoutMs = ms; },
   audioState: () => (audio ? audio.state : 'none'),
+  listOutputs,
+  scoreView,
+  printScore,
   // What is playing: the position in seconds and the keys of the schedule.
   playing: () => (player && player.position() !== null
-    ? { position: player.position(), keys: player.schedule.notes.map((n) => n.key) } : null),
+    ? { position: player.position(), keys: player.schedule ? player.schedule.notes.map((n) => n.key) : null } : null),
   // True when the text on screen has been converted and shown.
-  get idle() { return debounceTimer === null && app.pending.length === 0 && app.conversions > 0; },
+  get idle() { return debounceTimer === null && S.pending.length === 0 && S.conversions > 0; },
 };

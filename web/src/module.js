@@ -51,6 +51,21 @@ export function bindModule(module) {
         if (options) module._free(options);
       }
     },
+    // The score as MusicXML: { xml, warnings } or { error }.
+    musicXml: module._tsn_music_xml
+      ? (text, settings) => {
+          if (module.lengthBytesUTF8(text) > SCORE_LIMIT_BYTES) return { error: tooLongMessage(module.lengthBytesUTF8(text)) };
+          const score = heapText(text);
+          let options = 0;
+          try {
+            options = heapText(JSON.stringify(settings || {}));
+            return JSON.parse(heapString(module._tsn_music_xml(score, options)));
+          } finally {
+            module._free(score);
+            if (options) module._free(options);
+          }
+        }
+      : null,
     midiToTsn: module._tsn_midi_to_tsn
       ? (bytes) => {
           const ptr = module._malloc(Math.max(1, bytes.length));

@@ -3,6 +3,8 @@
 // a line under every C, shaded black keys, numbered bars, a colour per track
 // and the velocity as opacity), drawn from the converter's note list.
 
+import { meterList } from './meter.js';
+
 export const ROLL = {
   left: 48,
   rowHeight: 8,
@@ -47,15 +49,6 @@ function escapeXml(s) {
 }
 
 const f3 = (v) => (Math.round(v * 1000) / 1000).toString();
-
-// The time signatures in the order of time; a file begins in 4/4.
-function meters(result) {
-  const list = [{ tick: 0, num: 4, den: 4 }];
-  for (const m of result.timeSignatures || []) {
-    if (m.num > 0 && m.den > 0 && Number.isInteger(Math.log2(m.den))) list.push(m);
-  }
-  return list.sort((a, b) => a.tick - b.tick);
-}
 
 // Lays out the roll: returns the SVG text and the geometry the page needs to
 // place the playhead and to find a note from a click.
@@ -131,7 +124,7 @@ export function layoutRoll(result, maxNotes = Infinity) {
 
   out.push('<g class="bars" stroke="#c8c8c8" stroke-width="1">');
   const numbers = [];
-  const ms = meters(result);
+  const ms = meterList(result);
   let bar = 1;
   let lastNumberX = -ROLL.minBarNumberSpacing;
   for (let i = 0; i < ms.length; i++) {

@@ -8,7 +8,7 @@ importScripts('tsn.js');
 let api = null;
 const ready = createTsnModule({ locateFile: (path) => path }).then((module) => {
   api = bindModule(module);
-  postMessage({ type: 'ready', version: api.version(), midiToTsn: Boolean(api.midiToTsn) });
+  postMessage({ type: 'ready', version: api.version(), midiToTsn: Boolean(api.midiToTsn), musicXml: Boolean(api.musicXml) });
 }, (error) => {
   postMessage({ type: 'failed', message: String(error && error.message ? error.message : error) });
 });
@@ -23,10 +23,14 @@ onmessage = async (event) => {
       return;
     }
     const started = performance.now();
-    const { result, midi } = api.convert(event.data.text, { options: event.data.options });
+    const settings = { options: event.data.options };
+    const { result, midi } = api.convert(event.data.text, settings);
     result.convertMs = performance.now() - started;
+    // The sheet music of a score that converted, when the view asks for it.
+    const musicXml = event.data.musicXml && api.musicXml && result.status === 0
+      ? api.musicXml(event.data.text, settings) : null;
     const buffer = midi ? midi.buffer : null;
-    postMessage({ type: 'result', id, result, midi: buffer }, buffer ? [buffer] : []);
+    postMessage({ type: 'result', id, result, midi: buffer, musicXml }, buffer ? [buffer] : []);
   } catch (error) {
     postMessage({ type: 'error', id, message: String(error && error.message ? error.message : error) });
   }

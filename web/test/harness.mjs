@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
-import { after } from 'node:test';
+import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -66,9 +66,12 @@ export function pageForTests() {
 }
 
 // Opens the page and waits until its first conversion is shown.
-export async function openPage(browser, url, { clearStorage = true } = {}) {
+// beforeLoad runs in the page before any of its scripts (a stand-in for a
+// browser feature, for example).
+export async function openPage(browser, url, { clearStorage = true, viewport = { width: 1400, height: 860 }, beforeLoad = null } = {}) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1400, height: 860 });
+  await page.setViewport(viewport);
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.errors = errors;
@@ -97,13 +100,15 @@ export async function settle(page) {
 }
 
 // A Standard MIDI File read for the tests: its division, its track and
-// instrument names, time signatures, the tick of its last event, and every note-on paired with its note-off as
+// instrument names, time signatures, tempos, the tick of its last event,
+// every channel message as { tick, track, data } in the order of the file,
+// and every note-on paired with its note-off as
 // [track, channel, key, velocity, startTick, endTick].
 export function readMidi(bytes) {
   const b = Buffer.from(bytes);
   if (b.toString('latin1', 0, 4) !== 'MThd') throw new Error('not a MIDI file');
   const tracks = b.readUInt16BE(10);
-  const file = { division: b.readUInt16BE(12), names: [], instruments: [], timeSignatures: [], notes: [], lengthTicks: 0 };
+  const file = { division: b.readUInt16BE(12), names: [], instruments: [], timeSignatures: [], tempos: [], events: [], notes: [], lengthTicks: 0 };
   let p = 8 + b.readUInt32BE(4);
   for (let t = 0; t < tracks; t++) {
     if (b.toString('latin1', p, p + 4) !== 'MTrk') throw new Error(`track ${t} missing`);
@@ -131,6 +136,7 @@ export function readMidi(bytes) {
         if (type === 0x03 && !file.names[t]) file.names[t] = b.toString('utf8', p, p + len);
         if (type === 0x04 && !file.instruments[t]) file.instruments[t] = b.toString('utf8', p, p + len);
         if (type === 0x58) file.timeSignatures.push({ tick, num: b[p], den: 2 ** b[p + 1] });
+        if (type === 0x51) file.tempos.push({ tick, usPerQuarter: b.readUIntBE(p, 3) });
         p += len;
         status = 0;
       } else if (status === 0xf0 || status === 0xf7) {
@@ -140,7 +146,9 @@ export function readMidi(bytes) {
         const kind = status & 0xf0;
         const channel = status & 0x0f;
         const d1 = b[p++];
-        const d2 = kind === 0xc0 || kind === 0xd0 ? 0 : b[p++];
+        const short = kind === 0xc0 || kind === 0xd0;
+        const d2 = short ? 0 : b[p++];
+        file.events.push({ tick, track: t, data: short ? [status, d1] : [status, d1, d2] });
         const id = `${channel}:${d1}`;
         if (kind === 0x90 && d2 > 0) {
           if (!open.has(id)) open.set(id, []);
@@ -189,3 +197,40 @@ export const TWO_VOICES = `{ [ \\tempo<"", "1/4=120"> c1/4 e g _ | {c/2, e, g} \
   [ \\instr<"Bass", "MIDI 33"> c-1/2 g-2 | c-1/1 ] }
 `;
 
+
+// What the page's buttons download, for the tests of one describe block:
+// download(buttonId) resolves to the file's bytes and the name the page gave it.
+export function downloadsOf(page) {
+  let folder;
+  let cdp;
+  before(async () => {
+    folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tsn-downloads-'));
+    cdp = await page().createCDPSession();
+    // Each download is saved under its own id, and says when it is complete.
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true });
+  });
+  after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  return {
+    folder: () => folder,
+    async download(button) {
+      const done = new Promise((resolve, reject) => {
+        let name = null;
+        const timer = setTimeout(() => reject(new Error('no download')), 10000);
+        const begin = (e) => { name = e.suggestedFilename; };
+        const progress = (e) => {
+          if (e.state !== 'completed' && e.state !== 'canceled') return;
+          cdp.off('Browser.downloadWillBegin', begin);
+          cdp.off('Browser.downloadProgress', progress);
+          clearTimeout(timer);
+          if (e.state === 'completed') resolve({ name, bytes: fs.readFileSync(path.join(folder, e.guid)) });
+          else reject(new Error('download canceled'));
+        };
+        cdp.on('Browser.downloadWillBegin', begin);
+        cdp.on('Browser.downloadProgress', progress);
+      });
+      // A real click: the browser refuses repeated downloads without a gesture.
+      await page().click(`#${button}`);
+      return done;
+    },
+  };
+}

@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { encodeShare } from '../src/share.js';
 import { SCORE_LIMIT_BYTES, tooLongMessage } from '../src/limits.js';
-import { pageForTests, openPage, setScore, settle, midiNotes, repo, commandLine, rollNotes, TWO_VOICES } from './harness.mjs';
+import { pageForTests, downloadsOf, openPage, setScore, settle, midiNotes, repo, commandLine, rollNotes, TWO_VOICES } from './harness.mjs';
 
 const EXAMPLES = fs.readdirSync(path.join(repo, 'examples')).filter((f) => f.endsWith('.tsn')).sort();
 
@@ -220,34 +220,8 @@ describe('downloading', () => {
     [{ tempo: '90', ticks: '480', format0: true, normal: '0.9', staccato: '0.4', dynamics: 'ff 0.95\npp 0.2' },
       ['-0', '-sq90', '-st480', '-sf0.9', '-ss0.4', '-sdff,0.95', '-sdpp,0.2']],
   ];
-  let downloads;
-  let cdp;
-
-  before(async () => {
-    downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'tsn-downloads-'));
-    cdp = await page.createCDPSession();
-    // Each download is saved under its own id, and says when it is complete.
-    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true });
-  });
-
-  after(() => fs.rmSync(downloads, { recursive: true, force: true }));
-
-  async function download() {
-    const done = new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error('no download')), 10000);
-      const listener = (e) => {
-        if (e.state === 'completed' || e.state === 'canceled') {
-          cdp.off('Browser.downloadProgress', listener);
-          clearTimeout(timer);
-          if (e.state === 'completed') resolve(e.guid);
-          else reject(new Error('download canceled'));
-        }
-      };
-      cdp.on('Browser.downloadProgress', listener);
-    });
-    await page.click('#download');
-    return fs.readFileSync(path.join(downloads, await done));
-  }
+  const files = downloadsOf(() => page);
+  const download = async () => (await files.download('download')).bytes;
 
   for (const example of EXAMPLES) {
     it(`gives the command line's bytes for ${example}, picked from the menu`, async () => {

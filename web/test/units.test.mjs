@@ -7,6 +7,10 @@ import { TempoMap, buildSchedule } from '../src/synth.js';
 import { toOptions } from '../src/settings.js';
 import { encodeShare, decodeShare, LinkTooLarge, SHARE_LIMIT_BYTES } from '../src/share.js';
 import { SCORE_LIMIT_BYTES, utf8Length } from '../src/limits.js';
+import { barBeat, barBeatText } from '../src/meter.js';
+import { tsnKeyName, fileBase, visibleTracks } from '../src/names.js';
+import { channelEvents, silence, MidiPlayer } from '../src/midiout.js';
+import { matchNotes } from '../src/scoreview.js';
 
 describe('places in the score', () => {
   it('turns UTF-8 byte offsets into string indices and back, past any kind of character', () => {
@@ -105,5 +109,127 @@ describe('shared links', () => {
 describe('the length of a score', () => {
   it('counts bytes of UTF-8 as the module does', () => {
     for (const t of ['', 'abc', 'aü€𝄞b', '\ud800x']) assert.equal(utf8Length(t), Buffer.byteLength(t, 'utf8'), t);
+  });
+});
+
+describe('bars and beats', () => {
+  // 480 ticks a quarter: 4/4 from the start, 3/4 from bar 3, 6/8 from bar 5.
+  const result = { division: 480, timeSignatures: [{ tick: 3840, num: 3, den: 4 }, { tick: 6720, num: 6, den: 8 }] };
+  for (const [tick, bar, beat, barTick] of [
+    [0, 1, 1, 0], [480, 1, 2, 0], [1920, 2, 1, 1920], [3839, 2, 4.998, 1920],
+    [3840, 3, 1, 3840], [5280, 4, 1, 5280], [6240, 4, 3, 5280],
+    [6720, 5, 1, 6720], [6960, 5, 2, 6720], [8160, 6, 1, 8160],
+  ]) {
+    it(`puts tick ${tick} in bar ${bar}, beat ${beat}`, () => {
+      const at = barBeat(result, tick);
+      assert.deepEqual([at.bar, Math.round(at.beat * 1000) / 1000, at.barTick], [bar, beat, barTick]);
+    });
+  }
+
+  it('starts a new bar at a time signature that falls inside one', () => {
+    const early = { division: 480, timeSignatures: [{ tick: 960, num: 2, den: 4 }] };
+    assert.deepEqual([barBeat(early, 960).bar, barBeat(early, 1920).bar], [2, 3]);
+    assert.equal(barBeatText(barBeat(result, 6240)), '4:3');
+  });
+});
+
+describe('names a musician reads', () => {
+  it('names keys in the notation\'s octaves', () => {
+    assert.deepEqual([60, 71, 59, 72, 61, 36, 0, 127].map(tsnKeyName), ['c1', 'h1', 'h0', 'c2', 'c#1', 'c-1', 'c-4', 'g6']);
+  });
+
+  it('names files after the title, plainly', () => {
+    for (const [tracks, text, name] of [
+      [[{ name: '' }, { name: 'Für Elise' }], '', 'fur-elise'],
+      [[], '[ \\title<"Ode, to Joy!"> c ]', 'ode-to-joy'],
+      [[{ name: '***' }], '', 'score'],
+      [[], '', 'score'],
+    ]) assert.equal(fileBase({ tracks }, text), name, JSON.stringify([tracks, text]));
+  });
+
+  it('counts the tracks of the music, not a format 1 file\'s tempo track', () => {
+    const three = [{}, {}, {}];
+    assert.deepEqual([visibleTracks({ format: 1, tracks: three }), visibleTracks({ format: 0, tracks: [{}] }), visibleTracks(null)], [2, 1, 0]);
+  });
+});
+
+describe('the events sent to a MIDI port', () => {
+  // Two tracks; the second uses running status; a tempo change halves the
+  // length of a tick at tick 96; a system exclusive message is not sent.
+  const file = Uint8Array.from([
+    ...Buffer.from('MThd'), 0, 0, 0, 6, 0, 1, 0, 2, 0, 96,
+    ...Buffer.from('MTrk'), 0, 0, 0, 23,
+    0x00, 0xff, 0x51, 3, 0x07, 0xa1, 0x20, // 500000 us a quarter
+    0x60, 0xff, 0x51, 3, 0x03, 0xd0, 0x90, // 250000 from tick 96
+    0x00, 0xf0, 2, 0x7e, 0xf7,
+    0x00, 0xff, 0x2f, 0,
+    ...Buffer.from('MTrk'), 0, 0, 0, 22,
+    0x00, 0xc1, 5,
+    0x00, 0x91, 60, 100,
+    0x60, 61, 90, // running status
+    0x60, 0x81, 60, 0,
+    0x00, 0xe1, 0, 0x50,
+    0x00, 0xff, 0x2f, 0,
+  ]);
+
+  it('reads every channel message with its time in seconds', () => {
+    const { events } = channelEvents(file);
+    assert.deepEqual(events.map((e) => [e.tick, e.data, e.sec]), [
+      [0, [0xc1, 5], 0], [0, [0x91, 60, 100], 0], [96, [0x91, 61, 90], 0.5], [192, [0x81, 60, 0], 0.75], [192, [0xe1, 0, 0x50], 0.75],
+    ]);
+  });
+
+  it('silences every channel: all notes off and controllers reset', () => {
+    const sent = silence();
+    assert.equal(sent.length, 32);
+    for (let ch = 0; ch < 16; ch++) {
+      assert.ok(sent.some((d) => d[0] === (0xb0 | ch) && d[1] === 123) && sent.some((d) => d[0] === (0xb0 | ch) && d[1] === 121), String(ch));
+    }
+  });
+
+  it('hands the port the events ahead with timestamps, and first what a channel must have set', () => {
+    const sent = [];
+    let now = 1000;
+    const port = { send: (data, at) => sent.push([data, at]) };
+    const player = new MidiPlayer(port, () => now);
+    player.start(channelEvents(file), 0.5, 0.1);
+    player.stop();
+    // The program from before the start, at the start, then the music from 0.5 s.
+    assert.deepEqual(sent.slice(0, 4).map(([d, at]) => [d, Math.round(at)]), [
+      [[0xc1, 5], 1100], [[0x91, 61, 90], 1100], [[0x81, 60, 0], 1350], [[0xe1, 0, 0x50], 1350],
+    ]);
+    assert.equal(sent.length, 4 + 32, 'silence after Stop');
+    now = 5000;
+  });
+});
+
+describe('drawn notes matched with the MIDI file', () => {
+  // 480 ticks a quarter; onsets of drawn notes are in whole notes.
+  const notes = [
+    { track: 1, key: 60, on: 0, off: 1920 },     // 0: a whole note drawn tied over two halves
+    { track: 2, key: 60, on: 0, off: 480 },      // 1: the same key in another part
+    { track: 1, key: 62, on: 1920, off: 2400 },  // 2
+    { track: 1, key: 64, on: 2660, off: 2880 },  // 3: swung, written at 2640
+    { track: 1, key: 62, on: 3840, off: 4320 },  // 4: a repeat of note 2
+  ];
+  it('finds each drawn note\'s MIDI note by part, key and onset, through ties and swing', () => {
+    const drawn = [
+      { part: 0, key: 60, onset: 0, tiedOn: false },
+      { part: 0, key: 60, onset: 0.5, tiedOn: true },
+      { part: 1, key: 60, onset: 0, tiedOn: false },
+      { part: 0, key: 62, onset: 1, tiedOn: false },
+      { part: 0, key: 64, onset: 1.375, tiedOn: false },
+      { part: 0, key: 67, onset: 1.5, tiedOn: false }, // no such note
+    ];
+    assert.deepEqual(matchNotes(drawn, notes, 480), [0, 0, 1, 2, 3, -1]);
+  });
+
+  it('tells the parts apart by the tracks most of their notes agree with', () => {
+    const drawn = [
+      { part: 1, key: 60, onset: 0, tiedOn: false },
+      { part: 0, key: 60, onset: 0, tiedOn: false },
+      { part: 0, key: 62, onset: 1, tiedOn: false },
+    ];
+    assert.deepEqual(matchNotes(drawn, notes, 480), [1, 0, 2]);
   });
 });
