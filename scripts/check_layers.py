@@ -144,7 +144,8 @@ def check_includes(root, build, folder_of, uses, declared, problems):
     seen = {name: set() for name in declared}  # the edges the files show
     for path in sorted(root.rglob("*")):
         rel = path.relative_to(root).as_posix()
-        if path.suffix not in SOURCES or rel.startswith(("build", ".")):
+        # Installed npm packages are nobody's source.
+        if path.suffix not in SOURCES or rel.startswith(("build", ".")) or "node_modules" in path.parts:
             continue
         home = owner(rel, folders)
         if home is None:

@@ -82,11 +82,12 @@ test('every example converts to the bytes of the native program', async () => {
       assert.equal(result.log, native.stderr, what);
       assert.ok(result.stdout.length > 0 && native.stdout.endsWith(result.stdout.replace(/score\./g, `${name}.`)), what);
       assert.equal(result.notes.length > 0, native.midi.length > 0, what);
-      // Every note leads back to the text of a note (the examples are ASCII:
-      // byte offsets are string indexes).
+      // Every note leads back to the text of a note: a note or drum name, or
+      // a chord symbol, with its length (the examples are ASCII: byte offsets
+      // are string indexes).
       for (const note of result.notes) {
         assert.ok(note.src, `${what}: a note without its text`);
-        assert.match(text.slice(note.src[0], note.src[1]), /^[a-h][a-z]*[#&]*[-+]?\d*(\*\d+)?(\/\d+)?\.{0,2}$/, what);
+        assert.match(text.slice(note.src[0], note.src[1]), /^([a-z][a-z0-9]*[#&]*[-+]?\d*|"[^"]+")(\*\d+)?(\/\d+)?\.{0,2}$/, what);
       }
     }
   }

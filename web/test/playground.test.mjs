@@ -64,7 +64,8 @@ describe('mistakes in the score', () => {
   for (const [name, text, mark] of [
     ['a stray brace on line 2', '[ c1 d e f |\n  g a } h ]\n', { line: 2, text: '}' }],
     ['a capital letter on line 1', '[ c1 D d ]', { line: 1, text: 'D' }],
-    ['a note out of range, noticed at the next note', '[ c1 d\n  e c8 f ]', { line: 2, text: 'f' }],
+    // Noticed at the next note, but the message names the note itself.
+    ['a note out of range', '[ c1 d\n  e c8 f ]', { line: 2, text: 'c8' }],
   ]) {
     it(`underlines ${name} where the command line places it`, async () => {
       const printed = commandLine(text).stdout;
