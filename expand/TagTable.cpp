@@ -90,6 +90,24 @@ const TagInfo& tagInfo(std::string_view name) {
 
 std::string nearestTagName(const char* name) {
     const std::string_view word = name ? name : "";
+    // A word cut short means the shortest tag it begins ("\\crescBeg" is
+    // \\crescBegin); a longer word for a tag the longest tag that begins it
+    // ("\\crescendo" is \\cresc, not the nearer \\crescEnd). Both of 3 letters
+    // or more.
+    std::string_view begun, begins;
+    forEachTagName([&](std::string_view candidate, const TagInfo&) {
+        if (word.size() >= 4 && candidate.substr(0, word.size()) == word &&
+            (begun.empty() || candidate.size() < begun.size())) {
+            begun = candidate;
+        }
+        if (candidate.size() >= 4 && candidate.size() > begins.size() &&
+            word.substr(0, candidate.size()) == candidate) {
+            begins = candidate;
+        }
+    });
+    if (!begun.empty() || !begins.empty()) {
+        return std::string(begun.empty() ? begins : begun);
+    }
     NearestName nearest(word, word.size() <= 4 ? 1 : 2);
     forEachTagName(
         [&nearest](std::string_view candidate, const TagInfo&) { nearest.offer(candidate); });

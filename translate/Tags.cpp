@@ -35,6 +35,22 @@ bool isProgramText(const char* text) {
     return *number >= '0' && *number <= '9';
 }
 
+// The \instr tag as it names a program: with the number written in the text
+// ("Program 56" is "MIDI 56"), else with an example.
+std::string instrumentHint(const std::string& name, const std::string& text) {
+    const std::size_t digits = text.find_first_of("0123456789");
+    const std::string number =
+        digits == std::string::npos
+            ? std::string()
+            : text.substr(digits, text.find_first_not_of("0123456789", digits) - digits);
+    if (number.empty() || number.size() > 3 || std::stoi(number) > 127) {
+        return "write the General MIDI program number after \"MIDI \", for example "
+               "\\instr<\"Flute\", \"MIDI 73\">";
+    }
+    return "write the General MIDI program number after \"MIDI \": \\instr<\"" + name +
+           "\", \"MIDI " + number + "\">";
+}
+
 // "\instr" program: the number after "MIDI " (or from the sixth character of
 // a text without it), used as written.
 void instrumentProgram(MidiTranslator& t, const MString& s) {
@@ -45,8 +61,7 @@ void instrumentProgram(MidiTranslator& t, const MString& s) {
                                "' names its program as '" + s.c_str() +
                                "', not as \"MIDI n\": program " + std::to_string(program) +
                                " is chosen",
-                           "write the General MIDI program number after \"MIDI \", for example "
-                           "\\instr<\"Flute\", \"MIDI 73\">");
+                           instrumentHint(tagargs::text(1).c_str(), s.c_str()));
     }
     if (program < 0 || program > 127)
         throw Exception(ErrorId::Program);
@@ -491,6 +506,43 @@ bool kindFits(char wanted, char given) {
     }
 }
 
+// A text that is a number as the notation writes one: "16", "-3", "0.5".
+bool isNumberText(const std::string& text) {
+    const std::size_t digit = text.find_first_of("0123456789");
+    return digit != std::string::npos && digit <= 1 &&
+           text.find_first_not_of("0123456789.-") == std::string::npos &&
+           text.find('-', 1) == std::string::npos;
+}
+
+// What mends argument n, which is not of the kind the tag reads.
+std::string kindHint(const TagArguments& arguments, int argCount, int n) {
+    const char wanted = arguments.kinds[n - 1];
+    const char given = argumentKind(n);
+    if (wanted == 's') {
+        return "it is read as the empty text: put it in double quotes";
+    }
+    if (given == 's') {
+        const std::string text = argumentString(n);
+        return isNumberText(text)
+                   ? "it is read as 0: a number is written without quotes, " + text
+                   : std::string("it is read as 0: write ") + kindWords(wanted) + " without quotes";
+    }
+    if (wanted == 'f' && given == 'i') {
+        // "0,5" is two whole numbers where one decimal was meant.
+        const bool comma = arguments.kinds[n] == '\0' && n < argCount &&
+                           argumentKind(n + 1) == 'i' && argumentInt(n + 1) >= 0;
+        const std::string point = std::to_string(argumentInt(n)) + "." +
+                                  (comma ? std::to_string(argumentInt(n + 1)) : std::string("0"));
+        return comma ? "a decimal is written with a point, not a comma: " + point
+                     : "a whole number is not read here: write " + point;
+    }
+    if (wanted == 'i' && given == 'f') {
+        return "it is read as 0: a whole number is written without a point, such as " +
+               std::to_string(static_cast<long>(argumentFloat(n)));
+    }
+    return "it is read as 0";
+}
+
 // Each argument of another kind than the row reads: one warning, as the tag
 // reads it as the empty text or as 0.
 void checkArgumentKinds(const TagRecord& tag, const TagArguments& arguments, int argCount) {
@@ -500,19 +552,10 @@ void checkArgumentKinds(const TagRecord& tag, const TagArguments& arguments, int
         if (kindFits(wanted, given)) {
             continue;
         }
-        std::string hint;
-        if (wanted == 's') {
-            hint = "it is read as the empty text: put it in double quotes";
-        } else if (wanted == 'f' && given == 'i') {
-            hint =
-                "a whole number is not read here: write " + std::to_string(argumentInt(n)) + ".0";
-        } else {
-            hint = "it is read as 0";
-        }
         tagwork::warnAtTag("argument kind",
                            "argument " + std::to_string(n) + " of " + tag.name.c_str() +
                                " should be " + kindWords(wanted) + ", not " + argumentWords(n),
-                           hint);
+                           kindHint(arguments, argCount, n));
     }
 }
 

@@ -52,6 +52,12 @@ TEST(TagTable, NearestNameOffersEveryTagOfTheTable) {
     EXPECT_EQ(nearestTagName("\\transpos"), "\\transpose"); // carried out by the expander
     EXPECT_EQ(nearestTagName("\\moti"), "\\motif");
     EXPECT_EQ(nearestTagName("\\zzzzzzzz"), "");
+    // A tag's name written longer means that tag, even where another is nearer.
+    EXPECT_EQ(nearestTagName("\\crescendo"), "\\cresc");
+    EXPECT_EQ(nearestTagName("\\diminuendo"), "\\dim");
+    EXPECT_EQ(nearestTagName("\\crescEndd"), "\\crescEnd");
+    EXPECT_EQ(nearestTagName("\\crescBeg"), "\\crescBegin"); // cut short
+    EXPECT_EQ(nearestTagName("\\iii"), "");                  // not \i, the short \intens
 }
 
 } // namespace

@@ -132,3 +132,61 @@ TEST(HintFixes, ASignatureOrTempoWrittenAnotherWayIsShownInTheNotation) {
         expectHintMendsIt(m);
     }
 }
+
+TEST(HintFixes, AnArgumentOfAnotherKindIsShownAsTheTagReadsIt) {
+    const std::vector<Mistake> mistakes = {
+        {"a decimal comma",
+         "[ \\intens<\"p\", 0,5> c ]\n",
+         {"-sdp,0.7"},
+         "Warning: argument 2 of \\intens should be a decimal number (such as 0.7), not the whole "
+         "number 0 (line 1, char 3)",
+         "a decimal is written with a point, not a comma: 0.5",
+         "0,5",
+         "0.5"},
+        {"a whole number for a decimal",
+         "[ \\intens<\"p\", 1> c ]\n",
+         {"-sdp,0.7"},
+         "Warning: argument 2 of \\intens should be a decimal number (such as 0.7), not the whole "
+         "number 1 (line 1, char 3)",
+         "a whole number is not read here: write 1.0",
+         "1",
+         "1.0"},
+        {"a number in quotes",
+         "[ \\trem<\"16\">( c ) ]\n",
+         {},
+         "Warning: argument 1 of \\trem should be a whole number, not the text \"16\" (line 1, "
+         "char 3)",
+         "it is read as 0: a number is written without quotes, 16",
+         "\"16\"",
+         "16"},
+        {"a decimal for a whole number",
+         "[ \\oct<1.5>( c ) ]\n",
+         {},
+         "Warning: argument 1 of \\oct should be a whole number, not the decimal number 1.5 (line "
+         "1, char 3)",
+         "it is read as 0: a whole number is written without a point, such as 1",
+         "1.5",
+         "1"},
+        {"a program named otherwise",
+         "[ \\instr<\"Trumpet\",\"Program 56\"> c ]\n",
+         {},
+         "Warning: the instrument 'Trumpet' names its program as 'Program 56', not as \"MIDI n\": "
+         "program "
+         "0 is chosen (line 1, char 3)",
+         "write the General MIDI program number after \"MIDI \": \\instr<\"Trumpet\", \"MIDI "
+         "56\">",
+         "\\instr<\"Trumpet\",\"Program 56\">",
+         "\\instr<\"Trumpet\", \"MIDI 56\">"},
+        // The tag whose name the word begins with, not the nearer \crescEnd.
+        {"a word for a tag",
+         "[ \\crescendo<\"\",0.9>( c d ) ]\n",
+         {},
+         "WARING unknown tag: \\crescendo",
+         "at line 1, char 3: did you mean \\cresc?",
+         "\\crescendo",
+         "\\cresc"},
+    };
+    for (const Mistake& m : mistakes) {
+        expectHintMendsIt(m);
+    }
+}

@@ -105,7 +105,7 @@ TEST(Messages, TypicalMistakesKeepTheirMessageAndGetAHint) {
         {"a program without MIDI", "[ \\instr<\"Flute\",\"73\"> c ]", "",
          "Warning: the instrument 'Flute' names its program as '73', not as \"MIDI n\": program "
          "0 is chosen (line 1, char 3)\n"
-         "  write the General MIDI program number after \"MIDI \", for example "
+         "  write the General MIDI program number after \"MIDI \": "
          "\\instr<\"Flute\", \"MIDI 73\">\n",
          0},
         {"a bar too long", "[ \\meter<\"3/4\"> c/2. | d/2 e/4 f | g/2. ]", "",
