@@ -39,13 +39,28 @@ const examplesPlugin = {
   },
 };
 
+// The converter's drum names (theory/DrumNames.cpp), for the editor.
+const drumsPlugin = {
+  name: 'tsn-drums',
+  setup(build) {
+    const source = path.join(here, '../theory/DrumNames.cpp');
+    build.onResolve({ filter: /^tsn-drums$/ }, () => ({ path: source, namespace: 'tsn-drums' }));
+    build.onLoad({ filter: /.*/, namespace: 'tsn-drums' }, async () => {
+      const { drumRows } = await import('./src/drum-table.js');
+      const rows = drumRows(fs.readFileSync(source, 'utf8'));
+      if (rows.length !== 47) fail(`found ${rows.length} drums in ${source}, not the 47 of General MIDI`);
+      return { contents: `export default ${JSON.stringify(rows)};`, loader: 'js', watchFiles: [source] };
+    });
+  },
+};
+
 for (const f of ['tsn.js', 'tsn.wasm']) {
   if (!fs.existsSync(path.join(wasmDir, f))) fail(`${path.join(wasmDir, f)} is missing: build the converter first (./build.sh web)`);
 }
 fs.rmSync(out, { recursive: true, force: true });
 fs.mkdirSync(out, { recursive: true });
 const common = { bundle: true, minify: true, target: ['chrome100', 'firefox100', 'safari15'], logLevel: 'warning', legalComments: 'none' };
-await esbuild.build({ ...common, entryPoints: [path.join(here, 'src/main.js')], outfile: path.join(out, 'app.js'), format: 'iife', plugins: [examplesPlugin] });
+await esbuild.build({ ...common, entryPoints: [path.join(here, 'src/main.js')], outfile: path.join(out, 'app.js'), format: 'iife', plugins: [examplesPlugin, drumsPlugin] });
 await esbuild.build({ ...common, entryPoints: [path.join(here, 'src/worker.js')], outfile: path.join(out, 'worker.js'), format: 'iife' });
 await esbuild.build({ ...common, entryPoints: [path.join(here, 'src/engraver.js')], outfile: path.join(out, 'score.js'), format: 'iife' });
 for (const f of ['index.html', 'style.css']) fs.copyFileSync(path.join(here, f), path.join(out, f));

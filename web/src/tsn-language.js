@@ -1,8 +1,13 @@
 // TSN syntax highlighting: a small stream tokenizer. It knows the parts of a
-// note (name, accidentals, octave, duration, dots), rests, chords, tags with
-// their arguments and ranges, the two kinds of comment and bar lines.
+// note (name, accidentals, octave, duration, dots), rests, chords, drum
+// names, chord symbols, tags with their arguments and ranges, the two kinds
+// of comment and bar lines.
 import { StreamLanguage, HighlightStyle, syntaxHighlighting } from '@codemirror/language';
 import { tags as t } from '@lezer/highlight';
+import drums from 'tsn-drums';
+import { drumWords } from './drum-table.js';
+
+const DRUM_WORDS = drumWords(drums);
 
 const NOTE_NAMES = new Set([
   'c', 'd', 'e', 'f', 'g', 'a', 'h', 'b',
@@ -73,10 +78,16 @@ function token(stream, state) {
   // A note: name, accidentals, octave, then duration and dots.
   const word = stream.match(/^[a-z]+/);
   if (word) {
+    if (DRUM_WORDS.has(word[0]) && !NOTE_NAMES.has(word[0])) {
+      stream.match(/^\d+/);
+      return 'drumName';
+    }
     const known = NOTE_NAMES.has(word[0]);
     stream.match(/^[#&]+/);
     return known ? 'noteName' : 'invalid';
   }
+  // A chord symbol of a \chords range, "Am7", stands where a note does.
+  if (state.sequences > 0 && stream.match(/^"[^"]*"?/)) return 'chordSymbol';
   if (stream.eat('_')) return 'rest';
   if (stream.match(/^\s*[+-]?\d+/)) return 'octave';
   if (stream.match(/^(\*\d+)?\/\d+\.{0,2}/) || stream.match(/^\*\d+\.{0,2}/) || stream.match(/^\.+/)) {
@@ -102,6 +113,8 @@ export const tsnLanguage = StreamLanguage.define({
   languageData: { commentTokens: { block: { open: '(*', close: '*)' } } },
   tokenTable: {
     noteName: t.variableName,
+    drumName: t.special(t.variableName),
+    chordSymbol: t.special(t.string),
     rest: t.atom,
     octave: t.number,
     duration: t.unit,
@@ -123,6 +136,8 @@ export const tsnLanguage = StreamLanguage.define({
 
 export const tsnHighlight = syntaxHighlighting(HighlightStyle.define([
   { tag: t.variableName, color: '#1f2937', fontWeight: '600' },
+  { tag: t.special(t.variableName), color: '#0f766e', fontWeight: '600' },
+  { tag: t.special(t.string), color: '#1d4ed8', fontWeight: '600' },
   { tag: t.atom, color: '#6b7280', fontWeight: '600' },
   { tag: t.number, color: '#b45309' },
   { tag: t.unit, color: '#0e7490' },
