@@ -43,6 +43,7 @@ ensure_tools() {
     need python3 python3
     need /usr/lib/python3/dist-packages/mido python3-mido # the midi2tsn tests write files with it
     need /usr/include/gtest/gtest.h libgtest-dev
+    need nvim neovim # the language server is tested with Neovim's own client
     if [ "${1:-}" = fuzz ]; then
         need clang clang
         if ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then

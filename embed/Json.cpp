@@ -118,6 +118,34 @@ JsonWriter& JsonWriter::null() {
     return *this;
 }
 
+JsonWriter& JsonWriter::value(const JsonValue& parsed) {
+    switch (parsed.kind) {
+    case JsonValue::Kind::null:
+        return null();
+    case JsonValue::Kind::boolean:
+        return value(parsed.flag);
+    case JsonValue::Kind::number:
+        separate();
+        text_ += parsed.text;
+        return *this;
+    case JsonValue::Kind::string:
+        return value(parsed.text);
+    case JsonValue::Kind::array:
+        beginArray();
+        for (const JsonValue& item : parsed.items) {
+            value(item);
+        }
+        return endArray();
+    case JsonValue::Kind::object:
+        beginObject();
+        for (const auto& member : parsed.members) {
+            key(member.first.c_str()).value(member.second);
+        }
+        return endObject();
+    }
+    return *this;
+}
+
 const JsonValue* JsonValue::member(const char* name) const {
     for (const auto& m : members) {
         if (m.first == name) {

@@ -22,6 +22,8 @@ public:
     JsonWriter& value(int number) { return value(static_cast<int64_t>(number)); }
     JsonWriter& value(bool flag);
     JsonWriter& null();
+    // A parsed value written back, numbers as they were written.
+    JsonWriter& value(const struct JsonValue& parsed);
 
     const std::string& text() const { return text_; }
     // The text written, handed over: the writer is empty afterwards.

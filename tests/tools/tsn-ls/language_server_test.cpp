@@ -1,0 +1,331 @@
+// The server's answers, message by message, as a client sees them.
+#include "embed/Json.h"
+#include "format/Formatter.h"
+#include "tools/tsn-ls/LanguageServer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+JsonValue parsed(const std::string& text) {
+    JsonValue v;
+    std::string error;
+    EXPECT_TRUE(parseJson(text, v, error)) << error << ": " << text;
+    return v;
+}
+
+const JsonValue& field(const JsonValue& v, const char* name) {
+    static const JsonValue none;
+    const JsonValue* m = v.member(name);
+    EXPECT_TRUE(m) << "no " << name;
+    return m ? *m : none;
+}
+
+int64_t number(const JsonValue& v, const char* name) {
+    return std::stoll(field(v, name).text);
+}
+
+std::string quoted(const std::string& text) {
+    JsonWriter w;
+    w.value(text);
+    return w.text();
+}
+
+const char* const kUri = "file:///song.tsn";
+
+class Session {
+public:
+    explicit Session(bool initialize = true, bool snippets = true) {
+        if (initialize) {
+            request("initialize", std::string(R"({"capabilities":{"textDocument":{"completion":)") +
+                                      R"({"completionItem":{"snippetSupport":)" +
+                                      (snippets ? "true" : "false") + "}}}}}");
+            notify("initialized", "{}");
+        }
+    }
+
+    // The answer to a request (the notifications sent with it are kept).
+    JsonValue request(const std::string& method, const std::string& params) {
+        const std::string id = std::to_string(++id_);
+        send(R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":")" + method + R"(","params":)" +
+             params + "}");
+        for (std::size_t i = 0; i < sent_.size(); ++i) {
+            const JsonValue* got = sent_[i].member("id");
+            if (got && got->text == id) {
+                JsonValue answer = sent_[i];
+                sent_.erase(sent_.begin() + static_cast<long>(i));
+                return answer;
+            }
+        }
+        ADD_FAILURE() << "no answer to " << method;
+        return JsonValue();
+    }
+    void notify(const std::string& method, const std::string& params) {
+        send(R"({"jsonrpc":"2.0","method":")" + method + R"(","params":)" + params + "}");
+    }
+    void send(const std::string& body) {
+        for (const std::string& out : server_.handle(body)) {
+            sent_.push_back(parsed(out));
+        }
+    }
+    // The diagnostics last published for the document.
+    JsonValue diagnostics() {
+        JsonValue last;
+        for (auto i = sent_.begin(); i != sent_.end();) {
+            const JsonValue* method = i->member("method");
+            if (method && method->text == "textDocument/publishDiagnostics") {
+                last = field(*i, "params");
+                i = sent_.erase(i);
+            } else {
+                ++i;
+            }
+        }
+        return last;
+    }
+    void open(const std::string& text) {
+        notify("textDocument/didOpen", std::string(R"({"textDocument":{"uri":")") + kUri +
+                                           R"(","languageId":"tsn","version":1,"text":)" +
+                                           quoted(text) + "}}");
+    }
+    JsonValue at(const std::string& method, int line, int character) {
+        return request(method, std::string(R"({"textDocument":{"uri":")") + kUri +
+                                   R"("},"position":{"line":)" + std::to_string(line) +
+                                   R"(,"character":)" + std::to_string(character) + "}}");
+    }
+    std::vector<JsonValue>& sent() { return sent_; }
+    LanguageServer& server() { return server_; }
+
+private:
+    LanguageServer server_;
+    std::vector<JsonValue> sent_;
+    int id_ = 0;
+};
+
+int errorCode(const JsonValue& answer) {
+    const JsonValue* error = answer.member("error");
+    return error ? static_cast<int>(number(*error, "code")) : 0;
+}
+
+// Every kind of bad message gets the protocol's answer, and the session goes
+// on: the requests after it are answered.
+TEST(LanguageServer, AnswersBadMessagesAndGoesOn) {
+    Session early(false);
+    EXPECT_EQ(errorCode(early.request("textDocument/hover", "{}")), -32002);
+
+    Session s;
+    struct Case {
+        const char* body;
+        int code;
+    };
+    const Case cases[] = {
+        {"{\"jsonrpc\":\"2.0\",\"id\":1,", -32700},
+        {"[1,2]", -32600},
+        {R"({"jsonrpc":"2.0","id":{"a":1},"method":"shutdown"})", -32600},
+        {R"({"jsonrpc":"2.0","id":7,"method":"no/suchMethod"})", -32601},
+        {R"({"jsonrpc":"2.0","id":8,"method":"textDocument/hover","params":{"textDocument":{}}})",
+         -32602},
+        {R"({"jsonrpc":"2.0","id":9,"method":"textDocument/hover","params":{"textDocument":{"uri":"x"},"position":{"line":0,"character":0}}})",
+         -32602},
+        {R"({"jsonrpc":"2.0","id":10,"method":"initialize","params":{}})", -32600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        s.sent().clear();
+        s.send(c.body);
+        ASSERT_EQ(s.sent().size(), 1u);
+        EXPECT_EQ(errorCode(s.sent()[0]), c.code);
+    }
+    // A notification that fails, or one the server does not know, gets no answer.
+    s.sent().clear();
+    s.notify("textDocument/didChange", R"({"textDocument":{}})");
+    s.notify("$/unknownNotification", "{}");
+    EXPECT_TRUE(s.sent().empty());
+
+    EXPECT_EQ(errorCode(s.request("shutdown", "null")), 0);
+    EXPECT_EQ(errorCode(s.request("textDocument/hover", "{}")), -32600);
+    EXPECT_FALSE(s.server().exited());
+    s.notify("exit", "null");
+    EXPECT_TRUE(s.server().exited());
+    EXPECT_EQ(s.server().exitStatus(), 0);
+}
+
+TEST(LanguageServer, PublishesTheConvertersMessagesWithUtf16Ranges) {
+    Session s;
+    // The comment before the mistake holds characters of 2, 3 and 4 bytes.
+    s.open("(* \xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E *) [ c \\tempp<\"x\"> d ]\n");
+    const JsonValue d = s.diagnostics();
+    EXPECT_EQ(number(d, "version"), 1);
+    const std::vector<JsonValue>& list = field(d, "diagnostics").items;
+    ASSERT_EQ(list.size(), 1u);
+    const JsonValue& range = field(list[0], "range");
+    // "(* é€𝄞 *) [ c " is 15 code units: the tag's name covers 15 to 21.
+    EXPECT_EQ(number(field(range, "start"), "line"), 0);
+    EXPECT_EQ(number(field(range, "start"), "character"), 15);
+    EXPECT_EQ(number(field(range, "end"), "character"), 21);
+    EXPECT_EQ(number(list[0], "severity"), 2);
+    EXPECT_NE(field(list[0], "message").text.find("\\tempo"), std::string::npos)
+        << "the hint names the tag meant: " << field(list[0], "message").text;
+
+    // An incremental change that mends it clears the list.
+    s.notify("textDocument/didChange",
+             std::string(R"({"textDocument":{"uri":")") + kUri +
+                 R"(","version":2},"contentChanges":[{"range":{"start":{"line":0,"character":16},)"
+                 R"("end":{"line":0,"character":21}},"text":"tempo"}]})");
+    const JsonValue mended = s.diagnostics();
+    EXPECT_EQ(number(mended, "version"), 2);
+    EXPECT_TRUE(field(mended, "diagnostics").items.empty());
+}
+
+TEST(LanguageServer, HoverTellsWhatANoteSoundsAndWhereAndWhatATagDoes) {
+    Session s;
+    s.open("[ \\meter<\"3/4\"> c1/4 d e | fis2/8. g/16 \\intens<\"f\", 0.9>( a ) ]\n");
+    const JsonValue note = s.at("textDocument/hover", 0, 29);
+    const std::string text = field(field(field(note, "result"), "contents"), "value").text;
+    for (const char* part : {"`fis2/8.`",
+                             "F\xE2\x99\xAF"
+                             "5",
+                             "MIDI key 78", "bar 2, beat 1", "length 3/16"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    }
+    const JsonValue& range = field(field(note, "result"), "range");
+    EXPECT_EQ(number(field(range, "start"), "character"), 27);
+    EXPECT_EQ(number(field(range, "end"), "character"), 34);
+
+    // The second note of the bar carries the 3/16 over; g/16 starts at beat 1.75.
+    const std::string g =
+        field(field(field(s.at("textDocument/hover", 0, 36), "result"), "contents"), "value").text;
+    EXPECT_NE(g.find("beat 1.75"), std::string::npos) << g;
+    EXPECT_NE(g.find("length 1/16"), std::string::npos) << g;
+
+    const std::string tag =
+        field(field(field(s.at("textDocument/hover", 0, 43), "result"), "contents"), "value").text;
+    for (const char* part :
+         {"dynamic marking", "text[, decimal]", "velocity 114", "range plays 1 note"}) {
+        EXPECT_NE(tag.find(part), std::string::npos) << part << " in " << tag;
+    }
+    EXPECT_EQ(field(s.at("textDocument/hover", 0, 1), "result").kind, JsonValue::Kind::null);
+}
+
+std::vector<std::string> labels(const JsonValue& answer) {
+    std::vector<std::string> result;
+    for (const JsonValue& item : field(field(answer, "result"), "items").items) {
+        result.push_back(field(item, "label").text);
+    }
+    return result;
+}
+
+bool has(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+TEST(LanguageServer, CompletesTagsNotesDrumsDynamicsAndMotifs) {
+    Session s;
+    s.open("[ \\motif<\"riff\">( c d ) \\intens<\"sfz\", 0.9> \\cr \\play<\"\"> e ]\n"
+           "[ \\drums b ]\n");
+    const JsonValue tags = s.at("textDocument/completion", 0, 47);
+    ASSERT_TRUE(has(labels(tags), "\\cresc"));
+    for (const JsonValue& item : field(field(tags, "result"), "items").items) {
+        if (field(item, "label").text == "\\cresc") {
+            EXPECT_EQ(field(field(item, "textEdit"), "newText").text,
+                      "\\\\cresc<\"$1\", ${2:0.5}>( $0 )");
+            EXPECT_EQ(number(field(field(field(item, "textEdit"), "range"), "start"), "character"),
+                      44);
+        }
+    }
+    EXPECT_EQ(labels(s.at("textDocument/completion", 0, 55)), std::vector<std::string>{"riff"});
+    const std::vector<std::string> dynamics = labels(s.at("textDocument/completion", 0, 34));
+    EXPECT_TRUE(has(dynamics, "sfz") && has(dynamics, "mf")) << dynamics.size();
+    const std::vector<std::string> notes = labels(s.at("textDocument/completion", 0, 59));
+    EXPECT_TRUE(has(notes, "fis") && has(notes, "_") && !has(notes, "bd"));
+    EXPECT_TRUE(has(labels(s.at("textDocument/completion", 1, 11)), "bd"));
+
+    // A client without snippets gets the plain name.
+    Session plain(true, false);
+    plain.open("[ \\cr ]");
+    const JsonValue answer = plain.at("textDocument/completion", 0, 5);
+    ASSERT_FALSE(field(field(answer, "result"), "items").items.empty());
+    for (const JsonValue& item : field(field(answer, "result"), "items").items) {
+        EXPECT_EQ(field(field(item, "textEdit"), "newText").text, field(item, "label").text);
+    }
+}
+
+TEST(LanguageServer, FindsMotifsAndListsTheScoresParts) {
+    Session s;
+    s.open("{ [ \\title<\"Lead\"> \\motif<\"a\">( c d )\n"
+           "    \\repeatBegin \\play<\"a\"> \\mark<\"B\"> \\repeatEnd ],\n"
+           "  [ \\play<\"a\"> ] }\n");
+    const JsonValue definition = s.at("textDocument/definition", 2, 12);
+    ASSERT_EQ(field(definition, "result").items.size(), 1u);
+    EXPECT_EQ(number(field(field(field(definition, "result").items[0], "range"), "start"), "line"),
+              0);
+    EXPECT_EQ(
+        number(field(field(field(definition, "result").items[0], "range"), "start"), "character"),
+        27);
+    EXPECT_EQ(field(s.at("textDocument/references", 0, 28), "result").items.size(), 3u);
+
+    const JsonValue symbols = s.request("textDocument/documentSymbol",
+                                        std::string(R"({"textDocument":{"uri":")") + kUri + "\"}}");
+    const std::vector<JsonValue>& top = field(symbols, "result").items;
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(field(top[0], "name").text, "segment");
+    const std::vector<JsonValue>& sequences = field(top[0], "children").items;
+    ASSERT_EQ(sequences.size(), 2u);
+    EXPECT_EQ(field(sequences[0], "name").text, "sequence 1: Lead");
+    std::vector<std::string> inner;
+    for (const JsonValue& c : field(sequences[0], "children").items) {
+        inner.push_back(field(c, "name").text);
+        for (const JsonValue& cc : field(c, "children").items) {
+            inner.push_back("  " + field(cc, "name").text);
+        }
+    }
+    EXPECT_EQ(inner, (std::vector<std::string>{"motif \"a\"", "repeat", "  mark \"B\""}));
+
+    const JsonValue folds = s.request("textDocument/foldingRange",
+                                      std::string(R"({"textDocument":{"uri":")") + kUri + "\"}}");
+    ASSERT_FALSE(field(folds, "result").items.empty());
+    EXPECT_EQ(number(field(folds, "result").items[0], "startLine"), 0);
+    EXPECT_EQ(number(field(folds, "result").items[0], "endLine"), 1);
+}
+
+// The edit the server sends turns the text into what tsnfmt prints.
+TEST(LanguageServer, FormatsWithTheFormatter) {
+    Session s;
+    const std::string text = "% \xC3\xA9\n[c d   e|f]\n[ g ]\n";
+    s.open(text);
+    const JsonValue answer = s.request("textDocument/formatting",
+                                       std::string(R"({"textDocument":{"uri":")") + kUri +
+                                           R"("},"options":{"tabSize":4,"insertSpaces":true}})");
+    const std::vector<JsonValue>& edits = field(answer, "result").items;
+    ASSERT_EQ(edits.size(), 1u);
+    const JsonValue& range = field(edits[0], "range");
+    EXPECT_EQ(number(field(range, "start"), "line"), 1);
+    EXPECT_EQ(number(field(range, "start"), "character"), 1);
+    EXPECT_EQ(number(field(range, "end"), "line"), 1);
+    const std::string newText = field(edits[0], "newText").text;
+    const std::size_t endColumn =
+        static_cast<std::size_t>(number(field(range, "end"), "character"));
+    const std::string line = "[c d   e|f]";
+    EXPECT_EQ("[" + newText + line.substr(endColumn), "[ c d e | f ]");
+
+    s.notify("textDocument/didChange", std::string(R"({"textDocument":{"uri":")") + kUri +
+                                           R"(","version":2},"contentChanges":[{"text":)" +
+                                           quoted(formatScore(text)) + "}]}");
+    const JsonValue again = s.request("textDocument/formatting",
+                                      std::string(R"({"textDocument":{"uri":")") + kUri + "\"}}");
+    EXPECT_TRUE(field(again, "result").items.empty());
+}
+
+// A score over the converter's limit gets one diagnostic saying so.
+TEST(LanguageServer, AHugeDocumentGetsOneDiagnostic) {
+    Session s;
+    s.open(std::string((std::size_t(256) << 20) + 1, ' '));
+    const JsonValue published = s.diagnostics();
+    const std::vector<JsonValue>& list = field(published, "diagnostics").items;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(field(list[0], "message").text.rfind("Score file too large, not read", 0), 0u);
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""The language server as an editor starts it: tsn-ls on a pipe, spoken to
+with the protocol's framing, bad messages among the good ones.
+
+usage: lsp_e2e_test.py <tsn-ls>"""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lsp_client import Client  # noqa: E402
+
+SERVER = None
+URI = "file:///tmp/song.tsn"
+
+
+def text_document(uri=URI):
+    return {"textDocument": {"uri": uri}}
+
+
+def at(line, character, uri=URI):
+    return {"textDocument": {"uri": uri}, "position": {"line": line, "character": character}}
+
+
+class Session(unittest.TestCase):
+    def start(self):
+        client = Client([SERVER])
+        answer = client.request("initialize", {"processId": os.getpid(), "capabilities": {}})
+        self.assertIn("capabilities", answer["result"])
+        client.notify("initialized", {})
+        return client
+
+    def open(self, client, text, uri=URI):
+        client.notify("textDocument/didOpen", {"textDocument": {
+            "uri": uri, "languageId": "tsn", "version": 1, "text": text}})
+        return client.diagnostics(uri)
+
+    def test_a_session_from_initialize_to_exit(self):
+        client = self.start()
+        score = ('(* Zoë’s tune *) [ \\motif<"a">( c1/4 d ) \\play<"a"> xy e |\n'
+                 '  \\play<"b"> f ]\n')
+        published = self.open(client, score)
+        got = [(d["range"]["start"]["line"], d["range"]["start"]["character"],
+                d["range"]["end"]["character"], d["severity"], d["message"].split("\n")[0])
+               for d in published["diagnostics"]]
+        # The reader names the place after what it has read: the note after
+        # "xy", counted in UTF-16 units after the non-ASCII comment.
+        e = score.index(" e |") + 1
+        self.assertEqual(got[0], (0, e, e + 1, 1, "Unknown notename, replaced by rest."), got)
+        self.assertEqual((got[1][0], got[1][3]), (1, 2), got)
+        self.assertTrue(got[1][4].startswith("Unknown motif 'b'"), got)
+
+        hover = client.request("textDocument/hover", at(0, 33))["result"]
+        self.assertIn("MIDI key 60", hover["contents"]["value"])
+        self.assertEqual(hover["range"]["start"], {"line": 0, "character": 32})
+
+        definition = client.request("textDocument/definition", at(0, 48))["result"]
+        self.assertEqual(definition, [{"uri": URI, "range": {
+            "start": {"line": 0, "character": 27}, "end": {"line": 0, "character": 28}}}])
+
+        items = client.request("textDocument/completion", at(1, 3))["result"]["items"]
+        self.assertIn("\\tempo", [i["label"] for i in items])
+
+        edits = client.request("textDocument/formatting", {
+            **text_document(), "options": {"tabSize": 2, "insertSpaces": True}})["result"]
+        self.assertEqual(edits, [])
+
+        self.assertIsNone(client.request("shutdown")["result"])
+        client.notify("exit")
+        self.assertEqual(client.close(), 0)
+
+    def test_bad_messages_get_errors_and_the_server_goes_on(self):
+        client = self.start()
+        # A header without a length, a body that is no JSON, a length past
+        # what the server reads (its body never sent: the input ends there).
+        client.send_raw(b"Content-Type: x\r\n\r\n")
+        self.assertEqual(client.wait(lambda m: "error" in m)["error"]["code"], -32700)
+        client.send_raw(b"Content-Length: 5\r\n\r\n{nope")
+        self.assertEqual(client.wait(lambda m: "error" in m)["error"]["code"], -32700)
+        self.assertEqual(client.request("no/such")["error"]["code"], -32601)
+        # A line of any length, invalid UTF-8 escaped into the text, a score
+        # nested past the parser's stack: each gets its diagnostics.
+        long_line = "[ " + "c " * 200000 + "]\n"
+        self.assertEqual(self.open(client, long_line, "file:///long.tsn")["diagnostics"], [])
+        broken = self.open(client, "[ c \udc80 d ]", "file:///broken.tsn")
+        self.assertTrue(broken["diagnostics"])
+        deep = self.open(client, "[ " + "\\stacc( " * 20000 + "c ]", "file:///deep.tsn")
+        self.assertTrue(any(d["severity"] == 1 for d in deep["diagnostics"]))
+        hover = client.request("textDocument/hover", at(0, 2, "file:///long.tsn"))
+        self.assertIn("result", hover)
+        client.send_raw(b"Content-Length: 99999999999\r\n\r\n")
+        self.assertEqual(client.close(), 1)  # the input ended without shutdown
+
+    def test_exit_without_shutdown_fails(self):
+        client = self.start()
+        client.notify("exit")
+        self.assertEqual(client.close(), 1)
+
+
+if __name__ == "__main__":
+    SERVER = sys.argv.pop(1)
+    unittest.main()

@@ -1,0 +1,58 @@
+// Positions as the protocol counts them: lines from 0, columns in UTF-16
+// code units, whatever the bytes of the line are.
+#include "tools/tsn-ls/TextDocument.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TextDocument, CountsColumnsInUtf16CodeUnits) {
+    // é: 2 bytes, 1 unit; €: 3 bytes, 1 unit; 𝄞: 4 bytes, 2 units; a lone
+    // continuation byte: 1 unit.
+    const TextDocument doc("ab\n\xC3\xA9x\xE2\x82\xAC"
+                           "y\r\n\xF0\x9D\x84\x9Ez\x80q");
+    struct Case {
+        std::size_t offset;
+        uint32_t line;
+        uint32_t character;
+    };
+    const Case cases[] = {
+        {0, 0, 0}, {2, 0, 2},  {3, 1, 0},  {5, 1, 1},  {6, 1, 2},
+        {9, 1, 3}, {12, 2, 0}, {16, 2, 2}, {17, 2, 3}, {18, 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        const TextPosition p = doc.positionAt(c.offset);
+        EXPECT_EQ(p.line, c.line);
+        EXPECT_EQ(p.character, c.character);
+        EXPECT_EQ(doc.offsetAt({c.line, c.character}), c.offset);
+    }
+    // Past the end of a line (before its CR LF) and past the last line.
+    EXPECT_EQ(doc.offsetAt({1, 99}), 10u);
+    EXPECT_EQ(doc.offsetAt({7, 0}), doc.text().size());
+    // Inside a surrogate pair: the character's start.
+    EXPECT_EQ(doc.offsetAt({2, 1}), 12u);
+}
+
+TEST(TextDocument, ReplacesRangesAsAnEditorChangesThem) {
+    TextDocument doc("[ c d ]\n[ \xC3\xA9 e ]\n");
+    doc.replace({1, 2}, {1, 3}, "f");
+    EXPECT_EQ(doc.text(), "[ c d ]\n[ f e ]\n");
+    doc.replace({0, 7}, {1, 0}, "");
+    EXPECT_EQ(doc.text(), "[ c d ][ f e ]\n");
+    doc.replace({5, 0}, {5, 0}, "% end\n");
+    EXPECT_EQ(doc.text(), "[ c d ][ f e ]\n% end\n");
+    EXPECT_EQ(doc.lineCount(), 3u);
+}
+
+TEST(TextDocument, ReplacesInvalidUtf8ForTheProtocol) {
+    EXPECT_EQ(validUtf8("a\xC3\xA9"
+                        "b\xFF"
+                        "c\xE2\x82"),
+              "a\xC3\xA9"
+              "b\xEF\xBF\xBD"
+              "c\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(validUtf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"); // a surrogate
+}
+
+} // namespace
