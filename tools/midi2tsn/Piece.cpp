@@ -1,5 +1,7 @@
 #include "tools/midi2tsn/Piece.h"
 
+#include "tools/midi2tsn/Voices.h"
+
 #include "midi/NotePairing.h"
 
 #include <algorithm>
@@ -10,21 +12,6 @@
 namespace midi2tsn {
 
 namespace {
-
-struct RawNote {
-    uint64_t on;
-    uint64_t off;
-    unsigned char key;
-    unsigned char velocity;
-};
-
-// A part's notes before they are made chords and voices.
-struct RawPart {
-    size_t track;
-    unsigned char channel;
-    std::vector<RawNote> notes;
-    std::vector<PartEvent> events;
-};
 
 // Ticks of the file at the score's division, to the nearest tick.
 class TickScale {
@@ -101,13 +88,18 @@ bool isPlainSetUp(const TrackEvent& e) {
     return false;
 }
 
-// Reads one track, which begins at the file's tick start: its notes by
-// channel, its program changes, texts and the events of the whole piece.
-// Returns the file's tick where it ends.
-uint64_t readTrack(const MidiTrackChunk& track, size_t number, uint64_t start,
-                   const TickScale& scale, Piece& piece, std::vector<RawPart>& parts,
-                   std::vector<PartEvent>& trackTexts,
-                   std::vector<std::pair<unsigned char, PartEvent>>& programs, size_t& noteCount) {
+// What a track holds beside its notes: texts and program changes (for its
+// parts), the rest going to the piece.
+struct TrackEvents {
+    std::vector<PartEvent> texts;
+    std::vector<std::pair<unsigned char, PartEvent>> programs; // with their channel
+};
+
+// The notes of a track, which begins at the file's tick start, into a part
+// for each of its channels.
+void readTrackNotes(const MidiTrackChunk& track, size_t number, uint64_t start,
+                    const TickScale& scale, Piece& piece, std::vector<RawPart>& parts,
+                    size_t& noteCount) {
     size_t unended = 0;
     std::map<unsigned char, size_t> partOf;
     for (const PairedNote& n : trackNotes(track, number)) {
@@ -129,7 +121,15 @@ uint64_t readTrack(const MidiTrackChunk& track, size_t number, uint64_t start,
         piece.warnings.push_back("track " + std::to_string(number) + ": " +
                                  std::to_string(unended) +
                                  " note(s) without a note-off end at the end of the track");
+}
 
+// The events of a track beside its notes: program changes and texts into
+// out, tempo, meter and key changes into the piece. Returns the file's tick
+// where the track ends.
+uint64_t readTrackEvents(const MidiTrackChunk& track, size_t number, uint64_t start,
+                         const TickScale& scale, Piece& piece, TrackEvents& out) {
+    std::vector<PartEvent>& trackTexts = out.texts;
+    std::vector<std::pair<unsigned char, PartEvent>>& programs = out.programs;
     uint64_t now = 0;
     size_t lost = 0;         // events a score cannot write
     size_t bends = 0;        // pitch bends among them
@@ -211,213 +211,6 @@ uint64_t readTrack(const MidiTrackChunk& track, size_t number, uint64_t start,
     return start + now;
 }
 
-// The grid of one beat: how many steps a quarter note has there.
-class Grid {
-public:
-    Grid(const Piece& piece, int grid) : division_(piece.division), grid_(grid) {}
-
-    // Chooses each beat's grid from the starts that fall into it.
-    void learn(const std::vector<uint64_t>& starts) {
-        if (grid_ > 0)
-            return;
-        std::map<uint64_t, std::pair<double, double>> errors; // beat: (sixteenths, triplets)
-        for (uint64_t t : starts) {
-            auto& e = errors[t / division_];
-            e.first += distance(t, division_ / 4);
-            e.second += distance(t, division_ / 3);
-        }
-        for (const auto& [beat, e] : errors)
-            if (e.second < e.first)
-                triplets_.push_back(beat);
-    }
-
-    uint64_t step(uint64_t t) const {
-        if (grid_ > 0)
-            return uint64_t(division_) * 4 / uint64_t(grid_);
-        return std::binary_search(triplets_.begin(), triplets_.end(), t / division_)
-                   ? division_ / 3
-                   : division_ / 4;
-    }
-
-    uint64_t snap(uint64_t t) const {
-        const uint64_t s = step(t);
-        const uint64_t base = t / s * s;
-        return t - base >= s - (t - base) ? base + s : base;
-    }
-
-private:
-    static double distance(uint64_t t, uint64_t step) {
-        const uint64_t r = t % step;
-        return double(std::min(r, step - r));
-    }
-
-    uint64_t division_;
-    int grid_;
-    std::vector<uint64_t> triplets_; // sorted beats on the triplet grid
-};
-
-constexpr size_t kMaxVoices = 256;
-// How much a voice further down costs against a step of a semitone: a
-// melody keeps its voice across a short overlap instead of following the
-// nearest pitch into the voice the overlap opened.
-constexpr int kVoiceRank = 3;
-constexpr unsigned char kDrumChannel = 9;
-
-// Played loudness varies from note to note: it changes in the score only
-// where it moves by a step, so that the dynamics read as such. Drums keep
-// every hit's own loudness: a hi-hat beside a kick is softer by design.
-void evenLoudness(std::vector<RawNote>& notes) {
-    std::stable_sort(notes.begin(), notes.end(),
-                     [](const RawNote& a, const RawNote& b) { return a.on < b.on; });
-    int level = -100;
-    for (RawNote& n : notes) {
-        if (std::abs(int(n.velocity) - level) >= 16)
-            level = std::clamp((n.velocity + 4) / 8 * 8, 1, 127);
-        n.velocity = static_cast<unsigned char>(level);
-    }
-}
-
-// Puts played notes onto the grid; returns each note's length as played.
-std::vector<uint64_t> snapNotes(std::vector<RawNote>& notes, bool exact, const Grid& grid,
-                                Piece& piece) {
-    std::vector<uint64_t> played(notes.size());
-    for (size_t i = 0; i < notes.size(); ++i) {
-        RawNote& n = notes[i];
-        played[i] = n.off - n.on;
-        if (exact)
-            continue;
-        const uint64_t on = grid.snap(n.on);
-        uint64_t off = grid.snap(n.off);
-        if (off <= on)
-            off = on + grid.step(on);
-        if (on != n.on)
-            ++piece.moved;
-        n.on = on;
-        n.off = off;
-    }
-    return played;
-}
-
-// Chords of the notes that start together. Written music keeps each
-// note's end and loudness exactly, so only notes equal in both share a
-// chord. Played notes that start together on the grid are one chord even
-// when they end a step apart or differ in loudness (the loudest sets it),
-// except on drums, where every hit keeps its own loudness.
-std::vector<Chord> makeChords(const std::vector<RawNote>& notes,
-                              const std::vector<uint64_t>& played, bool exact, bool drums,
-                              const Grid& grid) {
-    const bool byVelocity = exact || drums;
-    std::vector<size_t> order(notes.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const RawNote& x = notes[a];
-        const RawNote& y = notes[b];
-        if (x.on != y.on)
-            return x.on < y.on;
-        if (byVelocity && x.velocity != y.velocity)
-            return x.velocity < y.velocity;
-        if (x.off != y.off)
-            return x.off < y.off;
-        return x.key < y.key;
-    });
-    auto sameChord = [&](const RawNote& a, const RawNote& b) {
-        if (a.on != b.on || (byVelocity && a.velocity != b.velocity))
-            return false;
-        if (exact)
-            return a.off == b.off;
-        const uint64_t apart = a.off > b.off ? a.off - b.off : b.off - a.off;
-        return apart <= grid.step(a.on);
-    };
-    std::vector<Chord> chords;
-    for (size_t i = 0; i < order.size();) {
-        const RawNote& first = notes[order[i]];
-        Chord c;
-        c.on = first.on;
-        c.off = first.off;
-        c.velocity = first.velocity;
-        c.played = played[order[i]];
-        size_t j = i;
-        for (; j < order.size() && sameChord(first, notes[order[j]]); ++j) {
-            const RawNote& n = notes[order[j]];
-            c.keys.push_back(n.key);
-            c.off = std::max(c.off, n.off);
-            c.velocity = std::max(c.velocity, n.velocity);
-            c.played = std::max(c.played, played[order[j]]);
-        }
-        std::sort(c.keys.begin(), c.keys.end());
-        // A key struck twice at once makes two notes in the file: the
-        // second sounds in a chord (and a voice) of its own, where a tie
-        // can hold it over a bar line.
-        while (!c.keys.empty()) {
-            Chord again = c;
-            again.keys.clear();
-            auto twice = std::adjacent_find(c.keys.begin(), c.keys.end());
-            while (twice != c.keys.end()) {
-                again.keys.push_back(*twice);
-                c.keys.erase(twice);
-                twice = std::adjacent_find(twice, c.keys.end());
-            }
-            chords.push_back(std::move(c));
-            c = std::move(again);
-        }
-        i = j;
-    }
-    // Chords that start at one time, highest first, so that the top line
-    // keeps the first voice.
-    std::stable_sort(chords.begin(), chords.end(), [](const Chord& a, const Chord& b) {
-        return a.on != b.on ? a.on < b.on : a.keys.back() > b.keys.back();
-    });
-    return chords;
-}
-
-// Each chord goes to a voice that is free when it starts, the one whose
-// last top note lies nearest, a voice further down counting a little
-// against it; a chord that finds none free opens a voice.
-void assignVoices(std::vector<Chord>& chords, Part& part, Piece& piece) {
-    std::vector<uint64_t> busy; // per voice: when its last chord ends
-    size_t dropped = 0;
-    for (Chord& c : chords) {
-        size_t best = busy.size();
-        int bestCost = 0;
-        for (size_t v = 0; v < busy.size(); ++v) {
-            if (busy[v] > c.on)
-                continue;
-            const int cost =
-                std::abs(int(part.voices[v].chords.back().keys.back()) - int(c.keys.back())) +
-                kVoiceRank * int(std::min<size_t>(v, 1000));
-            if (best == busy.size() || cost < bestCost) {
-                best = v;
-                bestCost = cost;
-            }
-        }
-        if (best == busy.size()) {
-            if (busy.size() == kMaxVoices) {
-                dropped += c.keys.size();
-                continue;
-            }
-            busy.push_back(0);
-            part.voices.emplace_back();
-        }
-        busy[best] = std::max(c.off, c.on + 1);
-        part.voices[best].chords.push_back(std::move(c));
-    }
-    if (dropped != 0)
-        piece.warnings.push_back("channel " + std::to_string(part.channel) + ": " +
-                                 std::to_string(dropped) + " note(s) left out where more than " +
-                                 std::to_string(kMaxVoices) + " voices would sound at once");
-}
-
-// Makes chords of the notes and puts them into voices.
-void splitVoices(RawPart& raw, Part& part, bool exact, const Grid& grid, Piece& piece) {
-    const bool drums = raw.channel == kDrumChannel;
-    if (!exact && !drums)
-        evenLoudness(raw.notes);
-    const std::vector<uint64_t> played = snapNotes(raw.notes, exact, grid, piece);
-    std::vector<Chord> chords = makeChords(raw.notes, played, exact, drums, grid);
-    assignVoices(chords, part, piece);
-}
-
 // How many of the file's ticks a written note may lie beside the grid.
 constexpr uint64_t kWrittenTolerance = 2;
 
@@ -477,7 +270,9 @@ bool looksWritten(const std::vector<RawPart>& parts, uint32_t fileDivision,
 
 } // namespace
 
-Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
+namespace {
+
+void checkOptions(const Midi& midi, const Midi2tsnOptions& options) {
     if (midi.division() == 0)
         throw ConversionFailure{
             "the file gives 0 ticks to the quarter note, so its times mean nothing"};
@@ -488,31 +283,31 @@ Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
                                 " notes to the whole note does not divide " +
                                 std::to_string(options.scoreDivision) +
                                 " ticks to the quarter note"};
-    Piece piece;
-    piece.division = options.scoreDivision;
-    const TickScale scale(midi.division(), options.scoreDivision);
+}
 
+// The parts of every track, with their texts and program changes; the
+// texts of tracks without notes go to the piece.
+std::vector<RawPart> readTracks(const Midi& midi, const TickScale& scale, Piece& piece) {
     std::vector<RawPart> raw;
-    std::vector<std::pair<unsigned char, PartEvent>> programs; // with their channel
+    std::vector<std::pair<unsigned char, PartEvent>> programs; // of no part of their track
     size_t noteCount = 0;
     uint64_t start = 0; // where the next track begins: in format 2 after the one before
     for (size_t t = 0; t < midi.size(); ++t) {
         const size_t firstPart = raw.size();
-        std::vector<PartEvent> trackTexts;
-        std::vector<std::pair<unsigned char, PartEvent>> trackPrograms;
-        const uint64_t end =
-            readTrack(midi[t], t, start, scale, piece, raw, trackTexts, trackPrograms, noteCount);
+        readTrackNotes(midi[t], t, start, scale, piece, raw, noteCount);
+        TrackEvents events;
+        const uint64_t end = readTrackEvents(midi[t], t, start, scale, piece, events);
         if (midi.format() == 2)
             start = end;
         // Texts go to the track's first part; a track without notes gives
         // them to the whole piece.
         if (raw.size() == firstPart) {
-            piece.texts.insert(piece.texts.end(), trackTexts.begin(), trackTexts.end());
-            programs.insert(programs.end(), trackPrograms.begin(), trackPrograms.end());
+            piece.texts.insert(piece.texts.end(), events.texts.begin(), events.texts.end());
+            programs.insert(programs.end(), events.programs.begin(), events.programs.end());
             continue;
         }
-        raw[firstPart].events = std::move(trackTexts);
-        for (auto& [channel, event] : trackPrograms) {
+        raw[firstPart].events = std::move(events.texts);
+        for (auto& [channel, event] : events.programs) {
             bool placed = false;
             for (size_t p = firstPart; p < raw.size() && !placed; ++p)
                 if (raw[p].channel == channel) {
@@ -522,13 +317,6 @@ Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
             if (!placed)
                 programs.push_back({channel, event});
         }
-    }
-    if (scale.rounded()) {
-        const std::string d = std::to_string(midi.division());
-        piece.warnings.push_back(
-            "the file's " + d + " ticks to the quarter note do not divide the score's " +
-            std::to_string(options.scoreDivision) + ": times are rounded to the nearest tick (-st" +
-            d + " writes the score for tsn2midi -st" + d + ", which keeps them exact)");
     }
     // Program changes of tracks without notes of their channel go to the
     // first part on that channel.
@@ -540,60 +328,59 @@ Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
         if (found != firstOnChannel.end())
             raw[found->second].events.push_back(event);
     }
+    return raw;
+}
 
-    // Exact when the music lies on the fine grid. A few starts beside it (the
-    // strokes of a tremolo, a stretched passage) are written exactly too;
-    // played music, where most starts miss it, goes onto the grid.
-    bool exact = options.grid == Midi2tsnOptions::gridExact;
-    std::vector<uint64_t> starts;
-    for (const RawPart& p : raw)
-        for (const RawNote& n : p.notes)
-            starts.push_back(n.on);
-    if (options.grid == Midi2tsnOptions::gridAuto)
-        exact = looksWritten(raw, midi.division(), scale);
-    piece.exact = exact;
-    if (exact && midi.division() < piece.division && piece.division % 48 == 0) {
-        // A program that writes a note a tick or two beside the beat (to
-        // keep note-offs before the next note-ons, say) means the beat: in
-        // a file coarser than the score, times that close to the fine grid
-        // go onto it. tsn2midi's own files have the score's ticks and stay
-        // exact to the tick.
-        piece.tolerance = kWrittenTolerance * (piece.division / midi.division());
-        const uint64_t step = piece.division / 48;
-        auto near = [&](uint64_t t) {
-            const uint64_t r = t % step;
-            if (r != 0 && r <= piece.tolerance)
-                return t - r;
-            if (r != 0 && step - r <= piece.tolerance)
-                return t + (step - r);
-            return t;
-        };
-        // The events go with the notes, so that a program change a tick
-        // before or after its note stays before it.
-        for (RawPart& p : raw) {
-            for (RawNote& n : p.notes) {
-                n.on = near(n.on);
-                n.off = std::max(near(n.off), n.on);
-            }
-            for (PartEvent& e : p.events)
-                e.tick = near(e.tick);
+// Every time of the piece through snap: the notes, their events and the
+// events of the whole piece.
+template <class Snap> void snapEvents(std::vector<RawPart>& raw, Piece& piece, Snap snap) {
+    for (RawPart& p : raw)
+        for (PartEvent& e : p.events)
+            e.tick = snap(e.tick);
+    for (Part& p : piece.parts)
+        for (PartEvent& e : p.events)
+            e.tick = snap(e.tick);
+    for (TempoChange& c : piece.tempi)
+        c.tick = snap(c.tick);
+    for (MeterChange& c : piece.meters)
+        c.tick = snap(c.tick);
+    for (KeyChange& c : piece.keys)
+        c.tick = snap(c.tick);
+    for (PartEvent& e : piece.texts)
+        e.tick = snap(e.tick);
+}
+
+// A program that writes a note a tick or two beside the beat (to keep
+// note-offs before the next note-ons, say) means the beat: in a file
+// coarser than the score, times that close to the fine grid go onto it.
+// tsn2midi's own files have the score's ticks and stay exact to the tick.
+void snapWrittenTimes(std::vector<RawPart>& raw, Piece& piece, uint32_t fileDivision) {
+    if (fileDivision >= piece.division || piece.division % 48 != 0)
+        return;
+    piece.tolerance = kWrittenTolerance * (piece.division / fileDivision);
+    const uint64_t step = piece.division / 48;
+    auto near = [&](uint64_t t) {
+        const uint64_t r = t % step;
+        if (r != 0 && r <= piece.tolerance)
+            return t - r;
+        if (r != 0 && step - r <= piece.tolerance)
+            return t + (step - r);
+        return t;
+    };
+    for (RawPart& p : raw)
+        for (RawNote& n : p.notes) {
+            n.on = near(n.on);
+            n.off = std::max(near(n.off), n.on);
         }
-        for (TempoChange& c : piece.tempi)
-            c.tick = near(c.tick);
-        for (MeterChange& c : piece.meters)
-            c.tick = near(c.tick);
-        for (KeyChange& c : piece.keys)
-            c.tick = near(c.tick);
-        for (PartEvent& e : piece.texts)
-            e.tick = near(e.tick);
-    }
-    // The times of the whole piece go onto the grid of all its starts, each
-    // part's notes onto the grid of its own (a drum part in sixteenths does
-    // not make a melody's triplets sixteenths).
-    Grid grid(piece, options.grid);
-    if (!exact)
-        grid.learn(starts);
+    // The events go with the notes, so that a program change a tick
+    // before or after its note stays before it.
+    snapEvents(raw, piece, near);
+}
 
+// The parts made chords and voices, each part's notes on the grid of its
+// own (a drum part in sixteenths does not make a melody's triplets
+// sixteenths).
+void makeParts(std::vector<RawPart>& raw, Piece& piece, int gridOption) {
     for (RawPart& r : raw) {
         Part part;
         part.track = r.track;
@@ -601,35 +388,26 @@ Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
         std::stable_sort(r.events.begin(), r.events.end(),
                          [](const PartEvent& a, const PartEvent& b) { return a.tick < b.tick; });
         part.events = std::move(r.events);
-        Grid own(piece, options.grid);
-        if (!exact) {
+        Grid own(piece, gridOption);
+        if (!piece.exact) {
             std::vector<uint64_t> partStarts;
             for (const RawNote& n : r.notes)
                 partStarts.push_back(n.on);
             own.learn(partStarts);
         }
-        splitVoices(r, part, exact, own, piece);
+        splitVoices(r, part, piece.exact, own, piece);
         piece.parts.push_back(std::move(part));
     }
-    if (!exact) {
-        for (TempoChange& c : piece.tempi)
-            c.tick = grid.snap(c.tick);
-        for (MeterChange& c : piece.meters)
-            c.tick = grid.snap(c.tick);
-        for (KeyChange& c : piece.keys)
-            c.tick = grid.snap(c.tick);
-        for (PartEvent& e : piece.texts)
-            e.tick = grid.snap(e.tick);
-        for (Part& p : piece.parts)
-            for (PartEvent& e : p.events)
-                e.tick = grid.snap(e.tick);
-    }
+}
+
+// The changes of the whole piece in time order; tracks that each repeat the
+// time and key signatures say them once.
+void sortPieceEvents(Piece& piece) {
     auto byTick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
     std::stable_sort(piece.tempi.begin(), piece.tempi.end(), byTick);
     std::stable_sort(piece.meters.begin(), piece.meters.end(), byTick);
     std::stable_sort(piece.keys.begin(), piece.keys.end(), byTick);
     std::stable_sort(piece.texts.begin(), piece.texts.end(), byTick);
-    // Tracks that each repeat the time and key signatures say them once.
     auto sameMeter = [](const MeterChange& a, const MeterChange& b) {
         return a.tick == b.tick && a.numerator == b.numerator &&
                a.denominatorPower == b.denominatorPower;
@@ -640,6 +418,45 @@ Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
     piece.meters.erase(std::unique(piece.meters.begin(), piece.meters.end(), sameMeter),
                        piece.meters.end());
     piece.keys.erase(std::unique(piece.keys.begin(), piece.keys.end(), sameKey), piece.keys.end());
+}
+
+} // namespace
+
+Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
+    checkOptions(midi, options);
+    Piece piece;
+    piece.division = options.scoreDivision;
+    const TickScale scale(midi.division(), options.scoreDivision);
+    std::vector<RawPart> raw = readTracks(midi, scale, piece);
+    if (scale.rounded()) {
+        const std::string d = std::to_string(midi.division());
+        piece.warnings.push_back(
+            "the file's " + d + " ticks to the quarter note do not divide the score's " +
+            std::to_string(options.scoreDivision) + ": times are rounded to the nearest tick (-st" +
+            d + " writes the score for tsn2midi -st" + d + ", which keeps them exact)");
+    }
+
+    // Exact when the music lies on the fine grid. A few starts beside it (the
+    // strokes of a tremolo, a stretched passage) are written exactly too;
+    // played music, where most starts miss it, goes onto the grid.
+    piece.exact =
+        options.grid == Midi2tsnOptions::gridExact ||
+        (options.grid == Midi2tsnOptions::gridAuto && looksWritten(raw, midi.division(), scale));
+    if (piece.exact) {
+        snapWrittenTimes(raw, piece, midi.division());
+        makeParts(raw, piece, options.grid);
+    } else {
+        // The times of the whole piece go onto the grid of all its starts.
+        std::vector<uint64_t> starts;
+        for (const RawPart& p : raw)
+            for (const RawNote& n : p.notes)
+                starts.push_back(n.on);
+        Grid grid(piece, options.grid);
+        grid.learn(starts);
+        makeParts(raw, piece, options.grid);
+        snapEvents(raw, piece, [&](uint64_t t) { return grid.snap(t); });
+    }
+    sortPieceEvents(piece);
     return piece;
 }
 

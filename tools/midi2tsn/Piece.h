@@ -15,6 +15,9 @@
 
 namespace midi2tsn {
 
+// General MIDI plays drums on channel 10 (9 counted from 0).
+constexpr unsigned char kDrumChannel = 9;
+
 // Notes that start together, end together and are equally loud.
 struct Chord {
     uint64_t on = 0;

@@ -1,0 +1,193 @@
+#include "tools/midi2tsn/SequenceWriter.h"
+
+#include "tools/midi2tsn/ScoreText.h"
+
+#include "theory/DrumNames.h"
+
+#include <algorithm>
+
+namespace midi2tsn {
+
+namespace {
+
+constexpr uint64_t kLongestLength = uint64_t(1) << 30;
+constexpr unsigned kBarsPerLine = 4;
+
+} // namespace
+
+std::string meterTag(const MeterChange& m) {
+    return "\\meter<\"" + std::to_string(m.numerator) + "/" +
+           std::to_string(1u << m.denominatorPower) + "\">";
+}
+
+void SequenceWriter::tag(uint64_t t, const std::string& text) {
+    restTo(t);
+    startEvent(now_);
+    word(text);
+    ++stats_.tags;
+}
+
+void SequenceWriter::chord(const Chord& c, uint64_t written, Articulation a) {
+    restTo(c.on);
+    articulate(a);
+    if (c.velocity != carried_.velocity)
+        intensity(now_, c.velocity);
+    startEvent(now_);
+    word(chordText(c, written));
+    now_ += written;
+}
+
+void SequenceWriter::tiedNote(const Chord& c, uint64_t sounding) {
+    restTo(c.on);
+    if (c.velocity != carried_.velocity)
+        intensity(now_, c.velocity);
+    startEvent(now_);
+    word("\\tie(");
+    ++stats_.tags;
+    const uint64_t end = c.on + sounding;
+    while (now_ < end) {
+        const uint64_t next = std::min(end, nextStep(now_, end));
+        startEvent(now_);
+        meters();
+        word(chordText(c, next - now_));
+        if (now_ != c.on) {
+            ++stats_.ties;
+            --stats_.notes; // the same note goes on
+        }
+        now_ = next;
+    }
+    word(")");
+}
+
+void SequenceWriter::articulate(Articulation a) {
+    if (a == open_)
+        return;
+    if (open_ != Articulation::plain)
+        word(")");
+    open_ = a;
+    if (a != Articulation::plain) {
+        startEvent(now_);
+        word(a == Articulation::staccato ? "\\stacc("
+             : a == Articulation::tenuto ? "\\ten("
+                                         : "\\slur(");
+        ++stats_.tags;
+    }
+}
+
+void SequenceWriter::intensity(uint64_t t, unsigned char velocity) {
+    tag(t, "\\intens<\"" + marking_ + "\", " + intensityText(velocity) + ">");
+    carried_.velocity = velocity;
+    marking_.clear();
+}
+
+void SequenceWriter::restTo(uint64_t t) {
+    meters();
+    while (now_ < t) {
+        const uint64_t next = nextStep(now_, t);
+        startEvent(now_);
+        word("_" + length(next - now_));
+        now_ = next;
+        meters();
+    }
+}
+
+std::string SequenceWriter::finish() {
+    if (open_ != Articulation::plain)
+        word(")");
+    out_ += " ]";
+    return std::move(out_);
+}
+
+uint64_t SequenceWriter::nextStep(uint64_t t, uint64_t end) const {
+    uint64_t next = std::min(end, bars_.nextBreak(t));
+    if (bars_.isBarLine(t)) {
+        const uint64_t bar = bars_.barLength(t);
+        const uint64_t last = std::min(end, bars_.segmentEnd(t));
+        const uint64_t most = std::max<uint64_t>(1, kLongestLength / bar);
+        const uint64_t bars = std::min(last > t ? (last - t) / bar : 0, most);
+        if (bars >= 2)
+            next = t + bars * bar;
+    }
+    return std::min(next, t + kLongestLength);
+}
+
+std::string SequenceWriter::chordText(const Chord& c, uint64_t written) {
+    // Drum keys name instruments, not pitches: no key signature
+    // applies to them.
+    const KeyChange key = drums_ ? KeyChange() : keys_.at(c.on);
+    std::string text = c.keys.size() > 1 ? "{" : "";
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+        bool accidental = false;
+        int octave = 0;
+        // In a drum part the drums have their names, which carry no
+        // octave; a key outside the drum kit keeps its pitch name.
+        const DrumName* drum = drums_ ? drumOfKey(c.keys[i]) : nullptr;
+        std::string name = drum != nullptr
+                               ? std::string(drum->shortName)
+                               : noteName(c.keys[i], key.sharps, key.minor, accidental, octave);
+        if (drum == nullptr && (octave != carried_.octave || !octaveWritten_)) {
+            name += std::to_string(octave);
+            carried_.octave = octave;
+            octaveWritten_ = true;
+        }
+        if (i == 0)
+            name += length(written);
+        text += (i ? ", " : "") + name;
+        stats_.accidentals += accidental && !drums_ ? 1 : 0;
+        ++stats_.notes;
+    }
+    if (c.keys.size() > 1)
+        text += "}";
+    return text;
+}
+
+std::string SequenceWriter::length(uint64_t ticks) {
+    if (ticks == lengthTicks_)
+        return "";
+    lengthTicks_ = ticks;
+    return lengthText(ticks, division_);
+}
+
+void SequenceWriter::meters() {
+    for (; meter_ < meters_.size() && meters_[meter_].tick <= now_; ++meter_) {
+        if (meters_[meter_].tick == 0)
+            continue; // (among the tags of the start)
+        startEvent(now_);
+        word(meterTag(meters_[meter_]));
+        ++stats_.tags;
+    }
+}
+
+void SequenceWriter::startEvent(uint64_t t) {
+    const uint64_t bar = bars_.barOf(t);
+    if (bar > bar_) {
+        // A change of meter that a chord sounding over it has delayed
+        // stands in the bar it changes.
+        for (; meter_ < meters_.size() && meters_[meter_].tick < bars_.barStart(t); ++meter_) {
+            if (meters_[meter_].tick != 0) {
+                word(meterTag(meters_[meter_]));
+                ++stats_.tags;
+            }
+        }
+        word("|");
+        barsOnLine_ += 1;
+        if (barsOnLine_ >= kBarsPerLine || lineLength_ > 50) {
+            out_ += "\n   ";
+            lineLength_ = 0;
+            barsOnLine_ = 0;
+        }
+        bar_ = bar;
+    }
+}
+
+void SequenceWriter::word(const std::string& w) {
+    if (lineLength_ > 100) {
+        out_ += "\n   ";
+        lineLength_ = 0;
+    }
+    out_ += ' ';
+    out_ += w;
+    lineLength_ += w.size() + 1;
+}
+
+} // namespace midi2tsn

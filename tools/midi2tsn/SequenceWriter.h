@@ -1,0 +1,104 @@
+// One sequence of the score being written: notes, chords, rests and tags at
+// their times, with bar lines where the bars begin, ties over them, and
+// the lengths, octaves and loudness that carry over left out.
+#pragma once
+
+#include "tools/midi2tsn/Bars.h"
+#include "tools/midi2tsn/Midi2tsn.h"
+#include "tools/midi2tsn/Piece.h"
+#include "tools/midi2tsn/ScoreText.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace midi2tsn {
+
+// The tag of a change of meter.
+std::string meterTag(const MeterChange& m);
+
+// What carries from one sequence into the next in the order of the file.
+struct Carried {
+    int octave = 1;
+    unsigned char velocity = 101; // tsn2midi's starting intensity 0.8
+};
+
+// One sequence being written: notes, rests and tags at their times, with
+// bar lines where bars begin.
+class SequenceWriter {
+public:
+    SequenceWriter(const Bars& bars, const std::vector<MeterChange>& meters, const Keys& keys,
+                   uint32_t division, Carried& carried, Midi2tsnStats& stats)
+        : bars_(bars), meters_(meters), keys_(keys), division_(division), carried_(carried),
+          stats_(stats), lengthTicks_(division) { // a sequence starts with quarter notes
+        out_ = "[";
+    }
+
+    uint64_t now() const { return now_; }
+    // A drum part: drum names, no key signature.
+    void setDrums(bool drums) { drums_ = drums; }
+
+    // A tag at the time t (or now, if that has passed).
+    void tag(uint64_t t, const std::string& text);
+
+    void chord(const Chord& c, uint64_t written, Articulation a);
+
+    // A note that sounds over bar lines: tied from bar to bar, so that the
+    // bars stay whole. A tie sounds for all of its length, whatever the
+    // articulation.
+    void tiedNote(const Chord& c, uint64_t sounding);
+
+    // The articulation range of the notes from here on (a range ends where
+    // another articulation begins).
+    void articulate(Articulation a);
+
+    // The loudness of the notes from the time t on.
+    void intensity(uint64_t t, unsigned char velocity);
+
+    // The dynamic marking to give the next intensity.
+    void setMarking(const std::string& m) { marking_ = m; }
+
+    void restTo(uint64_t t);
+
+    std::string finish();
+
+private:
+    // Where a rest or a tied note from t on toward the end ends its step:
+    // at the next bar line, or after as many whole bars as it lasts (one
+    // rest, one tied note for them, so that a long silence or a long note
+    // stays short).
+    uint64_t nextStep(uint64_t t, uint64_t end) const;
+
+    std::string chordText(const Chord& c, uint64_t written);
+
+    std::string length(uint64_t ticks);
+
+    // Each sequence counts its own bars: a change of meter after the start
+    // stands in every sequence, after the bar line of its time.
+    void meters();
+
+    // Bar lines before something that begins at t.
+    void startEvent(uint64_t t);
+
+    void word(const std::string& w);
+
+    const Bars& bars_;
+    const std::vector<MeterChange>& meters_;
+    size_t meter_ = 0;
+    const Keys& keys_;
+    uint32_t division_;
+    Carried& carried_;
+    Midi2tsnStats& stats_;
+    std::string out_;
+    std::string marking_;
+    uint64_t now_ = 0;
+    uint64_t bar_ = 0;
+    uint64_t lengthTicks_; // the length that carries on
+    size_t barsOnLine_ = 0;
+    size_t lineLength_ = 0;
+    bool octaveWritten_ = false;
+    Articulation open_ = Articulation::plain;
+    bool drums_ = false;
+};
+
+} // namespace midi2tsn

@@ -1,0 +1,208 @@
+#include "tools/midi2tsn/Voices.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace midi2tsn {
+
+void Grid::learn(const std::vector<uint64_t>& starts) {
+    if (grid_ > 0)
+        return;
+    std::map<uint64_t, std::pair<double, double>> errors; // beat: (sixteenths, triplets)
+    for (uint64_t t : starts) {
+        auto& e = errors[t / division_];
+        e.first += distance(t, division_ / 4);
+        e.second += distance(t, division_ / 3);
+    }
+    for (const auto& [beat, e] : errors)
+        if (e.second < e.first)
+            triplets_.push_back(beat);
+}
+
+uint64_t Grid::step(uint64_t t) const {
+    if (grid_ > 0)
+        return uint64_t(division_) * 4 / uint64_t(grid_);
+    return std::binary_search(triplets_.begin(), triplets_.end(), t / division_) ? division_ / 3
+                                                                                 : division_ / 4;
+}
+
+uint64_t Grid::snap(uint64_t t) const {
+    const uint64_t s = step(t);
+    const uint64_t base = t / s * s;
+    return t - base >= s - (t - base) ? base + s : base;
+}
+
+double Grid::distance(uint64_t t, uint64_t step) {
+    const uint64_t r = t % step;
+    return double(std::min(r, step - r));
+}
+
+namespace {
+
+constexpr size_t kMaxVoices = 256;
+// How much a voice further down costs against a step of a semitone: a
+// melody keeps its voice across a short overlap instead of following the
+// nearest pitch into the voice the overlap opened.
+constexpr int kVoiceRank = 3;
+
+// Played loudness varies from note to note: it changes in the score only
+// where it moves by a step, so that the dynamics read as such. Drums keep
+// every hit's own loudness: a hi-hat beside a kick is softer by design.
+void evenLoudness(std::vector<RawNote>& notes) {
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const RawNote& a, const RawNote& b) { return a.on < b.on; });
+    int level = -100;
+    for (RawNote& n : notes) {
+        if (std::abs(int(n.velocity) - level) >= 16)
+            level = std::clamp((n.velocity + 4) / 8 * 8, 1, 127);
+        n.velocity = static_cast<unsigned char>(level);
+    }
+}
+
+// Puts played notes onto the grid; returns each note's length as played.
+std::vector<uint64_t> snapNotes(std::vector<RawNote>& notes, bool exact, const Grid& grid,
+                                Piece& piece) {
+    std::vector<uint64_t> played(notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) {
+        RawNote& n = notes[i];
+        played[i] = n.off - n.on;
+        if (exact)
+            continue;
+        const uint64_t on = grid.snap(n.on);
+        uint64_t off = grid.snap(n.off);
+        if (off <= on)
+            off = on + grid.step(on);
+        if (on != n.on)
+            ++piece.moved;
+        n.on = on;
+        n.off = off;
+    }
+    return played;
+}
+
+// Chords of the notes that start together. Written music keeps each
+// note's end and loudness exactly, so only notes equal in both share a
+// chord. Played notes that start together on the grid are one chord even
+// when they end a step apart or differ in loudness (the loudest sets it),
+// except on drums, where every hit keeps its own loudness.
+std::vector<Chord> makeChords(const std::vector<RawNote>& notes,
+                              const std::vector<uint64_t>& played, bool exact, bool drums,
+                              const Grid& grid) {
+    const bool byVelocity = exact || drums;
+    std::vector<size_t> order(notes.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const RawNote& x = notes[a];
+        const RawNote& y = notes[b];
+        if (x.on != y.on)
+            return x.on < y.on;
+        if (byVelocity && x.velocity != y.velocity)
+            return x.velocity < y.velocity;
+        if (x.off != y.off)
+            return x.off < y.off;
+        return x.key < y.key;
+    });
+    auto sameChord = [&](const RawNote& a, const RawNote& b) {
+        if (a.on != b.on || (byVelocity && a.velocity != b.velocity))
+            return false;
+        if (exact)
+            return a.off == b.off;
+        const uint64_t apart = a.off > b.off ? a.off - b.off : b.off - a.off;
+        return apart <= grid.step(a.on);
+    };
+    std::vector<Chord> chords;
+    for (size_t i = 0; i < order.size();) {
+        const RawNote& first = notes[order[i]];
+        Chord c;
+        c.on = first.on;
+        c.off = first.off;
+        c.velocity = first.velocity;
+        c.played = played[order[i]];
+        size_t j = i;
+        for (; j < order.size() && sameChord(first, notes[order[j]]); ++j) {
+            const RawNote& n = notes[order[j]];
+            c.keys.push_back(n.key);
+            c.off = std::max(c.off, n.off);
+            c.velocity = std::max(c.velocity, n.velocity);
+            c.played = std::max(c.played, played[order[j]]);
+        }
+        std::sort(c.keys.begin(), c.keys.end());
+        // A key struck twice at once makes two notes in the file: the
+        // second sounds in a chord (and a voice) of its own, where a tie
+        // can hold it over a bar line.
+        while (!c.keys.empty()) {
+            Chord again = c;
+            again.keys.clear();
+            auto twice = std::adjacent_find(c.keys.begin(), c.keys.end());
+            while (twice != c.keys.end()) {
+                again.keys.push_back(*twice);
+                c.keys.erase(twice);
+                twice = std::adjacent_find(twice, c.keys.end());
+            }
+            chords.push_back(std::move(c));
+            c = std::move(again);
+        }
+        i = j;
+    }
+    // Chords that start at one time, highest first, so that the top line
+    // keeps the first voice.
+    std::stable_sort(chords.begin(), chords.end(), [](const Chord& a, const Chord& b) {
+        return a.on != b.on ? a.on < b.on : a.keys.back() > b.keys.back();
+    });
+    return chords;
+}
+
+// Each chord goes to a voice that is free when it starts, the one whose
+// last top note lies nearest, a voice further down counting a little
+// against it; a chord that finds none free opens a voice.
+void assignVoices(std::vector<Chord>& chords, Part& part, Piece& piece) {
+    std::vector<uint64_t> busy; // per voice: when its last chord ends
+    size_t dropped = 0;
+    for (Chord& c : chords) {
+        size_t best = busy.size();
+        int bestCost = 0;
+        for (size_t v = 0; v < busy.size(); ++v) {
+            if (busy[v] > c.on)
+                continue;
+            const int cost =
+                std::abs(int(part.voices[v].chords.back().keys.back()) - int(c.keys.back())) +
+                kVoiceRank * int(std::min<size_t>(v, 1000));
+            if (best == busy.size() || cost < bestCost) {
+                best = v;
+                bestCost = cost;
+            }
+        }
+        if (best == busy.size()) {
+            if (busy.size() == kMaxVoices) {
+                dropped += c.keys.size();
+                continue;
+            }
+            busy.push_back(0);
+            part.voices.emplace_back();
+        }
+        busy[best] = std::max(c.off, c.on + 1);
+        part.voices[best].chords.push_back(std::move(c));
+    }
+    if (dropped != 0)
+        piece.warnings.push_back("channel " + std::to_string(part.channel) + ": " +
+                                 std::to_string(dropped) + " note(s) left out where more than " +
+                                 std::to_string(kMaxVoices) + " voices would sound at once");
+}
+
+} // namespace
+
+// Makes chords of the notes and puts them into voices.
+void splitVoices(RawPart& raw, Part& part, bool exact, const Grid& grid, Piece& piece) {
+    const bool drums = raw.channel == kDrumChannel;
+    if (!exact && !drums)
+        evenLoudness(raw.notes);
+    const std::vector<uint64_t> played = snapNotes(raw.notes, exact, grid, piece);
+    std::vector<Chord> chords = makeChords(raw.notes, played, exact, drums, grid);
+    assignVoices(chords, part, piece);
+}
+
+} // namespace midi2tsn
