@@ -54,13 +54,27 @@ const drumsPlugin = {
   },
 };
 
+// The converter's \chords patterns (expand/ChordTrack.cpp), for completion.
+const patternsPlugin = {
+  name: 'tsn-chord-patterns',
+  setup(build) {
+    const source = path.join(here, '../expand/ChordTrack.cpp');
+    build.onResolve({ filter: /^tsn-chord-patterns$/ }, () => ({ path: source, namespace: 'tsn-chord-patterns' }));
+    build.onLoad({ filter: /.*/, namespace: 'tsn-chord-patterns' }, () => {
+      const names = [...fs.readFileSync(source, 'utf8').matchAll(/\{ChordTrack::Pattern::\w+, "(\w+)"\}/g)].map((m) => m[1]);
+      if (names.length === 0) fail(`found no chord patterns in ${source}`);
+      return { contents: `export default ${JSON.stringify(names)};`, loader: 'js', watchFiles: [source] };
+    });
+  },
+};
+
 for (const f of ['tsn.js', 'tsn.wasm']) {
   if (!fs.existsSync(path.join(wasmDir, f))) fail(`${path.join(wasmDir, f)} is missing: build the converter first (./build.sh web)`);
 }
 fs.rmSync(out, { recursive: true, force: true });
 fs.mkdirSync(out, { recursive: true });
 const common = { bundle: true, minify: true, target: ['chrome100', 'firefox100', 'safari15'], logLevel: 'warning', legalComments: 'none' };
-await esbuild.build({ ...common, entryPoints: [path.join(here, 'src/main.js')], outfile: path.join(out, 'app.js'), format: 'iife', plugins: [examplesPlugin, drumsPlugin] });
+await esbuild.build({ ...common, entryPoints: [path.join(here, 'src/main.js')], outfile: path.join(out, 'app.js'), format: 'iife', plugins: [examplesPlugin, drumsPlugin, patternsPlugin] });
 await esbuild.build({ ...common, entryPoints: [path.join(here, 'src/worker.js')], outfile: path.join(out, 'worker.js'), format: 'iife' });
 await esbuild.build({ ...common, entryPoints: [path.join(here, 'src/engraver.js')], outfile: path.join(out, 'score.js'), format: 'iife' });
 for (const f of ['index.html', 'style.css']) fs.copyFileSync(path.join(here, f), path.join(out, f));

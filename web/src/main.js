@@ -13,6 +13,7 @@ import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
 import { lintGutter, setDiagnostics } from '@codemirror/lint';
 import examples from 'tsn-examples';
 import { tsnLanguage, tsnHighlight } from './tsn-language.js';
+import { tsnCompletion } from './tsn-complete.js';
 import { layoutRoll, keyName } from './roll.js';
 import { buildSchedule, renderOffline, Player, RELEASE_MAX } from './synth.js';
 import { channelEvents, MidiPlayer, midiOutputs } from './midiout.js';
@@ -76,7 +77,7 @@ const view = new EditorView({
     extensions: [
       lineNumbers(), highlightActiveLineGutter(), highlightSpecialChars(), history(), drawSelection(),
       highlightActiveLine(), bracketMatching(), closeBrackets(), closing, highlightSelectionMatches(), lintGutter(),
-      tsnLanguage, tsnHighlight, marksField,
+      tsnLanguage, tsnHighlight, tsnCompletion, marksField,
       keymap.of([
         { key: 'Mod-Enter', run: () => { play(); return true; } },
         { key: 'Mod-s', run: () => { saveTsn(); return true; } },
