@@ -6,6 +6,7 @@
 #include "format/MusicCheck.h"
 #include "reader/NoteNames.h"
 #include "reader/ScoreCharacters.h"
+#include "theory/ChordSymbol.h"
 #include "theory/DrumNames.h"
 #include "tools/tsn-ls/RpcStream.h"
 #include "tools/tsn-ls/TagHelp.h"
@@ -405,6 +406,48 @@ void LanguageServer::publish(const std::string& uri, Document& d) {
     notify("textDocument/publishDiagnostics", w.text());
 }
 
+namespace {
+
+// A chord symbol: its tones as the symbol names them, and the keys its
+// first chord sounds (in the pattern of its \chords range).
+std::string chordSymbolHover(const ScoreAnalysis& a, const ScoreToken& token) {
+    static constexpr const char* kPitchNames[12] = {"C",  "C#", "D",  "Eb", "E",  "F",
+                                                    "F#", "G",  "Ab", "A",  "Bb", "B"};
+    const std::string quoted = a.text().substr(token.begin, token.end - token.begin);
+    const std::string symbol =
+        quoted.size() >= 2 ? quoted.substr(1, quoted.size() - 2) : std::string();
+    const ChordSymbolReading reading = readChordSymbol(symbol);
+    std::string text = "**`" + quoted + "`** chord symbol";
+    if (reading.chord.noChord) {
+        return text + ": no chord, silence";
+    }
+    if (!reading.problem.empty()) {
+        text += " not understood (" + reading.problem + "): played as its root's major triad";
+    }
+    text += "\n\ntones:";
+    for (int interval : reading.chord.intervals) {
+        text += std::string(" ") + kPitchNames[(reading.chord.root + interval) % 12];
+    }
+    if (reading.chord.bass != reading.chord.root) {
+        text += std::string(" over ") + kPitchNames[reading.chord.bass];
+    }
+    const std::vector<ScoreAnalysis::PlayedNote> notes = a.notesFrom(token.begin);
+    if (notes.empty()) {
+        return text + "\n\nsounds nothing here (chord symbols play inside `\\chords( ... )`)";
+    }
+    text += "\n\nfirst sounds:";
+    std::string keys;
+    for (const ScoreAnalysis::PlayedNote& n : notes) {
+        if (n.note.onTick == notes.front().note.onTick) {
+            text += " " + scientificName(n.note.key);
+            keys += " " + std::to_string(n.note.key);
+        }
+    }
+    return text + " (MIDI keys" + keys + ")";
+}
+
+} // namespace
+
 std::string LanguageServer::hover(const Document& d, std::size_t offset) const {
     const ScoreAnalysis& a = *d.analysis;
     std::string text;
@@ -479,6 +522,10 @@ std::string LanguageServer::hover(const Document& d, std::size_t offset) const {
             text +=
                 "\n\nits range plays " + std::to_string(notes) + " note" + (notes == 1 ? "" : "s");
         }
+    } else if (t && t->kind == ScoreToken::Kind::string && t->inSequence && !t->inArguments) {
+        text = chordSymbolHover(a, *t);
+        begin = t->begin;
+        end = t->end;
     } else if (const ScoreAnalysis::PlayedNote* n = a.noteAt(offset)) {
         begin = n->span.begin;
         end = n->span.end;

@@ -295,6 +295,16 @@ const ScoreAnalysis::PlayedNote* ScoreAnalysis::noteAt(std::size_t offset) const
     return nullptr;
 }
 
+std::vector<ScoreAnalysis::PlayedNote> ScoreAnalysis::notesFrom(std::size_t begin) const {
+    const auto first =
+        std::lower_bound(notes_.begin(), notes_.end(), begin,
+                         [](const PlayedNote& p, std::size_t o) { return p.span.begin < o; });
+    const auto last =
+        std::upper_bound(first, notes_.end(), begin,
+                         [](std::size_t o, const PlayedNote& p) { return o < p.span.begin; });
+    return std::vector<PlayedNote>(first, last);
+}
+
 void ScoreAnalysis::findLengths() {
     lengths_.assign(tokens_.size(), Length{});
     uint64_t multiplier = 1;

@@ -82,6 +82,9 @@ public:
     };
     // The note whose text holds offset, or nullptr.
     const PlayedNote* noteAt(std::size_t offset) const;
+    // Every note made from the text that begins at begin (the notes of a
+    // chord symbol share their text), first played first.
+    std::vector<PlayedNote> notesFrom(std::size_t begin) const;
 
     // The length of the note written at token (a word), with what carries
     // over from the notes before it, as a fraction of the whole note; 0/0

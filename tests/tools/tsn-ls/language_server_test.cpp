@@ -329,3 +329,16 @@ TEST(LanguageServer, AHugeDocumentGetsOneDiagnostic) {
 }
 
 } // namespace
+
+TEST(LanguageServer, HoverOnAChordSymbolListsItsTonesAndTheKeysItSounds) {
+    Session s;
+    s.open("[ \\chords<\"block\">( \"C\"/2 \"F/A\" ) \"G7\"/4 ]\n");
+    const std::string f =
+        field(field(field(s.at("textDocument/hover", 0, 27), "result"), "contents"), "value").text;
+    for (const char* part : {"`\"F/A\"`", "tones: F A C over A", "MIDI keys 45 60 65 69"}) {
+        EXPECT_NE(f.find(part), std::string::npos) << part << " in " << f;
+    }
+    const std::string outside =
+        field(field(field(s.at("textDocument/hover", 0, 35), "result"), "contents"), "value").text;
+    EXPECT_NE(outside.find("sounds nothing here"), std::string::npos) << outside;
+}
