@@ -51,7 +51,8 @@ ensure_tools() {
         fi
     fi
     if [ "${1:-}" = bench ]; then
-        need abc2midi abcmidi # the peer
+        need abc2midi abcmidi # the peer, and midi2abc beside midi2tsn
+        need midicsv midicsv  # beside mididump's listing
         need /usr/bin/time time # peak memory
     fi
     if [ "${1:-}" = web ]; then
@@ -146,7 +147,7 @@ case "$mode" in
     bench)
         ensure_tools bench
         cmake -S "$root" -B build >/dev/null
-        cmake --build build -j "$jobs" --target tsn2midi bench_baseline_loop
+        cmake --build build -j "$jobs" --target tsn2midi mididump midi2tsn bench_baseline_loop
         bench/compare.py "${@:2}"
         ;;
     web)

@@ -10,7 +10,9 @@ by build/tsn2midi, by abc2midi (Debian's abcmidi: `./build.sh bench`
 installs it) and by build/bench/bench_baseline_loop (the plainest pointer
 loop writing the same bytes as tsn2midi for one sequence of plain notes,
 linked statically like the programs; its output is compared with
-tsn2midi's byte for byte). Runs are paired: the programs take turns, so a
+tsn2midi's byte for byte). A second table puts mididump's listing beside
+midicsv and midi2tsn beside midi2abc (abcmidi's importer) on the file
+tsn2midi writes for a million notes. Runs are paired: the programs take turns, so a
 busy machine slows all of them alike. The table gives the median wall time,
 the peak memory and the ratios. --dir runs in another folder (a tmpfs or a
 disk), --fresh removes the outputs before every run, so no file is
@@ -104,12 +106,17 @@ def main():
     ap.add_argument("--dir", help="the folder to run in (default: a new temporary folder)")
     ap.add_argument("--fresh", action="store_true", help="remove the outputs before every run")
     args = ap.parse_args()
+    args.build = os.path.abspath(args.build)
     tsn2midi = os.path.join(args.build, "tsn2midi")
     baseline = os.path.join(args.build, "bench", "bench_baseline_loop")
     peer = shutil.which("abc2midi")
     for program in (tsn2midi, baseline):
         if not os.path.exists(program):
             sys.exit("build it first: %s is missing" % program)
+    cache = os.path.join(args.build, "CMakeCache.txt")
+    if os.path.exists(cache) and "CMAKE_BUILD_TYPE:STRING=Debug" in open(cache).read():
+        sys.exit("%s is a Debug build: time an optimised one (cmake -S . -B build-bench, "
+                 "then --build build-bench)" % args.build)
     if not peer:
         sys.exit("the peer is missing: ./build.sh bench installs it (apt-get install abcmidi)")
     cases = [("100 notes", 100, 1, 500), ("1k notes", 1000, 1, 200), ("10k notes", 10000, 1, 50),
@@ -167,6 +174,43 @@ def main():
             print("| %s | %s | %s | %s | %s | %s | %s |" % (
                 label, cell("tsn"), cell("peer"), cell("base"), ratio("peer"), ratio("base"), peak))
             sys.stdout.flush()
+        tools_table(args.build, folder, 100000 if args.quick else 1000000, 3 if args.quick else 7)
+
+
+def tools_table(build, folder, notes, runs):
+    """mididump's listing beside midicsv, and midi2tsn beside midi2abc
+    (abcmidi's importer), on the file tsn2midi writes for one sequence of
+    notes; peers that are not installed are left out."""
+    write_music(folder, "t", notes, 1)
+    if run_once([os.path.join(build, "tsn2midi"), "t"], folder)[1] != 0:
+        sys.exit("tsn2midi failed on the file for the tools")
+    pairs = [("mididump listing", [os.path.join(build, "mididump"), "t.mid"],
+              "midicsv", ["midicsv", "t.mid"]),
+             ("midi2tsn", [os.path.join(build, "midi2tsn"), "-f", "t"],
+              "midi2abc", ["midi2abc", "-f", "t.mid", "-o", "peer.abc"])]
+    print()
+    print("| %s notes | ours | peer | ours / peer | our memory |" % format(notes, ","))
+    print("|---|---|---|---|---|")
+    for name, ours, peer_name, peer in pairs:
+        if not os.path.exists(ours[0]):
+            continue
+        programs = {"ours": ours}
+        if shutil.which(peer[0]):
+            programs["peer"] = [shutil.which(peer[0])] + peer[1:]
+        times = {k: [] for k in programs}
+        for _ in range(runs):
+            for key, cmd in programs.items():
+                elapsed, code = run_once(cmd, folder)
+                if code != 0:
+                    sys.exit("%s failed on the file for the tools" % cmd[0])
+                times[key].append(elapsed)
+        med = {k: statistics.median(v) for k, v in times.items()}
+        memory = peak_memory(ours, folder)
+        print("| %s beside %s | %.3f s | %s | %s | %s |" % (
+            name, peer_name, med["ours"], "%.3f s" % med["peer"] if "peer" in med else "-",
+            "%.2f" % (med["ours"] / med["peer"]) if "peer" in med else "-",
+            "-" if memory is None else "%.0f MB (%.0f B/note)" % (memory / 1e6, memory / notes)))
+        sys.stdout.flush()
 
 
 if __name__ == "__main__":
