@@ -166,7 +166,7 @@ case "$mode" in
     windows)
         ensure_tools windows
         # Linked statically: the programs need no DLL beyond Windows' own.
-        programs=(tsn2midi mididump tsnfmt midi2tsn tsn2xml)
+        programs=(tsn2midi mididump tsnfmt midi2tsn tsn2xml tsn-ls)
         cmake -S "$root" -B build-windows -DTSN_TESTS=OFF \
             -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64.cmake" >/dev/null
         cmake --build build-windows -j "$jobs" --target "${programs[@]}"

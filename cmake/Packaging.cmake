@@ -3,7 +3,7 @@
 # installing under /usr), a zip of one folder for Windows (cpack -G ZIP).
 # Included at the end of the top-level CMakeLists.txt, after every program.
 set(tsn_programs)
-foreach(program tsn2midi mididump midi2tsn tsnfmt tsn2xml)
+foreach(program tsn2midi mididump midi2tsn tsnfmt tsn2xml tsn-ls)
   if(TARGET ${program})
     list(APPEND tsn_programs ${program})
   endif()

@@ -3,6 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -17,6 +22,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+#ifdef _WIN32
+    // The protocol counts bytes: no line ends are translated.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     LanguageServer server;
     return server.run(stdin, stdout);
 }
