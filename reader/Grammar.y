@@ -353,7 +353,9 @@ static int yyreport_syntax_error(const yypcontext_t* context) {
     if (expected.size() > kMostExpected) {
         expected.clear();
     }
-    state.scanner.report("parse error", state.syntaxHint.hint(state.scanner, expected));
+    ScorePlace fault;
+    const std::string hint = state.syntaxHint.hint(state.scanner, expected, fault);
+    state.scanner.report("parse error", hint, fault);
     return 0;
 }
 

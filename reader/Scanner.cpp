@@ -5,6 +5,7 @@
 #include "reader/Diagnostics.h"
 #include "reader/NoteNames.h"
 #include "reader/ScoreCharacters.h"
+#include "reader/UnquotedWord.h"
 
 #include <cerrno>
 #include <charconv>
@@ -86,6 +87,9 @@ void Scanner::resetCounters() {
     noteRestColumns_ = 0;
     rangeDepth_ = 0;
     inArguments_ = false;
+    argumentsBegin_ = 0;
+    argumentsLine_ = 0;
+    argumentsColumn_ = 0;
     mode_ = Mode::Outside;
     commentReturn_ = Mode::Outside;
 }
@@ -196,7 +200,17 @@ void Scanner::newLine() {
 // just before it. Only the first character of a run (up to the next token)
 // gets a hint: a pasted line of wrong characters is one mistake.
 void Scanner::unknownCharacter() {
-    report("Unknown character", unknownRun_ ? std::string() : unknownCharacterHint(input_[pos_]));
+    // A capital in an argument list begins a word meant as a text.
+    const UnquotedWord word =
+        inArguments_ && !unknownRun_
+            ? findUnquotedWord(input_, argumentsBegin_, argumentsLine_, argumentsColumn_)
+            : UnquotedWord();
+    if (!word.hint.empty()) {
+        report("Unknown character", word.hint, word.place);
+    } else {
+        report("Unknown character",
+               unknownRun_ ? std::string() : unknownCharacterHint(input_[pos_]));
+    }
     unknownRun_ = true;
     advance(1);
 }
@@ -289,6 +303,11 @@ int Scanner::next(Token& token) {
             unknownRun_ = false;
             if (mode_ == Mode::Sequence) {
                 follow(kind);
+                if (kind == '<') {
+                    argumentsBegin_ = start;
+                    argumentsLine_ = token.line;
+                    argumentsColumn_ = token.column;
+                }
             }
             return kind;
         }

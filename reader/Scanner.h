@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // Tokens that carry a value. Single characters ("{", "#", ...) are returned
 // as their own character code; the end of the input is 0.
@@ -132,6 +133,8 @@ public:
         return input_.substr(begin, std::min<std::size_t>(end - begin, limit));
     }
 
+    // The whole input.
+    std::string_view input() const { return input_; }
     // Whether the input ended inside a "(* ... *)" comment, and where its
     // outermost "(*" stands.
     bool inComment() const { return mode_ == Mode::Comment; }
@@ -190,6 +193,10 @@ private:
     // read token by token.
     int rangeDepth_ = 0;
     bool inArguments_ = false;
+    // The '<' of the last argument list: its offset and its place.
+    std::size_t argumentsBegin_ = 0;
+    int32_t argumentsLine_ = 0;
+    int32_t argumentsColumn_ = 0;
     bool plainNotes_ = true;
 
     static int32_t saturatingAdd(int32_t counter, std::size_t length) {

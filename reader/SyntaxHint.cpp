@@ -1,6 +1,7 @@
 #include "reader/SyntaxHint.h"
 
 #include "reader/Diagnostics.h"
+#include "reader/UnquotedWord.h"
 
 #include <algorithm>
 
@@ -83,7 +84,7 @@ void SyntaxHint::apply(const Bracket& token) {
         return;
     }
     if (open_.size() < kMaxOpen) {
-        open_.push_back(Open{opened, token.line, token.column});
+        open_.push_back(Open{opened, token.line, token.column, token.begin});
     }
 }
 
@@ -110,11 +111,20 @@ std::string SyntaxHint::describe(const Token& token) {
     }
 }
 
-std::string SyntaxHint::hint(const Scanner& scanner,
-                             const std::vector<std::string>& expected) const {
+std::string SyntaxHint::hint(const Scanner& scanner, const std::vector<std::string>& expected,
+                             ScorePlace& fault) const {
     Token found;
     if (last_) {
         found = *last_;
+    }
+    // A word without quotes in an argument list, found at it or after it.
+    if (!open_.empty() && open_.back().opener == '<') {
+        const Open& o = open_.back();
+        const UnquotedWord word = findUnquotedWord(scanner.input(), o.begin, o.line, o.column);
+        if (!word.hint.empty() && found.begin >= word.place.begin) {
+            fault = word.place;
+            return word.hint;
+        }
     }
     const std::string foundText = "found " + describe(found);
     if (found.kind == kTokenEnd && scanner.inComment()) {

@@ -25,14 +25,16 @@ public:
             pending_.kind = 0;
         }
         if (affectsBrackets(token.kind)) {
-            pending_ = Bracket{token.kind, token.line, token.column};
+            pending_ = Bracket{token.kind, token.line, token.column, token.begin};
         }
         last_ = &token;
     }
 
     // The hint for a syntax error at the last token, given the parser's
-    // expected tokens in words.
-    std::string hint(const Scanner& scanner, const std::vector<std::string>& expected) const;
+    // expected tokens in words; fault becomes the token at fault when it is
+    // not the one found (a word before it that needs quotes).
+    std::string hint(const Scanner& scanner, const std::vector<std::string>& expected,
+                     ScorePlace& fault) const;
 
     // A token of the given kind in words: "']'", "the end of the file", "the
     // note name 'xs'".
@@ -43,6 +45,7 @@ private:
         char opener; // '[', '{' (chord), 'S' (a segment's '{'), '(', '<'
         int32_t line;
         int32_t column;
+        uint32_t begin;
     };
     static bool affectsBrackets(int kind) {
         switch (kind) {
@@ -64,12 +67,13 @@ private:
         int kind;
         int32_t line;
         int32_t column;
+        uint32_t begin; // its offset in the input
     };
     void apply(const Bracket& token);
 
     // Nesting deeper than this is a stack overflow for the parser anyway.
     static constexpr std::size_t kMaxOpen = 256;
     std::vector<Open> open_;
-    Bracket pending_{0, 0, 0}; // the last token, when it opens or closes one
+    Bracket pending_{0, 0, 0, 0}; // the last token, when it opens or closes one
     const Token* last_ = nullptr;
 };

@@ -14,10 +14,11 @@ struct Mistake {
     std::string what;
     std::string score;
     std::vector<std::string> options;
-    std::string message; // the message as printed
-    std::string hint;    // the whole hint after it
-    std::string wrong;   // the text at fault in score
-    std::string right;   // what the hint says to write instead
+    std::string message;               // the message as printed
+    std::string hint;                  // the whole hint after it
+    std::string wrong;                 // the text at fault in score
+    std::string right;                 // what the hint says to write instead
+    std::string fault = std::string(); // the text an editor underlines, when checked
 };
 
 const Diagnostic* find(const EmbeddedConversion& r, const std::string& message) {
@@ -44,6 +45,9 @@ void expectHintMendsIt(const Mistake& m) {
     ASSERT_NE(d, nullptr) << listed(wrong);
     EXPECT_EQ(d->hint, m.hint);
     EXPECT_NE(d->hint.find(m.right), std::string::npos) << "the hint does not suggest the fix";
+    if (!m.fault.empty()) {
+        EXPECT_EQ(m.score.substr(d->source.begin, d->source.end - d->source.begin), m.fault);
+    }
 
     std::string mended = m.score;
     const std::size_t at = mended.find(m.wrong);
@@ -185,6 +189,59 @@ TEST(HintFixes, AnArgumentOfAnotherKindIsShownAsTheTagReadsIt) {
          "at line 1, char 3: did you mean \\cresc?",
          "\\crescendo",
          "\\cresc"},
+    };
+    for (const Mistake& m : mistakes) {
+        expectHintMendsIt(m);
+    }
+}
+
+TEST(HintFixes, AWordWithoutQuotesAmongTheArgumentsIsShownQuoted) {
+    const std::vector<Mistake> mistakes = {
+        {"a key",
+         "[ \\key<e> f# ]\n",
+         {},
+         "parse error",
+         "'e' at line 1, char 8: a text argument is written in double quotes: \\key<\"e\">",
+         "\\key<e>",
+         "\\key<\"e\">",
+         "e"},
+        {"a motif played",
+         "[ \\motif<\"riff\">( c d ) \\play<riff> ]\n",
+         {},
+         "parse error",
+         "'riff' at line 1, char 31: a text argument is written in double quotes: "
+         "\\play<\"riff\">",
+         "\\play<riff>",
+         "\\play<\"riff\">",
+         "riff"},
+        {"a motif defined",
+         "[ \\motif<riff>( c d ) \\play<\"riff\"> ]\n",
+         {},
+         "parse error",
+         "'riff' at line 1, char 10: a text argument is written in double quotes: "
+         "\\motif<\"riff\">",
+         "\\motif<riff>",
+         "\\motif<\"riff\">",
+         "riff"},
+        // A capital is an unknown character before it is a word.
+        {"a tempo's name",
+         "[ \\tempo<Allegro, \"1/4=120\"> c ]\n",
+         {},
+         "Unknown character",
+         "'Allegro' at line 1, char 10: a text argument is written in double quotes: "
+         "\\tempo<\"Allegro\", \"1/4=120\">",
+         "\\tempo<Allegro, \"1/4=120\">",
+         "\\tempo<\"Allegro\", \"1/4=120\">",
+         "Allegro"},
+        {"an instrument's name",
+         "[ \\instr<Flute, \"MIDI 73\"> c ]\n",
+         {},
+         "parse error",
+         "'Flute' at line 1, char 10: a text argument is written in double quotes: "
+         "\\instr<\"Flute\", \"MIDI 73\">",
+         "\\instr<Flute, \"MIDI 73\">",
+         "\\instr<\"Flute\", \"MIDI 73\">",
+         "Flute"},
     };
     for (const Mistake& m : mistakes) {
         expectHintMendsIt(m);
