@@ -1,6 +1,7 @@
 #include "expand/ScoreExpander.h"
 
 #include "base/Exception.h"
+#include "base/Nearest.h"
 #include "expand/ArgumentValues.h"
 #include "reader/Reader.h"
 #include "theory/ChordSymbol.h"
@@ -22,26 +23,6 @@ bool add(Fraction& a, Fraction b) {
 
 Fraction minus(Fraction a) {
     return Fraction{a.num == INT32_MIN ? INT32_MAX : -a.num, a.den};
-}
-
-// a x num / den, reduced, or false when it does not fit.
-bool scale(Fraction a, int64_t num, int64_t den, Fraction& out) {
-    Wide n = Wide(a.num) * num;
-    Wide d = Wide(a.den) * den;
-    reduceFraction(n, d);
-    if (n > INT32_MAX || n < INT32_MIN || d > INT32_MAX || d <= 0)
-        return false;
-    out = Fraction{static_cast<int32_t>(n), static_cast<int32_t>(d)};
-    return true;
-}
-
-// Whether (t - offset) is a whole multiple of period (all positive
-// denominators).
-bool onGrid(Fraction t, Fraction offset, Fraction period) {
-    // (t - offset) / period = (tn od - on td) pd / (td od pn)
-    const Wide num = (Wide(t.num) * offset.den - Wide(offset.num) * t.den) * period.den;
-    const Wide den = Wide(t.den) * offset.den * period.num;
-    return den != 0 && num % den == 0;
 }
 
 // "n/m" as a fraction of a whole note; false unless both are positive.
@@ -107,11 +88,13 @@ void ScoreExpander::beginSequence() {
     live_ = Context{};
     open_.clear();
     defining_.clear();
-    repeat_ = Repeat{};
+    repeats_.clear();
     transpose_ = 0;
-    swingLength_ = Fraction{0, 1};
-    swingSteps_ = kSwingSteps / 2;
+    swing_ = Swing{};
     ornamentDepth_ = 0;
+    ornamentStart_ = Fraction{};
+    ornamentTime_ = Fraction{};
+    ornamentShift_ = Fraction{};
     mutedRanges_ = 0;
     target_.beginSequence();
 }
@@ -124,18 +107,16 @@ void ScoreExpander::addNote(int noteName, int octave, int accidentals, int32_t d
                             int32_t durDen, int dots, int32_t timeNum, int32_t timeDen) {
     // The common case, a score without the extensions at this point: the
     // note goes on as it is.
-    if (!recording() && mutedRanges_ == 0 && transpose_ == 0 && swingLength_.num == 0 &&
+    if (!recording() && mutedRanges_ == 0 && transpose_ == 0 && !swing_.active() &&
         live_.shift.num == 0) {
         if (keepSources_) // only a target that keeps them asks where notes stand
             target_.setNoteSource(noteSource());
         target_.addNote(noteName, octave, accidentals, durNum, durDen, dots, timeNum, timeDen);
         return;
     }
-    const NoteCall note{noteName, octave, accidentals,        durNum,
-                        durDen,   dots,   {timeNum, timeDen}, noteSource()};
-    if (recording())
-        record(note);
-    handleNote(note, live_);
+    const NoteCall note{noteName,           octave,       accidentals,     durNum, durDen, dots,
+                        {timeNum, timeDen}, noteSource(), noteInDrumPart()};
+    live(note);
 }
 
 void ScoreExpander::beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) {
@@ -144,42 +125,40 @@ void ScoreExpander::beginTag(const char* name, int32_t tagId, int32_t timeNum, i
     begin.info = &tagInfo(begin.name);
     begin.tagId = tagId;
     begin.time = Fraction{timeNum, timeDen};
-    if (recording())
-        record(begin);
-    handleBegin(begin, live_);
+    begin.place = tagPlace();
+    live(std::move(begin));
 }
 
 void ScoreExpander::applyTag(int argCount) {
     TagApplyCall apply;
     apply.argCount = argCount;
-    if (recording()) {
+    if (recording())
         apply.arguments = currentArguments();
-        record(apply);
-    }
-    handleApply(apply, live_);
+    live(std::move(apply));
 }
 
 void ScoreExpander::endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) {
-    const TagEndCall end{{timeNum, timeDen}, {lastNum, lastDen}};
-    if (recording())
-        record(end);
-    handleEnd(end, live_);
+    live(TagEndCall{{timeNum, timeDen}, {lastNum, lastDen}});
 }
 
 void ScoreExpander::addChordSymbol(const char* symbol, int32_t durNum, int32_t durDen, int dots,
                                    int32_t timeNum, int32_t timeDen) {
-    const SymbolCall call{symbol, durNum, durDen, dots, {timeNum, timeDen}, noteSource()};
-    if (recording())
-        record(call);
-    handleSymbol(call, live_);
+    live(SymbolCall{symbol, durNum, durDen, dots, {timeNum, timeDen}, noteSource()});
 }
 
 bool ScoreExpander::recording() const {
-    return !defining_.empty() || repeat_.open;
+    return !defining_.empty() || !repeats_.empty();
 }
 
-void ScoreExpander::record(Call call) {
-    recorded_.push_back(std::move(call));
+void ScoreExpander::live(Call call) {
+    if (recording()) {
+        recorded_.push_back(std::move(call));
+        live_.next = recorded_.size();
+        handle(recorded_.back(), live_);
+        return;
+    }
+    live_.next = recorded_.size();
+    handle(call, live_);
 }
 
 void ScoreExpander::handle(const Call& call, Context& c) {
@@ -231,11 +210,14 @@ void ScoreExpander::handleNote(const NoteCall& note, Context& c) {
     Fraction at = shifted(note.time.num, note.time.den, c);
 
     int dotsPassed = note.dots;
-    if (swingLength_.num != 0 && ornamentDepth_ == 0 && durDen != 0 && at.den != 0)
-        swing(at, durNum, durDen, dotsPassed);
+    if (ornamentDepth_ > 0)
+        at = inOrnament(at);
+    else if (swing_.active() && durDen != 0 && at.den != 0)
+        swingNote(at, durNum, durDen, dotsPassed);
 
-    // Accidentals add semitones: the transposition is some more of them.
-    const int64_t accidentals = int64_t(note.accidentals) + transpose_;
+    // Accidentals add semitones: the transposition is some more of them. A
+    // drum's key names its instrument and stays.
+    const int64_t accidentals = int64_t(note.accidentals) + (note.drum ? 0 : transpose_);
     const int shiftedAccidentals =
         static_cast<int>(std::clamp<int64_t>(accidentals, INT_MIN, INT_MAX));
     // A note played again comes from the text where it was written.
@@ -245,34 +227,47 @@ void ScoreExpander::handleNote(const NoteCall& note, Context& c) {
                     at.num, at.den);
 }
 
-// Swing moves the second half of each pair of swing lengths (the off-beat
-// eighths, for "1/8") to r of the pair. A note that starts and ends on the
-// grid of the swing length follows: a pair of eighths becomes long-short, a
-// syncopated quarter starts and ends late, a chord moves as one. Notes off
-// that grid (sixteenths in an eighth swing) keep their times.
-void ScoreExpander::swing(Fraction& at, int32_t& durNum, int32_t& durDen, int& dots) {
-    const Length written = noteLength(durNum, durDen, dots);
-    Fraction end = at;
-    Fraction pair, delay;
-    if (written.den == 0 || !addFraction(end.num, end.den, written.num, written.den) ||
-        !scale(swingLength_, 2, 1, pair) ||
-        !scale(pair, swingSteps_ - kSwingSteps / 2, kSwingSteps, delay))
+// The reader's clock runs on through the notes of an ornament, which take no
+// time of the music: the swing grid counts without them, so that it goes on
+// through an ornament and its main note swings like any other.
+void ScoreExpander::swingNote(Fraction& at, int32_t& durNum, int32_t& durDen, int& dots) {
+    Fraction swung = at;
+    if (ornamentTime_.num != 0 && !add(swung, minus(ornamentTime_)))
         return;
-    const Fraction grid{0, 1};
-    if (!onGrid(at, grid, swingLength_) || !onGrid(end, grid, swingLength_))
+    int32_t num = durNum, den = durDen;
+    int swungDots = dots;
+    swing_.apply(swung, num, den, swungDots);
+    if (ornamentTime_.num != 0 && !add(swung, ornamentTime_))
         return;
-    Fraction start = at;
-    if (onGrid(start, swingLength_, pair) && !add(start, delay))
-        return;
-    if (onGrid(end, swingLength_, pair) && !add(end, delay))
-        return;
-    Fraction length = end;
-    if (!add(length, minus(start)) || length.num <= 0)
-        return;
-    at = start;
-    durNum = length.num;
-    durDen = length.den;
-    dots = 0;
+    at = swung;
+    durNum = num;
+    durDen = den;
+    dots = swungDots;
+}
+
+// An ornament's notes decorate its main note, which starts where the
+// ornament's range ends: under a swing the whole range moves to where the
+// main note swings to.
+Fraction ScoreExpander::beginOrnament(Fraction t) {
+    ornamentStart_ = t;
+    ornamentShift_ = Fraction{};
+    if (!swing_.active() || t.den == 0)
+        return t;
+    Fraction music = t;
+    if (!add(music, minus(ornamentTime_)))
+        return t;
+    Fraction shift = swing_.startOf(music);
+    if (!add(shift, minus(music)))
+        return t;
+    ornamentShift_ = shift;
+    return inOrnament(t);
+}
+
+Fraction ScoreExpander::inOrnament(Fraction t) const {
+    Fraction moved = t;
+    if (ornamentShift_.num != 0 && t.den != 0 && !add(moved, ornamentShift_))
+        return t;
+    return moved;
 }
 
 // ---------------------------------------------------------------------------
@@ -282,6 +277,7 @@ void ScoreExpander::handleBegin(const TagBeginCall& begin, Context& c) {
     OpenTag tag;
     tag.start = begin.time;
     tag.mappedStart = shifted(begin.time.num, begin.time.den, c);
+    tag.place = begin.place;
     const TagInfo& info = *begin.info;
     if (info.has(kRoleExpander))
         tag.own = info.tag;
@@ -290,16 +286,27 @@ void ScoreExpander::handleBegin(const TagBeginCall& begin, Context& c) {
         (tag.own == Tag::Swing && !options_.applySwing))
         tag.own = Tag::Unknown;
     tag.forwarded = tag.own == Tag::Unknown && !muted();
-    tag.recordFrom = recorded_.empty() ? 0 : recorded_.size() - 1;
+    tag.recordFrom = c.next - 1;
     if (tag.forwarded) {
         tag.ornament = info.has(kRoleOrnament);
+        if (tag.ornament && ornamentDepth_ == 0)
+            tag.mappedStart = beginOrnament(tag.mappedStart);
+        else if (ornamentDepth_ > 0)
+            tag.mappedStart = inOrnament(tag.mappedStart);
         if (tag.ornament)
             ++ornamentDepth_;
         tag.repeatBegin = options_.writeOutRepeats && info.has(kRoleRepeatBegin);
         tag.repeatEnd = options_.writeOutRepeats && info.has(kRoleRepeatEnd);
+        if (tag.repeatEnd && !repeats_.empty() && repeats_.back().depth == c.depth &&
+            repeats_.back().writeOut)
+            tag.carriesRanges = endCrossingRanges(repeats_.back(), begin.time, c);
         target_.beginTag(begin.name.c_str(), begin.tagId, tag.mappedStart.num, tag.mappedStart.den);
     }
     open_.push_back(std::move(tag));
+}
+
+int32_t ScoreExpander::currentPass() const {
+    return repeats_.empty() ? 0 : repeats_.back().pass;
 }
 
 void ScoreExpander::handleApply(const TagApplyCall& apply, Context& c) {
@@ -312,19 +319,20 @@ void ScoreExpander::handleApply(const TagApplyCall& apply, Context& c) {
     std::optional<InstalledArguments> recordedArguments;
     if (c.replay)
         recordedArguments.emplace(apply.arguments);
+    const bool endsOwnRepeat =
+        tag.repeatEnd && !repeats_.empty() && repeats_.back().depth == c.depth;
     if (tag.own != Tag::Unknown) {
         startOwn(tag, argCount, c);
-    } else if (tag.repeatEnd && !c.replay && repeat_.open && repeat_.hasEndings) {
-        // A repeat with endings is played again from its calls (below, at
-        // the end of this tag); the translator only marks the section's end.
-        repeat_.passes = argCount == 1 ? tagargs::integer(1) : repeat_.passes;
+    } else if (endsOwnRepeat && repeats_.back().writeOut) {
+        // The expander plays the later passes from the section's calls (at
+        // the end of this tag); the target only marks the section's end.
+        Repeat& repeat = repeats_.back();
+        repeat.passes = argCount == 1 ? tagargs::integer(1) : repeat.passes;
         markSectionEnd();
         tag.playsEndings = true;
     } else {
-        if (tag.repeatBegin && !c.replay) {
-            repeat_ = Repeat{};
-            repeat_.passes = argCount == 1 ? tagargs::integer(1) : 2;
-        }
+        if (tag.repeatBegin)
+            tag.passes = argCount == 1 ? tagargs::integer(1) : 2;
         target_.applyTag(argCount);
     }
 }
@@ -344,27 +352,56 @@ void ScoreExpander::handleEnd(const TagEndCall& call, Context& c) {
     }
     if (!tag.forwarded)
         return;
-    if (tag.ornament)
-        --ornamentDepth_;
-    const Fraction at = shifted(call.time.num, call.time.den, c);
-    const Fraction last = call.last.den != 0 ? shifted(call.last.num, call.last.den, c) : call.last;
+    Fraction at = shifted(call.time.num, call.time.den, c);
+    Fraction last = call.last.den != 0 ? shifted(call.last.num, call.last.den, c) : call.last;
+    if (ornamentDepth_ > 0) {
+        at = inOrnament(at);
+        last = inOrnament(last);
+    }
+    if (tag.ornament && --ornamentDepth_ == 0) {
+        // The ornament's notes took the reader's clock from its start to
+        // here; the music has not moved on.
+        Fraction took = shifted(call.time.num, call.time.den, c);
+        if (!add(took, minus(ornamentStart_)) || !add(ornamentTime_, took))
+            fail("Score time out of range: the ornaments of this sequence take too long\n");
+        ornamentShift_ = Fraction{};
+    }
     target_.endTag(at.num, at.den, last.num, last.den);
-    if (c.replay)
-        return;
     if (tag.repeatBegin) {
         // The section starts after "\repeatBegin"; its calls are kept in
-        // case endings turn up in it.
-        repeat_.open = true;
-        repeat_.first = recorded_.size();
-        repeat_.start = end;
-        c.pass = 1;
-    } else if (tag.repeatEnd && repeat_.open) {
-        const Repeat section = repeat_;
-        repeat_ = Repeat{};
-        c.pass = 0;
-        if (tag.playsEndings)
-            replayRepeat(section, tag.recordFrom, end, c);
+        // case the expander has to play its passes.
+        if (!repeats_.empty() && !repeats_.back().nested) {
+            repeats_.back().nested = true;
+            repeats_.back().nestedPlace = tag.place;
+        }
+        Repeat repeat;
+        repeat.depth = c.depth;
+        repeat.passes = tag.passes;
+        repeat.first = c.next;
+        repeat.start = end;
+        repeats_.push_back(repeat);
+    } else if (tag.repeatEnd && !repeats_.empty() && repeats_.back().depth == c.depth) {
+        endRepeat(tag, end, c);
     }
+}
+
+void ScoreExpander::endRepeat(const OpenTag& tag, Fraction end, Context& c) {
+    const Repeat section = repeats_.back();
+    repeats_.pop_back();
+    if (tag.playsEndings)
+        replayRepeat(section, tag.recordFrom, end, tag.carriesRanges, c);
+    else if (section.nested)
+        warn("nested repeat",
+             "Warning: \\repeatBegin inside a repeat: the repeated section starts again here, "
+             "so the music before it is played once (" +
+                 placeText(section.nestedPlace) + ")\n",
+             "to repeat the outer section as well, write it out, or give the repeats endings "
+             "(\\pass<1>( ... ) \\pass<2>( ... )): repeats with endings are played as written out",
+             section.nestedPlace);
+    // A repeat whose passes the expander plays holds music that the target
+    // cannot repeat: so does every repeat around it.
+    if (section.writeOut && !repeats_.empty())
+        repeats_.back().writeOut = true;
 }
 
 // "\repeatEnd<1>" for the translator: the section's end mark, and nothing
@@ -402,29 +439,27 @@ void ScoreExpander::startOwn(OpenTag& tag, int argCount, Context& c) {
             argumentKind(2) == 's' || !(r >= 0.5 && r <= 0.8))
             fail("Wrong range of option for '\\swing<\"n/m\",r>': a note value such as \"1/8\" "
                  "and a ratio from 0.5 to 0.8\n");
-        tag.savedSwingLength = swingLength_;
-        tag.savedSwingSteps = swingSteps_;
-        swingSteps_ = std::llround(r * kSwingSteps);
-        swingLength_ = swingSteps_ == kSwingSteps / 2 ? Fraction{0, 1} : length;
+        tag.savedSwing = swing_;
+        swing_.set(length, r);
         break;
     }
     case Tag::Motif: {
         if (argCount < 1 || argumentKind(1) != 's' || tagargs::text(1).length() == 0)
             fail("Missing option for '\\motif<s>': the motif's name\n");
         tag.motifName = tagargs::text(1).c_str();
-        // The range plays once as written; its actions are kept under the
-        // name when it ends (again when it is played again: the same
-        // actions).
-        if (!c.replay) {
-            tag.recordFrom = recorded_.size();
-            defining_.push_back(open_.size() - 1);
-        }
+        // The range plays once as written; its calls are kept under the
+        // name when it ends. A definition counts where it is played: music
+        // played again (a later pass of a repeat, a motif) defines it there,
+        // from the same calls.
+        tag.recordFrom = c.next;
+        defining_.push_back(open_.size() - 1);
         break;
     }
     case Tag::Play: {
         if (argCount < 1 || argumentKind(1) != 's')
             fail("Missing option for '\\play<s>': the name of a motif\n");
-        play(tagargs::text(1).c_str(), tag.start, c);
+        play(tagargs::text(1).c_str(), tag.start, tag.place, c);
+
         break;
     }
     case Tag::Pass: {
@@ -434,14 +469,19 @@ void ScoreExpander::startOwn(OpenTag& tag, int argCount, Context& c) {
         for (int n = 1; n <= argCount; ++n) {
             if (argumentKind(n) != 'i' || tagargs::integer(n) < 1)
                 fail("Wrong range of option for '\\pass<n[,n...]>': pass numbers from 1 on\n");
-            plays = plays || tagargs::integer(n) == c.pass;
+            plays = plays || tagargs::integer(n) == currentPass();
         }
-        if (c.pass == 0) {
-            warn("\\pass outside a repeat: its range is played once\n");
+        if (currentPass() == 0) {
+            warn("pass outside a repeat",
+                 "\\pass outside a repeat: its range is played once (" + placeText(tag.place) +
+                     ")\n",
+                 "\\pass chooses the passes of a repeat that play its range: put it between "
+                 "\\repeatBegin and \\repeatEnd, or play the motif that holds it inside a repeat",
+                 tag.place);
             break;
         }
-        if (!c.replay && repeat_.open)
-            repeat_.hasEndings = true;
+        // An ending: the expander plays the passes of its repeat.
+        repeats_.back().writeOut = true;
         tag.muting = !plays;
         if (tag.muting)
             ++mutedRanges_;
@@ -465,25 +505,24 @@ void ScoreExpander::endOwn(OpenTag& tag, Fraction end, Context& c) {
             transpose_ = tag.savedTranspose;
         break;
     case Tag::Swing:
-        if (hasRange) {
-            swingLength_ = tag.savedSwingLength;
-            swingSteps_ = tag.savedSwingSteps;
-        }
+        if (hasRange)
+            swing_ = tag.savedSwing;
         break;
-    case Tag::Motif:
-        if (!c.replay) {
-            defining_.pop_back();
-            Motif m;
-            m.first = tag.recordFrom;
-            m.last = recorded_.size() - 1; // the range's end, recorded just now
-            m.start = tag.start;
-            m.end = end;
-            m.cost = costOf(m.first, m.last);
-            motifs_[tag.motifName] = m;
-            // Nothing records any more: what was kept for this motif alone
-            // stays for the motif.
-        }
+    case Tag::Motif: {
+        defining_.pop_back();
+        Motif m;
+        m.first = tag.recordFrom;
+        m.last = c.next - 1; // the call that ends the range, handled now
+        m.start = tag.start;
+        m.end = end;
+        if (m.last < m.first)
+            break;
+        m.cost = costOf(m.first, m.last);
+        motifs_[tag.motifName] = m;
+        // What was kept for this motif alone stays for the motif.
         break;
+    }
+
     case Tag::Pass:
         if (tag.muting) {
             // The ending is not played on this pass: the music after it
@@ -532,7 +571,7 @@ void ScoreExpander::checkRoom(uint64_t cost, const char* what) {
     replayedEvents_ = saturatingAdd(replayedEvents_, cost);
 }
 
-void ScoreExpander::play(const std::string& name, Fraction at, Context& c) {
+void ScoreExpander::play(const std::string& name, Fraction at, ScorePlace place, Context& c) {
     auto found = motifs_.find(name);
     if (found == motifs_.end()) {
         bool defining = false;
@@ -541,8 +580,17 @@ void ScoreExpander::play(const std::string& name, Fraction at, Context& c) {
         if (defining)
             fail("A motif cannot play itself: \\play<\"" + name + "\"> inside \\motif<\"" + name +
                  "\">\n");
-        warn("Unknown motif '" + name + "': \\play plays nothing (define it first with \\motif<\"" +
-             name + "\">( ... ))\n");
+        NearestName nearest(name, name.size() <= 4 ? 1 : 2);
+        for (const auto& motif : motifs_)
+            nearest.offer(motif.first);
+        const std::string hint =
+            nearest.best().empty()
+                ? "a motif is played after its definition, by the name written there"
+                : "did you mean \\play<\"" + std::string(nearest.best()) + "\">?";
+        warn("unknown motif",
+             "Unknown motif '" + name + "': \\play plays nothing (define it first with \\motif<\"" +
+                 name + "\">( ... )) (" + placeText(place) + ")\n",
+             hint, place);
         return;
     }
     if (std::find(playing_.begin(), playing_.end(), name) != playing_.end())
@@ -550,7 +598,7 @@ void ScoreExpander::play(const std::string& name, Fraction at, Context& c) {
     const Motif m = found->second;
     checkRoom(m.cost, "Motif too large: playing it here would not fit into a MIDI track\n");
     playing_.push_back(name);
-    const Fraction extra = replay(m.first, m.last, m.start, m.end, at, c.pass, c);
+    const Fraction extra = replay(m.first, m.last, m.start, m.end, at, c);
     playing_.pop_back();
     // What follows the \play starts after the motif.
     Fraction length = m.end;
@@ -561,8 +609,27 @@ void ScoreExpander::play(const std::string& name, Fraction at, Context& c) {
         musicInsertedForBarChecks(length.num, length.den);
 }
 
+// A range that begins in the section and ends after it (\stacc( e
+// \repeatEnd f )) holds, written out, the rest of the first pass and, begun
+// again, the rest of the last: it ends where the section ends, and the last
+// pass leaves its own copy open for the end written later. True when there
+// were such ranges.
+bool ScoreExpander::endCrossingRanges(const Repeat& section, Fraction end, Context& c) {
+    std::size_t crossing = open_.size();
+    while (crossing > 0 && open_[crossing - 1].recordFrom >= section.first &&
+           (open_[crossing - 1].forwarded || open_[crossing - 1].own == Tag::Transpose ||
+            open_[crossing - 1].own == Tag::Swing))
+        --crossing;
+    if (crossing == open_.size() ||
+        (crossing > 0 && open_[crossing - 1].recordFrom >= section.first))
+        return false;
+    while (open_.size() > crossing)
+        handleEnd(TagEndCall{end, end}, c);
+    return true;
+}
+
 void ScoreExpander::replayRepeat(const Repeat& section, std::size_t endCall, Fraction end,
-                                 Context& c) {
+                                 bool carriesRanges, Context& c) {
     const uint64_t passCost = costOf(section.first, endCall);
     const int32_t passes = section.passes;
     if (passes > 1)
@@ -570,7 +637,13 @@ void ScoreExpander::replayRepeat(const Repeat& section, std::size_t endCall, Fra
                   "Repeat count too large: the repeated section would not fit into a MIDI "
                   "track\n");
     for (int32_t pass = 2; pass <= passes; ++pass) {
-        const Fraction extra = replay(section.first, endCall, section.start, end, end, pass, c);
+        Repeat played = section;
+        played.pass = pass;
+        played.depth = c.depth + 1;
+        repeats_.push_back(played);
+        const bool keepOpen = carriesRanges && pass == passes;
+        const Fraction extra = replay(section.first, endCall, section.start, end, end, c, keepOpen);
+        repeats_.pop_back();
         Fraction length = end;
         if (!add(length, minus(section.start)) || !add(length, extra) || !add(c.shift, length))
             fail("Score time out of range: a repeat with endings ends too late\n");
@@ -584,10 +657,10 @@ void ScoreExpander::replayRepeat(const Repeat& section, std::size_t endCall, Fra
 }
 
 Fraction ScoreExpander::replay(std::size_t first, std::size_t last, Fraction from, Fraction to,
-                               Fraction at, int32_t pass, Context& c) {
+                               Fraction at, Context& c, bool keepOpen) {
     Context inner;
     inner.replay = true;
-    inner.pass = pass;
+    inner.depth = c.depth + 1;
     // A recorded time t now sounds at t - from + at, shifted as the caller
     // is.
     inner.shift = shifted(at.num, at.den, c);
@@ -595,17 +668,23 @@ Fraction ScoreExpander::replay(std::size_t first, std::size_t last, Fraction fro
         fail("Score time out of range: the music played again here ends too late\n");
     const Fraction startShift = inner.shift;
     const std::size_t base = open_.size();
+    const std::size_t repeatBase = repeats_.size();
     for (std::size_t i = first; i < last; ++i) {
         const Call& call = recorded_[i];
         // A range that began before the music played again ends there too:
         // its end is left out here.
         if (std::holds_alternative<TagEndCall>(call) && open_.size() <= base)
             continue;
+        inner.next = i + 1;
         handle(call, inner);
     }
-    // Ranges still open where the music played again ends are closed there.
-    while (open_.size() > base)
+    // Ranges still open where the music played again ends are closed there,
+    // and a repeat begun in it and not ended is not repeated.
+    inner.next = last;
+    while (!keepOpen && open_.size() > base)
         handleEnd(TagEndCall{to, to}, inner);
+
+    repeats_.resize(std::min(repeats_.size(), repeatBase));
 
     Fraction extra = inner.shift;
     if (!add(extra, minus(startShift)))
@@ -618,6 +697,7 @@ void ScoreExpander::fail(const std::string& message) const {
     throw Exception(ErrorId::TagArgument);
 }
 
-void ScoreExpander::warn(const std::string& message) const {
-    target_.logText(message.c_str());
+void ScoreExpander::warn(const char* kind, const std::string& message, const std::string& hint,
+                         ScorePlace place) const {
+    reportLog(kind, message, hint, place);
 }

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "expand/ExpansionTarget.h"
+#include "expand/Swing.h"
 #include "expand/TagTable.h"
 #include "reader/Fraction.h"
 #include "reader/ScoreReader.h"
@@ -66,8 +67,6 @@ public:
 
     // Most semitones \transpose may shift by, either way.
     static constexpr int32_t kMaxTranspose = 48;
-    // Swing ratios are used in steps of 1/kSwingSteps of the pair's time.
-    static constexpr int64_t kSwingSteps = 120;
 
     // The reader's calls, as recorded for playing them again. Times are the
     // reader's own.
@@ -80,12 +79,14 @@ public:
         int dots = 0;
         Fraction time;
         SourceSpan source; // the note's text in the score
+        bool drum = false; // read in a drum part: its key names an instrument
     };
     struct TagBeginCall {
         const TagInfo* info = nullptr; // the tag table's row of the name
         std::string name;              // as written, with its backslash
         int32_t tagId = 0;
         Fraction time;
+        ScorePlace place; // where it is written, for the messages about it
     };
     struct TagApplyCall {
         int argCount = 0;
@@ -113,24 +114,27 @@ private:
         Tag own = Tag::Unknown; // a tag the expander carries out, or Unknown
         Fraction start;         // the reader's time of its start
         Fraction mappedStart;   // the time it starts at, after what was played or left out
+        ScorePlace place;
         int32_t savedTranspose = 0;
-        Fraction savedSwingLength;
-        int64_t savedSwingSteps = 0;
+        Swing savedSwing;
         bool forwarded = false;   // a tag of the translator, passed on to it
         bool muting = false;      // a \pass range of a pass it is not played on
         bool ornament = false;    // an ornament range: its notes take no time
         bool repeatBegin = false; // "\repeatBegin" and "\repeatEnd"
         bool repeatEnd = false;
-        bool playsEndings = false;  // a "\repeatEnd" whose section has endings
-        std::size_t recordFrom = 0; // \motif: the first call of its range
+        bool playsEndings = false;  // a "\repeatEnd" the expander plays the passes of
+        bool carriesRanges = false; // ... with ranges open across it
+        int32_t passes = 2;         // "\repeatBegin": how many times its section plays
+        std::size_t recordFrom = 0; // \motif: its first call; "\repeatEnd": its own call
         std::string motifName;
     };
 
     // Where the calls being handled come from and how their times move.
     struct Context {
-        Fraction shift;      // added to the reader's times
-        int32_t pass = 0;    // the repeat's pass (1 = the written one), 0 outside repeats
-        bool replay = false; // the calls are played again from a recording
+        Fraction shift;       // added to the reader's times
+        bool replay = false;  // the calls are played again from a recording
+        int depth = 0;        // 0 for the reader's calls, one more for each replay inside
+        std::size_t next = 0; // the index in recorded_ of the call after this one
     };
 
     struct Motif {
@@ -139,13 +143,18 @@ private:
         uint64_t cost = 0;               // events it may write, with the motifs it plays
     };
 
-    // A repeat whose section is being recorded in case it has endings.
+    // A repeat whose section is open. Its calls are recorded in case the
+    // expander has to play its passes: when it has endings, or holds a
+    // repeat that has them. Otherwise the target repeats it.
     struct Repeat {
-        bool open = false;
-        bool hasEndings = false;
-        int32_t passes = 2;    // how many times the section is played in all
-        std::size_t first = 0; // the section's first call in recorded_
-        Fraction start;        // the reader's time where the section starts
+        int depth = 0;          // the Context::depth of the calls that hold it
+        bool writeOut = false;  // the expander plays its passes
+        bool nested = false;    // a repeat began inside it
+        ScorePlace nestedPlace; // ... at this "\repeatBegin"
+        int32_t passes = 2;     // how many times the section is played in all
+        int32_t pass = 1;       // the pass being played
+        std::size_t first = 0;  // the section's first call in recorded_
+        Fraction start;         // the reader's time where the section starts
     };
 
     void handle(const Call& call, Context& c);
@@ -154,31 +163,47 @@ private:
     void handleBegin(const TagBeginCall& begin, Context& c);
     void handleApply(const TagApplyCall& apply, Context& c);
     void handleEnd(const TagEndCall& end, Context& c);
-    void record(Call call);
+    // A call of the reader: recorded while music may be played again, then
+    // handled.
+    void live(Call call);
     bool recording() const;
 
     void startOwn(OpenTag& tag, int argCount, Context& c);
     void endOwn(OpenTag& tag, Fraction end, Context& c);
-    void play(const std::string& name, Fraction at, Context& c);
+    void play(const std::string& name, Fraction at, ScorePlace place, Context& c);
     // Plays the later passes of a repeat with endings, whose section's
     // calls end before recorded_[endCall], at the reader's time end.
-    void replayRepeat(const Repeat& section, std::size_t endCall, Fraction end, Context& c);
+    // carriesRanges: ranges open across the section's end were ended there
+    // (endCrossingRanges); the last pass leaves them open.
+    void replayRepeat(const Repeat& section, std::size_t endCall, Fraction end, bool carriesRanges,
+                      Context& c);
+    bool endCrossingRanges(const Repeat& section, Fraction end, Context& c);
+    void endRepeat(const OpenTag& tag, Fraction end, Context& c);
+    // The pass of the innermost repeat being played, 0 outside repeats.
+    int32_t currentPass() const;
     // Replays recorded_[first, last), music recorded from the reader's time
     // from to to, so that it starts at the reader's time at (shifted by c);
     // returns how much longer than recorded it came out (endings left out,
-    // motifs played inside it).
+    // motifs played inside it). Ranges still open at its end are closed
+    // there, unless keepOpen: then the ends written later close them.
     Fraction replay(std::size_t first, std::size_t last, Fraction from, Fraction to, Fraction at,
-                    int32_t pass, Context& c);
+                    Context& c, bool keepOpen = false);
     void markSectionEnd();
-    void swing(Fraction& at, int32_t& durNum, int32_t& durDen, int& dots);
+    void swingNote(Fraction& at, int32_t& durNum, int32_t& durDen, int& dots);
+    // The outermost ornament range begins at t (shifted): where it sounds.
+    Fraction beginOrnament(Fraction t);
+    // t inside an ornament range, moved with it.
+    Fraction inOrnament(Fraction t) const;
     uint64_t costOf(std::size_t first, std::size_t last) const;
     void checkRoom(uint64_t cost, const char* what);
 
     Fraction shifted(int32_t num, int32_t den, const Context& c) const;
     bool muted() const;
-    // Both write on the target's log; fail then ends the conversion.
+    // fail writes on the target's log and ends the conversion; warn reports
+    // a warning at the place of a tag, with its hint.
     [[noreturn]] void fail(const std::string& message) const;
-    void warn(const std::string& message) const;
+    void warn(const char* kind, const std::string& message, const std::string& hint,
+              ScorePlace place) const;
 
     ExpansionTarget& target_;
     Options options_;
@@ -189,11 +214,16 @@ private:
     std::map<std::string, Motif> motifs_;
     std::vector<std::string> playing_;  // motifs being played, innermost last
     std::vector<std::size_t> defining_; // open_ indexes of the \motif ranges being recorded
-    Repeat repeat_;
+    std::vector<Repeat> repeats_;       // innermost last
     int32_t transpose_ = 0;
-    Fraction swingLength_{0, 1}; // 0: no swing
-    int64_t swingSteps_ = kSwingSteps / 2;
+    Swing swing_;
     int ornamentDepth_ = 0;
+    Fraction ornamentStart_; // where the outermost ornament range being read began
+    Fraction ornamentTime_;  // the time that the ornament ranges so far took of the reader's clock
+    // Added to the times inside the ornament range being read: it moves
+    // with the swung start of its main note.
+    Fraction ornamentShift_;
+
     int mutedRanges_ = 0; // \pass ranges open that this pass leaves out
     uint64_t replayedEvents_ = 0;
 };

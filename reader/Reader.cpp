@@ -191,6 +191,10 @@ void readPlainNotesInOnePiece(bool onePiece) {
     readerState().scanner.readPlainNotes(onePiece);
 }
 
+bool noteInDrumPart() {
+    return readerState().score.inDrumPart();
+}
+
 void setMessageStream(std::FILE* out) {
     diagnostics().setOutputStream(out);
 }

@@ -51,6 +51,9 @@ void replaceArguments(std::vector<TagArgument> arguments);
 
 // The text of the note the reader is adding, while the translator adds it.
 SourceSpan noteSource();
+// Whether that note is read inside a drum part (\drums), where its key names
+// an instrument.
+bool noteInDrumPart();
 
 // "\nERROR: %s (line %li, char %li)\n" on the message stream with the
 // scanner's current line and column, then the hint line when hint is given;

@@ -85,6 +85,8 @@ public:
     const std::vector<TagArgument>& arguments() const { return arguments_; }
     // The text of the note being added, while the translator adds it.
     const SourceSpan& noteSource() const { return noteSource_; }
+    // Whether the note being added is read inside a drum part.
+    bool inDrumPart() const { return drums_.active(); }
     void setArguments(std::vector<TagArgument> arguments) { arguments_ = std::move(arguments); }
 
     ScorePlace notePlace() const { return notePlace_; }

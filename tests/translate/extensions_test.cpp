@@ -189,9 +189,10 @@ TEST(Swing, PlaysPairsLongShortAndKeepsTheTotalLength) {
         // A chord moves as one; a syncopated quarter starts late too.
         {"[ \\swing<\"1/8\", 0.75> c/8 {d/8, f} g/8 a/4 h/8 ]",
          {"0 60", "360 62", "360 65", "480 67", "840 69", "1320 71"}},
-        // Sixteenths are off the grid of the eighths: they keep their times.
+        // Sixteenths swing in proportion: two fill the long half, two the
+        // short one.
         {"[ \\swing<\"1/8\", 0.75> c/16 d e f g/8 ]",
-         {"0 60", "120 62", "240 64", "360 65", "480 67"}},
+         {"0 60", "180 62", "360 64", "420 65", "480 67"}},
         // 0.5 is straight; the swing ends with its range.
         {"[ \\swing<\"1/8\", 0.5>( c/8 d ) \\swing<\"1/8\", 0.75>( e/8 f ) g/8 a ]",
          {"0 60", "240 62", "480 64", "840 65", "960 67", "1200 69"}},
@@ -317,3 +318,43 @@ TEST(Motif, RefusesCyclesAndMusicTooLargeForAFile) {
 }
 
 } // namespace
+
+TEST(ExpanderWarnings, NameTheirPlaceAndAFixThatWorks) {
+    struct Case {
+        const char* score;
+        const char* message; // with its place
+        const char* hint;
+        const char* fixed; // the score with the hint applied: no warning
+    };
+    const Case cases[] = {
+        {"[ \\motif<\"riff\">( c ) \\play<\"rif\"> ]",
+         "Unknown motif 'rif': \\play plays nothing (define it first with \\motif<\"rif\">( ... )) "
+         "(line 1, char 23)",
+         "  did you mean \\play<\"riff\">?", "[ \\motif<\"riff\">( c ) \\play<\"riff\"> ]"},
+        {"[ c \\pass<2>( d ) ]",
+         "\\pass outside a repeat: its range is played once (line 1, char 5)",
+         "  \\pass chooses the passes of a repeat",
+         "[ c \\repeatBegin \\pass<2>( d ) \\repeatEnd ]"},
+        {"[ \\repeatBegin c \\repeatBegin d \\repeatEnd e \\repeatEnd ]",
+         "\\repeatBegin inside a repeat: the repeated section starts again here, so the music "
+         "before it is played once (line 1, char 18)",
+         "  to repeat the outer section as well",
+         "[ \\repeatBegin c \\repeatBegin d \\repeatEnd \\pass<1>( e ) \\pass<2>( e ) \\repeatEnd "
+         "]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.score);
+        const std::string log = convert(c.score).log;
+        const std::size_t message = log.find(c.message);
+        ASSERT_NE(message, std::string::npos) << log;
+        EXPECT_EQ(log.find(c.hint, message), log.find('\n', message) + 1) << log;
+        const tagtest::Result fixed = convert(c.fixed);
+        EXPECT_EQ(fixed.failure, 0u);
+        EXPECT_EQ(fixed.log.find("Unknown motif"), std::string::npos) << fixed.log;
+        EXPECT_EQ(fixed.log.find("outside a repeat"), std::string::npos) << fixed.log;
+        EXPECT_EQ(fixed.log.find("inside a repeat"), std::string::npos) << fixed.log;
+    }
+    // Without a defined name near it, the hint says how motifs are named.
+    EXPECT_NE(convert("[ \\play<\"tune\"> ]").log.find("  a motif is played after its definition"),
+              std::string::npos);
+}
