@@ -345,7 +345,12 @@ void MidiTrackChunk::makeRoom() {
     capacity_ += kBlockSize;
 }
 
-uint32_t MidiTrackChunk::keepObject(std::unique_ptr<MidiMessage> m) const {
+void MidiTrackChunk::refuseDelay(uint32_t delay) {
+    (void)MidiDelay(delay); // throws ID 10, as for every delay of a file
+    throw Exception(ErrorId::TooLarge);
+}
+
+uint32_t MidiTrackChunk::keepObject(std::unique_ptr<MidiMessage> m) {
     const size_t slot = objects_.size();
     if (slot >= UINT32_MAX) {
         throw std::bad_alloc(); // more events than a track of a file can hold
@@ -400,11 +405,15 @@ void MidiTrackChunk::setDynamic(size_t index, unsigned char dynamic) {
         }
         return;
     }
+    const unsigned char kind = static_cast<unsigned char>(r.word & 0xF0);
+    if (kind != 0x80 && kind != 0x90 && kind != 0xA0) {
+        return; // no velocity, as for such an event held as its object
+    }
     midibytes::checkData(dynamic, ErrorId::Velocity);
     r.word = (r.word & 0xFFFFu) | uint32_t(dynamic) << 16;
 }
 
-MidiMessage& MidiTrackChunk::objectAt(size_t index) const {
+MidiMessage& MidiTrackChunk::objectAt(size_t index) {
     Record& r = record(index);
     if (!(r.delay & kObject)) {
         r = Record{kObject, keepObject(event(index).toMessage())};
@@ -413,13 +422,6 @@ MidiMessage& MidiTrackChunk::objectAt(size_t index) const {
 }
 
 MidiMessage& MidiTrackChunk::at(size_t index) {
-    if (index >= size_) {
-        throw std::out_of_range("MidiTrackChunk::at");
-    }
-    return objectAt(index);
-}
-
-const MidiMessage& MidiTrackChunk::at(size_t index) const {
     if (index >= size_) {
         throw std::out_of_range("MidiTrackChunk::at");
     }

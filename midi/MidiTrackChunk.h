@@ -13,10 +13,12 @@
 // TrackEvent, and setDelay / setDynamic change one in place, without objects.
 //
 // Code that wants an event as a MidiMessage (tests, tools, rare paths) gets
-// one from operator[], at() and back(): a channel message reached that way
-// is turned into an object on first access, which the track then keeps in
-// place of the record. The reference stays valid while the track lives and
-// the event is not erased, and changes made through it are the event's.
+// one from operator[], at() and back() of a track it may change: a channel
+// message reached that way is turned into an object on first access, which
+// the track then keeps in place of the record. The reference stays valid
+// while the track lives and the event is not erased, and changes made
+// through it are the event's. A const track is read through event() and its
+// iterators alone, and so never changes.
 #pragma once
 
 #include "base/MString.h"
@@ -85,9 +87,15 @@ public:
     void push_back(MidiMessage* m);
     void push_back(std::unique_ptr<MidiMessage> m);
     // Appends the event: a channel message as its bytes, any other as a copy
-    // of its message with the event's delay.
+    // of its message with the event's delay. A delay above
+    // MidiDelay::maximum throws ID 10 and appends nothing.
     void push_back(const TrackEvent& e) {
         if (e.isChannel()) {
+            // The record's top bit marks an object: only a delay that a
+            // file can hold may stand in a record.
+            if (e.delay > MidiDelay::maximum) {
+                refuseDelay(e.delay);
+            }
             pushEvent(e);
         } else {
             pushCopyOf(*e.message, MidiDelay(e.delay));
@@ -102,6 +110,10 @@ public:
     bool empty() const { return size_ == 0; }
     size_t size() const { return size_; }
     // Removes the event and deletes it; returns the position after it.
+    // Linear in the size of the track: the records behind it move down one
+    // place, and when the event was held as an object, the objects behind
+    // it too and every record that refers to one of them. Removing many
+    // events one by one is quadratic: build a new track of those that stay.
     iterator erase(const_iterator position);
     void erase(size_t index);
     // Deletes every event.
@@ -124,16 +136,16 @@ public:
         }
     }
     // The velocity (pressure) of a note message or key pressure; throws ID 13
-    // above 127.
+    // above 127. Any other event is left as it is.
     void setDynamic(size_t index, unsigned char dynamic);
 
+    // The event at index as a message object (see above): a channel message
+    // held as its record becomes an object, which is why a const track has
+    // no such access.
     MidiMessage& operator[](size_t index) { return objectAt(index); }
-    const MidiMessage& operator[](size_t index) const { return objectAt(index); }
     // Like operator[], but an index past the end throws std::out_of_range.
     MidiMessage& at(size_t index);
-    const MidiMessage& at(size_t index) const;
     MidiMessage& back() { return objectAt(size_ - 1); }
-    const MidiMessage& back() const { return objectAt(size_ - 1); }
 
     // Merges copies of other's events into this track by absolute time. The
     // merge is stable: at equal times this track's events come first.
@@ -180,7 +192,8 @@ private:
     static constexpr size_t kBlockBits = 13;
     static constexpr size_t kBlockSize = size_t(1) << kBlockBits;
 
-    Record& record(size_t index) const {
+    Record& record(size_t index) { return blocks_[index >> kBlockBits][index & (kBlockSize - 1)]; }
+    const Record& record(size_t index) const {
         return blocks_[index >> kBlockBits][index & (kBlockSize - 1)];
     }
     // Inline while the blocks have room: every event of a track passes here.
@@ -204,8 +217,11 @@ private:
                           static_cast<unsigned char>(r.word >> 8),
                           static_cast<unsigned char>(r.word >> 16), nullptr};
     }
+    // Throws ID 10 for a delay above MidiDelay::maximum; out of the way of
+    // the appends that pass the test.
+    [[noreturn]] static void refuseDelay(uint32_t delay);
     // Keeps m among the objects and gives its index there.
-    uint32_t keepObject(std::unique_ptr<MidiMessage> m) const;
+    uint32_t keepObject(std::unique_ptr<MidiMessage> m);
     // Appends m as an event held as its object.
     void pushObject(std::unique_ptr<MidiMessage> m);
     // Appends a copy of m with delay, as push_back would.
@@ -217,15 +233,14 @@ private:
     // Takes other's events in place of this track's; other is left empty.
     void takeEventsOf(MidiTrackChunk& other) noexcept;
     // The event at index as an object, made on first access for a channel
-    // message (logically const: the event stays what it was).
-    MidiMessage& objectAt(size_t index) const;
+    // message.
+    MidiMessage& objectAt(size_t index);
     MString firstText(unsigned char type) const;
 
-    // Mutable for objectAt alone, which may turn a record into an object.
-    mutable std::vector<std::unique_ptr<Record[]>> blocks_;
+    std::vector<std::unique_ptr<Record[]>> blocks_;
     size_t capacity_ = 0; // records the blocks have room for
     size_t size_ = 0;
-    mutable std::vector<std::unique_ptr<MidiMessage>> objects_;
+    std::vector<std::unique_ptr<MidiMessage>> objects_;
     unsigned char runningStatus_ = 0x90;
     size_t endOfTracksDropped_ = 0;
 };

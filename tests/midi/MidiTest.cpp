@@ -202,8 +202,9 @@ TEST(Midi, ConvertFormatOneMergesAllTracksInPlace) {
     const uint32_t delays[] = {0, 240, 240, 0, 0, 0, 1};
     ASSERT_EQ(t.size(), 7u);
     for (size_t i = 0; i < 7; ++i) {
-        EXPECT_EQ(dynamic_cast<const MidiNoteOn&>(t[i]).key(), keys[i]) << i;
-        EXPECT_EQ(t[i].delay().value(), delays[i]) << i;
+        EXPECT_EQ(t.event(i).kind(), 0x90) << i;
+        EXPECT_EQ(t.event(i).key(), keys[i]) << i;
+        EXPECT_EQ(t.event(i).delay, delays[i]) << i;
     }
 
     // A format-0 file stays as it is.

@@ -412,7 +412,7 @@ TEST(MidiTrackChunk, ATrackOfManyBytesIsWrittenWholeWithItsLength) {
     const uint32_t length = (uint32_t(bytes[4]) << 24) | (uint32_t(bytes[5]) << 16) |
                             (uint32_t(bytes[6]) << 8) | bytes[7];
     EXPECT_EQ(length, bytes.size() - 8);
-    const MidiTrackChunk back = readTrack(bytes);
+    MidiTrackChunk back = readTrack(bytes);
     ASSERT_EQ(back.size(), t.size());
     for (std::size_t i = 0; i < t.size(); ++i) {
         const auto& want = dynamic_cast<const MidiKeyMessage&>(t[i]);
@@ -592,6 +592,44 @@ TEST(MidiTrackChunk, EventsAcrossBlocksCopyEraseAndAppendFromTheirOwnTrack) {
     EXPECT_STREQ(asMidiMetaEvent(small[18])->content().c_str(), "x");
     EXPECT_EQ(small.event(18).delay, 9u);
     EXPECT_NE(&small[18], &small[16]);
+}
+
+TEST(MidiTrackChunk, ADelayNoFileCanHoldIsRefusedAtTheDoor) {
+    // The record's top bit tells an object from a channel message: a delay
+    // reaching it would make a note's bytes an index into the objects.
+    MidiTrackChunk t;
+    t.push_back(noteOn(0, 60, 100));
+    const std::unique_ptr<MidiMetaEvent> marker(text(0, MidiMetaEvent::typeText, "m"));
+    struct Case {
+        uint32_t delay;
+        bool channel;
+    };
+    const Case refused[] = {{0x80000000u, true},
+                            {0xFFFFFFFFu, true},
+                            {MidiDelay::maximum + 1, true},
+                            {0x80000000u, false},
+                            {MidiDelay::maximum + 1, false}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.delay);
+        TrackEvent e =
+            c.channel ? TrackEvent{c.delay, 0x91, 62, 90, nullptr} : TrackEvent::of(*marker);
+        e.delay = c.delay;
+        EXPECT_EQ(thrownId([&] { t.push_back(e); }), 10u);
+        EXPECT_EQ(t.size(), 1u) << "nothing is appended";
+    }
+    t.push_back(TrackEvent{MidiDelay::maximum, 0x91, 62, 90, nullptr});
+    TrackEvent textAtMaximum = TrackEvent::of(*marker);
+    textAtMaximum.delay = MidiDelay::maximum;
+    t.push_back(textAtMaximum);
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t.event(0).key(), 60);
+    EXPECT_EQ(t.event(1).delay, MidiDelay::maximum);
+    EXPECT_EQ(t.event(1).key(), 62);
+    EXPECT_EQ(t.event(2).delay, MidiDelay::maximum);
+    ASSERT_NE(t.event(2).meta(), nullptr);
+    const MidiTrackChunk back = readTrack(written(t));
+    EXPECT_EQ(written(back), written(t));
+    EXPECT_EQ(back.event(1).delay, MidiDelay::maximum);
 }
 
 } // namespace
