@@ -162,6 +162,8 @@ case "$mode" in
         # npm packages, the examples and the converter copied beside them.
         (cd web && npm ci --no-audit --no-fund --loglevel=error)
         node web/build.mjs "$root/build-web/site" "$root/build-web/wasm" "$root/examples"
+        # The same module as an npm package: build-web/tsn2midi-<version>.tgz.
+        scripts/npm-package.sh build-web/wasm build-web
         ;;
     windows)
         ensure_tools windows
