@@ -58,6 +58,11 @@ void collectIntoOrnament(TranslatorState& s, std::unique_ptr<MidiMessage> event)
 
 } // namespace
 
+// A note goes through its stages in turn: its key, velocity and written
+// length; the hold of a fermata; where its note-on goes (an ornament's
+// pattern, the decoration of a waiting ornament, a tie it continues, the
+// track); how long it sounds; the strikes of a tremolo; where its note-off
+// goes.
 void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t durNum,
                              int32_t durDen, int dots, int32_t timeNum, int32_t timeDen) {
     TranslatorState& s = state_;
@@ -67,6 +72,32 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     // 0) only moves the clock; a waiting ornament stays for the next note.
     if (noteName == -1 || s.cueActive || durDen == 0)
         return;
+    NoteSound sound = soundOf(noteName, octave, accidentals, durNum, durDen, dots);
+    const NoteRoute route = routeOf(sound.key);
+    // The note-on's values, checked by its setters. Most note-ons go into
+    // the track as their bytes; an object is made only for an ornament.
+    MidiNoteOn on;
+    on.setDelay(MidiDelay(s.elapsedTicks));
+    if (!route.collecting)
+        s.elapsedTicks = 0;
+    on.setChannel(s.currentChannel);
+    on.setKey(sound.key);
+    on.setDynamic(sound.velocity);
+    if (s.fermataActive)
+        holdFermata(sound, route);
+
+    startNote(on, sound, route);
+    std::unique_ptr<MidiNoteOff> off = noteOffOf(sound, route);
+    if (s.tremoloActive && !route.collecting && s.tremoloDivision != 0)
+        strikeTremolo(*off, sound, route, durDen);
+    endNote(std::move(off), route);
+    if (route.playsOrnament)
+        s.ornamentPending = kOrnamentNone;
+}
+
+MidiTranslator::NoteSound MidiTranslator::soundOf(int noteName, int octave, int accidentals,
+                                                  int32_t durNum, int32_t durDen, int dots) {
+    TranslatorState& s = state_;
     const bool drum = s.drumParts > 0;
     if (!drum && s.chordParts == 0)
         hintKeySignature(s, noteName, accidentals);
@@ -76,6 +107,11 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     if (key < 0 || key > 127)
         throw Exception(ErrorId::Key);
 
+    const double v = 127.0 * double(s.currentIntensity) * double(s.velocityFactor);
+    // Truncated toward zero: only a value of -1 or less is below 0.
+    if (v <= -1.0)
+        throw Exception(ErrorId::Velocity);
+
     // The full written length; each dot adds half of the previous term.
     int64_t term = ticks(durNum, durDen);
     int64_t written = term;
@@ -83,24 +119,58 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
         term /= 2;
         written += term;
     }
-    uint32_t length = clampTicks(written);
+    NoteSound sound;
+    sound.key = static_cast<unsigned char>(key);
+    sound.velocity = v < 127.0 ? static_cast<unsigned char>(v) : 127;
+    sound.length = clampTicks(written);
+    return sound;
+}
 
-    const bool collecting = s.ornamentCollect != kOrnamentNone;
-    // The note-on's values, checked by its setters. Most note-ons go into
-    // the track as their bytes; an object is made only for an ornament.
-    MidiNoteOn on;
-    on.setDelay(MidiDelay(s.elapsedTicks));
-    if (!collecting)
-        s.elapsedTicks = 0;
-    on.setChannel(s.currentChannel);
-    on.setKey(static_cast<unsigned char>(key));
+// The music after a held note waits for the hold (or, after a shortened
+// note, comes sooner). The change begins once the clock leaves the note's
+// start, so that every member of a held chord starts with the first one and
+// what follows the chord moves by the hold of its longest note.
+void MidiTranslator::holdFermata(NoteSound& sound, const NoteRoute& route) {
+    TranslatorState& s = state_;
+    const int64_t extra = fermataExtra(sound.length);
+    if (route.collecting)
+        s.elapsedTicks = clampTicks(extra);
+    else if (std::llabs(extra) > std::llabs(s.fermataHold))
+        s.fermataHold = extra;
+    sound.length = clampTicks(int64_t(sound.length) + extra);
+}
 
-    const double v = 127.0 * double(s.currentIntensity) * double(s.velocityFactor);
-    // Truncated toward zero: only a value of -1 or less is below 0.
-    if (v <= -1.0)
-        throw Exception(ErrorId::Velocity);
-    const unsigned char velocity = v < 127.0 ? static_cast<unsigned char>(v) : 127;
-    on.setDynamic(velocity);
+// A note collected into an ornament belongs to the ornament's pattern even
+// inside a tie: it neither continues the tie nor replaces its held note-off.
+// A note continues a tie when the tie already holds a note of its key on its
+// channel; a note of another key (a tied chord, or a tie written over two
+// pitches) is struck and held as well, so that every note the tie starts
+// also ends with it. A note that continues a tie makes no attack, so no
+// ornament is played on it (the ornament waits for the next attacked note),
+// and a note being collected is no main note for a waiting ornament.
+MidiTranslator::NoteRoute MidiTranslator::routeOf(unsigned char key) {
+    TranslatorState& s = state_;
+    NoteRoute route;
+    route.collecting = s.ornamentCollect != kOrnamentNone;
+    route.held = s.heldNoteOff.size();
+    if (!route.collecting) {
+        for (std::size_t i = 0; i < s.heldNoteOff.size(); ++i) {
+            const MidiNoteOff& off = *s.heldNoteOff[i].off;
+            if (off.key() == key && off.channel() == s.currentChannel) {
+                route.held = i;
+                break;
+            }
+        }
+    }
+    route.continuesTie = route.held != s.heldNoteOff.size();
+    route.playsOrnament =
+        s.ornamentPending != kOrnamentNone && !route.continuesTie && !route.collecting;
+    return route;
+}
+
+void MidiTranslator::startNote(const MidiNoteOn& on, const NoteSound& sound,
+                               const NoteRoute& route) {
+    TranslatorState& s = state_;
     const SourceSpan* source = s.sourceMap ? &s.noteSource : nullptr;
     auto onObject = [&on, &s, source]() {
         auto object = std::make_unique<MidiNoteOn>(on);
@@ -108,118 +178,91 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
             s.sourceMap->noteOn(object.get(), *source);
         return object;
     };
-
-    if (s.fermataActive) {
-        const int64_t extra = fermataExtra(length);
-        // The music after a held note waits for the hold (or, after a
-        // shortened note, comes sooner). The change begins once the clock
-        // leaves the note's start, so that every member of a held chord
-        // starts with the first one and what follows the chord moves by the
-        // hold of its longest note.
-        if (collecting)
-            s.elapsedTicks = clampTicks(extra);
-        else if (std::llabs(extra) > std::llabs(s.fermataHold))
-            s.fermataHold = extra;
-        length = clampTicks(int64_t(length) + extra);
-    }
-
-    // A note collected into an ornament belongs to the ornament's pattern
-    // even inside a tie: it neither continues the tie nor replaces its held
-    // note-off. A note continues a tie when the tie already holds a note of
-    // its key on its channel; a note of another key (a tied chord, or a tie
-    // written over two pitches) is struck and held as well, so that every
-    // note the tie starts also ends with it. A note that continues a tie
-    // makes no attack, so no ornament is played on it (the ornament waits
-    // for the next attacked note), and a note being collected is no main
-    // note for a waiting ornament.
-    auto held = s.heldNoteOff.end();
-    if (!collecting) {
-        for (auto it = s.heldNoteOff.begin(); it != s.heldNoteOff.end(); ++it) {
-            if (it->off->key() == key && it->off->channel() == s.currentChannel) {
-                held = it;
-                break;
-            }
-        }
-    }
-    const bool continuesTie = held != s.heldNoteOff.end();
-    const bool playsOrnament = s.ornamentPending != kOrnamentNone && !continuesTie && !collecting;
-
-    if (playsOrnament) {
-        playOrnament(onObject(), length);
-    } else if (continuesTie) {
+    if (route.playsOrnament) {
+        playOrnament(onObject(), sound.length);
+    } else if (route.continuesTie) {
         auto tie = std::make_unique<MidiMetaEvent>();
         tie->setType(MidiMetaEvent::typeText);
         tie->setContent(MString("tie"));
         tie->setDelay(on.delay());
         appendEvent(std::move(tie));
-    } else if (collecting) {
+    } else if (route.collecting) {
         collectIntoOrnament(s, onObject());
     } else {
         s.writer.append(TrackEvent::of(on), source);
     }
+}
 
-    uint32_t off = scaleTicks(length, s.durationFactor);
-    if (collecting && s.ornamentArg >= 1)
+std::unique_ptr<MidiNoteOff> MidiTranslator::noteOffOf(const NoteSound& sound,
+                                                       const NoteRoute& route) {
+    TranslatorState& s = state_;
+    uint32_t off = scaleTicks(sound.length, s.durationFactor);
+    if (route.collecting && s.ornamentArg >= 1)
         off = clampTicks(int64_t(ticksPerQuarter()) * 4 / s.ornamentArg);
     // A decoration that lasts longer than the main note sounds must not put
     // the main note's end before its start.
-    if (playsOrnament && off < s.ornamentMainStart)
+    if (route.playsOrnament && off < s.ornamentMainStart)
         off = s.ornamentMainStart;
     auto noteOff = std::make_unique<MidiNoteOff>();
     noteOff->setDelay(MidiDelay(off));
     noteOff->setChannel(s.currentChannel);
-    noteOff->setKey(static_cast<unsigned char>(key));
-    noteOff->setDynamic(velocity);
+    noteOff->setKey(sound.key);
+    noteOff->setDynamic(sound.velocity);
+    return noteOff;
+}
 
-    // Tremolo: the note is cut every step ticks and struck again one tick
-    // later, up to its own end. Notes collected into an ornament are not
-    // played here, so they are not repeated either.
-    if (s.tremoloActive && !collecting && s.tremoloDivision != 0) {
-        const uint64_t step = s.tremoloDivision > 0
-                                  ? uint64_t(uint32_t(durDen)) * off / uint32_t(s.tremoloDivision)
-                                  : off / 4;
-        // Inside a tie the note ends with the tie's range, no earlier than
-        // its written end: the cuts stop there, so that none falls after
-        // the tie's note-off.
-        const uint32_t end = s.tieActive && length < off ? length : off;
-        if (step > 0 && step < end) {
-            const uint64_t strikes = (uint64_t(end) - 1) / step;
-            // The cuts, the strikes and the note-off.
-            TrackWriter::Reservation room = ensureRoom(2 * strikes + 1);
-            MidiNoteOn strike;
-            strike.setChannel(s.currentChannel);
-            strike.setKey(static_cast<unsigned char>(key));
-            strike.setDynamic(velocity);
-            // After a decoration the note starts late: it is cut only
-            // once it sounds.
-            const uint64_t first = playsOrnament ? (s.ornamentMainStart / step + 1) * step : step;
-            for (uint64_t at = first; at < end; at += step) {
-                std::unique_ptr<MidiMessage> cut(noteOff->copy());
-                cut->setDelay(MidiDelay(static_cast<uint32_t>(at)));
-                room.queue(std::move(cut));
-                std::unique_ptr<MidiMessage> again(strike.copy());
-                again->setDelay(MidiDelay(static_cast<uint32_t>(at + 1)));
-                if (s.sourceMap)
-                    s.sourceMap->noteOn(again.get(), s.noteSource);
-                room.queue(std::move(again));
-            }
-        }
+// Tremolo: the note is cut every step ticks and struck again one tick later,
+// up to its own end. Notes collected into an ornament are not played here,
+// so they are not repeated either.
+void MidiTranslator::strikeTremolo(const MidiNoteOff& noteOff, const NoteSound& sound,
+                                   const NoteRoute& route, int32_t durDen) {
+    TranslatorState& s = state_;
+    const uint32_t off = noteOff.delay().value();
+    const uint64_t step = s.tremoloDivision > 0
+                              ? uint64_t(uint32_t(durDen)) * off / uint32_t(s.tremoloDivision)
+                              : off / 4;
+    // Inside a tie the note ends with the tie's range, no earlier than its
+    // written end: the cuts stop there, so that none falls after the tie's
+    // note-off.
+    const uint32_t end = s.tieActive && sound.length < off ? sound.length : off;
+    if (step == 0 || step >= end)
+        return;
+    const uint64_t strikes = (uint64_t(end) - 1) / step;
+    // The cuts, the strikes and the note-off.
+    TrackWriter::Reservation room = ensureRoom(2 * strikes + 1);
+    MidiNoteOn strike;
+    strike.setChannel(s.currentChannel);
+    strike.setKey(sound.key);
+    strike.setDynamic(sound.velocity);
+    // After a decoration the note starts late: it is cut only once it
+    // sounds.
+    const uint64_t first = route.playsOrnament ? (s.ornamentMainStart / step + 1) * step : step;
+    for (uint64_t at = first; at < end; at += step) {
+        std::unique_ptr<MidiMessage> cut(noteOff.copy());
+        cut->setDelay(MidiDelay(static_cast<uint32_t>(at)));
+        room.queue(std::move(cut));
+        std::unique_ptr<MidiMessage> again(strike.copy());
+        again->setDelay(MidiDelay(static_cast<uint32_t>(at + 1)));
+        if (s.sourceMap)
+            s.sourceMap->noteOn(again.get(), s.noteSource);
+        room.queue(std::move(again));
     }
+}
 
-    if (collecting)
+void MidiTranslator::endNote(std::unique_ptr<MidiNoteOff> noteOff, const NoteRoute& route) {
+    TranslatorState& s = state_;
+    if (route.collecting) {
         collectIntoOrnament(s, std::move(noteOff));
-    else if (continuesTie)
-        held->off = std::move(noteOff);
-    else if (s.tieActive) {
+    } else if (route.continuesTie) {
+        s.heldNoteOff[route.held].off = std::move(noteOff);
+    } else if (s.tieActive) {
         TranslatorState::HeldNote note{std::move(noteOff), std::nullopt};
-        if (playsOrnament)
+        if (route.playsOrnament)
             note.lateStart = s.writer.pending().written() + s.ornamentMainStart;
         s.heldNoteOff.push_back(std::move(note));
-    } else
+    } else {
         queuePending(std::move(noteOff));
-
-    if (playsOrnament)
-        s.ornamentPending = kOrnamentNone;
+    }
 }
 
 int64_t MidiTranslator::fermataExtra(uint32_t length) {

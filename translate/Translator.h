@@ -105,6 +105,31 @@ public:
     void releaseHeldNotes(bool queued);
 
 private:
+    // A note's stages (Notes.cpp), in the order addNote takes them.
+    struct NoteSound {
+        unsigned char key = 0;
+        unsigned char velocity = 0;
+        uint32_t length = 0; // the written length in ticks, a fermata's hold included
+    };
+    struct NoteRoute {
+        bool collecting = false;    // into the pattern of the ornament being read
+        bool continuesTie = false;  // the tie holds a note of its key: no attack
+        std::size_t held = 0;       // ... that note's place among the held notes
+        bool playsOrnament = false; // the main note of the ornament waiting
+    };
+    // The key, velocity and written length; fails on a key or velocity out
+    // of range.
+    NoteSound soundOf(int noteName, int octave, int accidentals, int32_t durNum, int32_t durDen,
+                      int dots);
+    void holdFermata(NoteSound& sound, const NoteRoute& route);
+    NoteRoute routeOf(unsigned char key);
+    void startNote(const MidiNoteOn& on, const NoteSound& sound, const NoteRoute& route);
+    // The note-off, at the delay the note sounds for.
+    std::unique_ptr<MidiNoteOff> noteOffOf(const NoteSound& sound, const NoteRoute& route);
+    void strikeTremolo(const MidiNoteOff& noteOff, const NoteSound& sound, const NoteRoute& route,
+                       int32_t durDen);
+    void endNote(std::unique_ptr<MidiNoteOff> noteOff, const NoteRoute& route);
+
     // The ticks a fermata adds to a note of length ticks: length x (factor
     // - 1), truncated toward zero. A factor below 1 shortens the note (the
     // result is negative), one of 0 or less to no length at all (-length,
