@@ -2,7 +2,10 @@
 
 #include "base/Exception.h"
 #include "base/Fatal.h"
+#include "front/ConversionSettings.h"
+#include "front/Options.h"
 #include "io/MemoryFileIO.h"
+#include "io/Platform.h"
 #include "midi/MessageStorage.h"
 #include "midi/Midi.h"
 #include "midi/NotePairing.h"
@@ -367,20 +370,43 @@ std::string scoreTooLong(size_t bytes) {
            " the page converts; convert it with tsn2midi on the command line";
 }
 
+// The division and format the options ask for, read as the converter reads
+// them; the defaults for what they leave out.
+void askedFor(const std::vector<std::string>& options, int& division, int& format) {
+    ConversionSettings settings;
+    // What is wrong with a value is the conversion's to say.
+    platform::MemoryStream quiet;
+    for (const std::string& option : options) {
+        if (option == "-0") {
+            settings.formatZero = 1;
+        } else if (option.rfind("-s", 0) == 0) {
+            try {
+                interpretRegisterOption(MString(option.c_str()), settings, quiet.file());
+            } catch (const Exception&) {
+            } catch (const FatalError&) {
+            }
+        }
+    }
+    division = settings.ticksPerQuarterNote;
+    format = settings.formatZero ? 0 : 1;
+}
+
 WebConversion convertForPage(const std::string& score, const std::string& settingsJson) {
     WebConversion answer;
     // What the settings asked for, kept for an answer without a file.
     int division = 0;
     int format = 1;
     try {
+        std::vector<std::string> options;
+        std::string error;
+        const bool settingsRead = settingsToOptions(settingsJson, options, error);
+        askedFor(options, division, format);
         if (score.size() > kMaxPageScoreBytes) {
             answer.json = failureJson(scoreTooLong(score.size()), division, format);
             return answer;
         }
-        std::vector<std::string> options;
-        std::string error;
         EmbeddedConversion result;
-        if (settingsToOptions(settingsJson, options, error)) {
+        if (settingsRead) {
             result = convertText(score, options, "score", true);
         } else {
             result.status = 1;

@@ -133,3 +133,27 @@ TEST(WebMidiToTsn, AFileOpensAsAScoreOfTheSameNotes) {
 }
 
 } // namespace
+
+TEST(WebConversion, AnAnswerWithoutAFileNamesTheDivisionAndFormatAskedFor) {
+    // A score past the page's limit is refused before it is converted.
+    const std::string tooLong = "[ " + std::string(kMaxPageScoreBytes, 'c') + " ]";
+    const struct {
+        const char* settings;
+        const char* division;
+        const char* format;
+    } table[] = {
+        {"", "2880", "1"},
+        {R"({"ticks":96,"format0":true})", "96", "0"},
+        {R"({"options":["-st480"]})", "480", "1"},
+        {R"({"ticks":0})", "0", "1"}, // refused by the conversion, said as asked
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.settings);
+        const WebConversion answer = convertForPage(tooLong, row.settings);
+        const JsonValue v = parsed(answer.json);
+        EXPECT_EQ(v.member("status")->text, "1");
+        EXPECT_TRUE(answer.midi.empty());
+        EXPECT_EQ(v.member("division")->text, row.division);
+        EXPECT_EQ(v.member("format")->text, row.format);
+    }
+}

@@ -292,6 +292,10 @@ std::vector<RawPart> readTracks(const Midi& midi, const TickScale& scale, Piece&
     std::vector<std::pair<unsigned char, PartEvent>> programs; // of no part of their track
     size_t noteCount = 0;
     uint64_t start = 0; // where the next track begins: in format 2 after the one before
+    if (midi.format() > 2)
+        piece.warnings.push_back("format " + std::to_string(midi.format()) +
+                                 " is none of 0, 1 and 2: the tracks are read as format 1's, "
+                                 "sounding together");
     for (size_t t = 0; t < midi.size(); ++t) {
         const size_t firstPart = raw.size();
         readTrackNotes(midi[t], t, start, scale, piece, raw, noteCount);

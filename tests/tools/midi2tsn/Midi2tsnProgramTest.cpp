@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace miditest;
@@ -199,4 +200,30 @@ TEST(Midi2tsnScore, PlayedMusicGoesOntoTheGridOfItsBeats) {
     EXPECT_TRUE(exact.stats.exact);
     EXPECT_EQ(exact.stats.quantised, 0u);
     EXPECT_EQ(exact.tsn.find("c1/12"), std::string::npos) << exact.tsn;
+}
+
+TEST(Midi2tsnProgram, AFormatBeyondTwoIsReadAsFormatOneWithAWarning) {
+    for (uint16_t format : {uint16_t(1), uint16_t(3), uint16_t(9)}) {
+        SCOPED_TRACE(format);
+        Midi m;
+        m.setFormat(format);
+        m.setDivision(480);
+        m.push_back(track({on(0, 0, 60), off(480, 0, 60)}));
+        m.push_back(track({on(0, 1, 64), off(480, 1, 64)}));
+        const Midi2tsnResult r = midiToTsn(m, Midi2tsnOptions());
+        ASSERT_TRUE(r.ok) << r.error;
+        const bool warned =
+            std::find(r.warnings.begin(), r.warnings.end(),
+                      "format " + std::to_string(format) +
+                          " is none of 0, 1 and 2: the tracks are read as format 1's, "
+                          "sounding together") != r.warnings.end();
+        EXPECT_EQ(warned, format > 2);
+        // Both tracks sound from the start, as in format 1.
+        Midi one;
+        one.setFormat(1);
+        one.setDivision(480);
+        one.push_back(track({on(0, 0, 60), off(480, 0, 60)}));
+        one.push_back(track({on(0, 1, 64), off(480, 1, 64)}));
+        EXPECT_EQ(r.tsn, midiToTsn(one, Midi2tsnOptions()).tsn);
+    }
 }
