@@ -494,6 +494,27 @@ std::string LanguageServer::hover(const Document& d, std::size_t offset) const {
                             std::to_string(static_cast<int>(127 * v));
                 }
             }
+        } else if (kind == Tag::Tempo && tag->arguments.size() >= 2) {
+            // "x/y=n": n beats of x/y a minute.
+            const std::string beat = a.stringValue(tag->arguments[1]);
+            const std::size_t equals = beat.find('=');
+            if (equals != std::string::npos) {
+                text += "\n\nhere: " + beat.substr(equals + 1) + " beats of " +
+                        beat.substr(0, equals) + " a minute";
+            }
+        } else if ((kind == Tag::Transpose || kind == Tag::Octave) && number(0)) {
+            const ScoreToken& n = *number(0);
+            long value = std::strtol(score.c_str() + n.begin, nullptr, 10);
+            // The sign is a piece of its own.
+            const std::size_t index = tag->arguments[0];
+            if (index > 0 && a.tokens()[index - 1].kind == ScoreToken::Kind::symbol &&
+                score[a.tokens()[index - 1].begin] == '-') {
+                value = -value;
+            }
+            const char* unit = kind == Tag::Transpose ? " semitone" : " octave";
+            text += "\n\nhere: " + std::to_string(value < 0 ? -value : value) + unit +
+                    (value == 1 || value == -1 ? "" : "s") + (value < 0 ? " down" : " up") +
+                    (tag->range != SIZE_MAX ? ", for its range" : ", from here on");
         } else if (kind == Tag::Motif || kind == Tag::Play) {
             for (const ScoreAnalysis::MotifUse& m : a.motifs()) {
                 if (&a.tags()[m.tag] == tag && kind == Tag::Play) {
@@ -504,6 +525,16 @@ std::string LanguageServer::hover(const Document& d, std::size_t offset) const {
                                                      });
                     text += defined ? "\n\nhere: plays the motif \"" + m.name + "\""
                                     : "\n\nhere: no motif \"" + m.name + "\" is defined before it";
+                }
+            }
+        }
+        if (const ScoreAnalysis::Block* sequence = a.sequenceAt(nameToken.begin)) {
+            for (std::size_t o = nameToken.end; o < sequence->span.end; ++o) {
+                if (const ScoreAnalysis::PlayedNote* n = a.noteAt(o)) {
+                    const ScoreAnalysis::BarBeat place = a.barBeat(n->note.onTick);
+                    text += "\n\nat bar " + std::to_string(place.bar) + ", beat " +
+                            beatText(place.beat);
+                    break;
                 }
             }
         }

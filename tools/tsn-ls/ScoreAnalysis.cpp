@@ -51,11 +51,20 @@ std::vector<ScoreAnalysis::Message> ScoreAnalysis::messages() const {
             lineStarts.push_back(i + 1);
         }
     }
+    const TextPlaces places(text_);
     std::vector<Message> result;
     for (const Diagnostic& d : conversion_.diagnostics) {
         Message m;
         m.diagnostic = &d;
-        if (d.line > 0) {
+        if (d.source.end > d.source.begin) {
+            // The note or tag at fault, which the reader often notices only
+            // at the piece after it.
+            m.placed = true;
+            m.span = {static_cast<std::size_t>(places.at(d.source.begin).offset),
+                      static_cast<std::size_t>(places.endOffset(d.source.end))};
+            m.span.end = std::min(m.span.end, text_.size());
+            m.span.begin = std::min(m.span.begin, m.span.end);
+        } else if (d.line > 0) {
             // Lines count from 1; the char counts the bytes of the line from
             // 0 on the first line and from 1 on the later ones.
             const std::size_t line = std::min<std::size_t>(d.line, lineStarts.size()) - 1;

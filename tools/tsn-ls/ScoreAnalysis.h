@@ -30,7 +30,8 @@ public:
     const EmbeddedConversion& conversion() const { return conversion_; }
 
     // A message of the conversion with the piece of text it is about: the
-    // place it names (the reader names the end of what it has read), the
+    // note or tag at fault when the converter knows it, else the place it
+    // names (the reader names the end of what it has read) widened to the
     // whole piece that stands there.
     struct Message {
         TextSpan span;

@@ -207,6 +207,28 @@ TEST(LanguageServer, HoverTellsWhatANoteSoundsAndWhereAndWhatATagDoes) {
         EXPECT_NE(tag.find(part), std::string::npos) << part << " in " << tag;
     }
     EXPECT_EQ(field(s.at("textDocument/hover", 0, 1), "result").kind, JsonValue::Kind::null);
+
+    // What a tag does where it stands.
+    struct Case {
+        const char* score;
+        const char* says;
+    };
+    const Case tags[] = {
+        {"[ c d \\tempo<\"Allegro\", \"1/4=132\"> e ]",
+         "here: 132 beats of 1/4 a minute\n\nat bar 1, beat 3"},
+        {"[ \\transpose<-2>( c d ) ]", "here: 2 semitones down, for its range\n\nat bar 1, beat 1"},
+        {"[ c/1 \\oct<1> c ]", "here: 1 octave up, from here on\n\nat bar 2, beat 1"},
+        {"[ \\play<\"x\"> c ]", "here: no motif \"x\" is defined before it"},
+    };
+    for (const Case& c : tags) {
+        Session t;
+        t.open(c.score);
+        const std::string score = c.score;
+        const JsonValue hover =
+            t.at("textDocument/hover", 0, static_cast<int>(score.find('\\')) + 1);
+        const std::string says = field(field(field(hover, "result"), "contents"), "value").text;
+        EXPECT_NE(says.find(c.says), std::string::npos) << c.score << ": " << says;
+    }
 }
 
 std::vector<std::string> labels(const JsonValue& answer) {

@@ -43,10 +43,11 @@ class Session(unittest.TestCase):
         got = [(d["range"]["start"]["line"], d["range"]["start"]["character"],
                 d["range"]["end"]["character"], d["severity"], d["message"].split("\n")[0])
                for d in published["diagnostics"]]
-        # The reader names the place after what it has read: the note after
-        # "xy", counted in UTF-16 units after the non-ASCII comment.
-        e = score.index(" e |") + 1
-        self.assertEqual(got[0], (0, e, e + 1, 1, "Unknown notename, replaced by rest."), got)
+        # The unknown name itself is underlined (the reader notices it at
+        # the note after it), counted in UTF-16 units after the comment's
+        # non-ASCII characters.
+        xy = score.index("xy")
+        self.assertEqual(got[0], (0, xy, xy + 2, 1, "Unknown notename, replaced by rest."), got)
         self.assertEqual((got[1][0], got[1][3]), (1, 2), got)
         self.assertTrue(got[1][4].startswith("Unknown motif 'b'"), got)
 

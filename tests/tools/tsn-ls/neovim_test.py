@@ -36,7 +36,10 @@ class Neovim(unittest.TestCase):
             self.assertNotIn("error", got)
             opened = got["opened"]
             self.assertEqual(len(opened), 1, opened)
-            self.assertEqual((opened[0]["line"], opened[0]["severity"]), (1, 1))
+            # The unknown name is underlined where it stands.
+            xy = "[ c1/4 d   xy f|g ]".index("xy")
+            self.assertEqual((opened[0]["line"], opened[0]["col"], opened[0]["end_col"],
+                              opened[0]["severity"]), (1, xy, xy + 2, 1))
             self.assertTrue(opened[0]["message"].startswith("Unknown notename"))
             self.assertIn("MIDI key 60", got["hover"])
             self.assertEqual(got["changed"], [])
