@@ -6,9 +6,11 @@
 // again is refused before it is played when it would not fit).
 #pragma once
 
+#include "reader/Diagnostics.h"
 #include "reader/TranslatorInterface.h"
 
 #include <cstdint>
+#include <string>
 
 class ExpansionTarget : public TranslatorInterface {
 public:
@@ -24,6 +26,18 @@ public:
     // A message of the expander (a warning, or the reason of a failure
     // before it throws), one or more whole lines.
     virtual void logText(const char* text) = 0;
+    // A warning of the expander about the tag written at place, with its
+    // hint line (empty: none); kind names it for a limit on repeats. The
+    // text and the hint go to logText unless the target reports them its
+    // own way.
+    virtual void warn(const char* kind, const std::string& message, const std::string& hint,
+                      ScorePlace place) {
+        (void)kind;
+        (void)place;
+        logText(message.c_str());
+        if (!hint.empty())
+            logText(("  " + hint + "\n").c_str());
+    }
     // Events the target holds now, and the most it may hold: music played
     // again that would go beyond is refused with Exception(ErrorId::TooLarge).
     virtual uint64_t eventsHeld() const { return 0; }

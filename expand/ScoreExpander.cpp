@@ -699,5 +699,5 @@ void ScoreExpander::fail(const std::string& message) const {
 
 void ScoreExpander::warn(const char* kind, const std::string& message, const std::string& hint,
                          ScorePlace place) const {
-    reportLog(kind, message, hint, place);
+    target_.warn(kind, message, hint, place);
 }

@@ -3,6 +3,7 @@
 #include "translate/Translator.h"
 
 #include "base/Exception.h"
+#include "reader/Reader.h"
 
 #include <limits>
 
@@ -137,6 +138,11 @@ void MidiTranslator::writeNow(std::unique_ptr<MidiMessage> event) {
     event->setDelay(MidiDelay(state_.elapsedTicks));
     state_.elapsedTicks = 0;
     appendEvent(std::move(event));
+}
+
+void MidiTranslator::warn(const char* kind, const std::string& message, const std::string& hint,
+                          ScorePlace place) {
+    reportLog(kind, message, hint, place);
 }
 
 void MidiTranslator::logText(const char* text) {

@@ -78,6 +78,10 @@ public:
 
     // Writes text to the log stream (when there is one).
     void logText(const char* text) override;
+    // Through the diagnostics, with its place and hint, as the translator's
+    // own warnings.
+    void warn(const char* kind, const std::string& message, const std::string& hint,
+              ScorePlace place) override;
 
     // What the expander asks: each note's text when a source map is kept,
     // and the events the conversion holds against its limit.
