@@ -170,6 +170,41 @@ TEST(WrittenOut, SwingPlaysEveryFigureOfABeatWithoutNotesRunningIntoTheNext) {
                      (std::string("[ ") + f.writtenOut + " ]").c_str()});
 }
 
+// Random beats of eighths, sixteenths, dotted notes and triplets, held for
+// their whole length: under swing no note sounds into the next, and every
+// beat ends where it ends straight.
+TEST(WrittenOut, SwungNotesNeverRunIntoTheNextAndBeatsKeepTheirPlaces) {
+    struct Figure {
+        const char* notes;
+        unsigned beats;
+    };
+    const Figure figures[] = {{"c/8 d", 1},      {"c/16 d e/8", 1}, {"c/8 d/16 e", 1},
+                              {"c/16 d e f", 1}, {"c/8. d/16", 1},  {"c/16 d/8.", 1},
+                              {"c/12 d e", 1},   {"c/4", 1},        {"c/8 d/4 e/8", 2}};
+    tagtest::Settings held;
+    held.defaultFactor = 1.0f;
+    uint32_t seed = 7;
+    for (int score = 0; score < 40; ++score) {
+        std::string music;
+        unsigned beats = 0;
+        for (int figure = 0; figure < 16; ++figure) {
+            seed = seed * 1103515245u + 12345u;
+            const Figure& f = figures[(seed >> 16) % (sizeof figures / sizeof figures[0])];
+            music += std::string(" ") + f.notes;
+            beats += f.beats;
+        }
+        SCOPED_TRACE(music);
+        const std::string swung = "[ \\swing<\"1/8\", 0.7>( c1/4" + music + " ) c1/4 ]";
+        const tagtest::Result r = convert(swung, held);
+        ASSERT_EQ(r.failure, 0u) << r.log;
+        const std::vector<PairedNote> notes = trackNotes(r.midi[1]);
+        for (std::size_t i = 0; i + 1 < notes.size(); ++i)
+            EXPECT_LE(notes[i].offTick, notes[i + 1].onTick) << "note " << i;
+        // The closing quarter starts after the first quarter and the beats.
+        EXPECT_EQ(notes.back().onTick, (1 + beats) * 480u);
+    }
+}
+
 TEST(WrittenOut, SwingGoesOnThroughOrnamentsAndSwingsTheirMainNotes) {
     for (const char* ornament : {"\\grace", "\\trill", "\\mord", "\\turn"}) {
         const std::string o = ornament;
