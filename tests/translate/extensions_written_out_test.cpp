@@ -79,6 +79,14 @@ TEST(WrittenOut, MotifsHoldingRepeatsWithEndingsPlayEveryPassAsRecorded) {
         {"[ \\motif<\"m\">( f1/4 g ) \\repeatBegin c \\pass<1>( \\play<\"m\"> ) \\pass<2>( d ) "
          "\\repeatEnd ]",
          "[ f1/4 g c f g c d ]"},
+        // Played inside another repeat's ending: its own repeat plays
+        // whole; an ending of its own follows the outer pass.
+        {"[ \\motif<\"m\">( \\repeatBegin c1/4 \\pass<1>( d ) \\pass<2>( e ) \\repeatEnd ) "
+         "\\repeatBegin f \\pass<1>( \\play<\"m\"> ) \\pass<2>( g ) \\repeatEnd ]",
+         "[ c1/4 d c e f c d c e f g ]"},
+        {"[ \\repeatBegin c1/4 \\repeatEnd \\motif<\"m\">( e \\pass<1>( f ) \\pass<2>( g ) ) "
+         "\\repeatBegin<3> a \\pass<2,3>( \\play<\"m\"> ) \\repeatEnd ]",
+         "[ c1/4 c e f g a a e g a e ]"},
         // A definition counts where it is played: in a second ending too.
         {"[ \\repeatBegin c1/4 \\pass<1>( d ) \\pass<2>( \\motif<\"y\">( f g ) ) \\repeatEnd "
          "\\play<\"y\"> ]",
@@ -87,7 +95,7 @@ TEST(WrittenOut, MotifsHoldingRepeatsWithEndingsPlayEveryPassAsRecorded) {
     for (const Pair& p : pairs)
         expectAlike(p);
     // The motif is known after the second ending that defines it.
-    EXPECT_EQ(convert(pairs[7].score).log.find("Unknown motif"), std::string::npos);
+    EXPECT_EQ(convert(pairs[9].score).log.find("Unknown motif"), std::string::npos);
 }
 
 TEST(WrittenOut, RepeatsInsideRepeats) {
