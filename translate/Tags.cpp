@@ -515,11 +515,45 @@ bool isNumberText(const std::string& text) {
 }
 
 // What mends argument n, which is not of the kind the tag reads.
-std::string kindHint(const TagArguments& arguments, int argCount, int n) {
+// Whether argument n of the tag is a tempo text "x/y=n".
+bool isTempoText(Tag tag, int n) {
+    switch (tag) {
+    case Tag::Tempo:
+    case Tag::Accelerando:
+    case Tag::Ritardando:
+    case Tag::AccelerandoEnd:
+    case Tag::RitardandoEnd:
+        return n == 2;
+    default:
+        return false;
+    }
+}
+
+std::string kindHint(const TagRecord& tag, const TagArguments& arguments, int argCount, int n) {
     const char wanted = arguments.kinds[n - 1];
     const char given = argumentKind(n);
+    if (wanted == 's' && given == 'i' && isTempoText(tag.info->tag, n)) {
+        return "it is read as the empty text: a tempo is a text with its note value, \"1/4=" +
+               std::to_string(argumentInt(n)) + "\"";
+    }
     if (wanted == 's') {
-        return "it is read as the empty text: put it in double quotes";
+        char number[32];
+        if (given == 'i') {
+            std::snprintf(number, sizeof number, "%ld", static_cast<long>(argumentInt(n)));
+        } else {
+            std::snprintf(number, sizeof number, "%g", argumentFloat(n));
+        }
+        // An intensity or a tempo alone: the marking before it was left out.
+        if (n == 1 && argCount == 1 && tag.info->tag == Tag::Intensity) {
+            return std::string("it is read as the empty text: the marking comes first, ") +
+                   tag.name.c_str() + "<\"\", " + number + (given == 'i' ? ".0>" : ">");
+        }
+        if (n == 1 && argCount == 1 && tag.info->tag == Tag::Tempo && given == 'i') {
+            return std::string("it is read as the empty text: the marking comes first, ") +
+                   tag.name.c_str() + "<\"\", \"1/4=" + number + "\">";
+        }
+        return std::string("it is read as the empty text: put it in double quotes, \"") + number +
+               "\"";
     }
     if (given == 's') {
         const std::string text = argumentString(n);
@@ -555,7 +589,7 @@ void checkArgumentKinds(const TagRecord& tag, const TagArguments& arguments, int
         tagwork::warnAtTag("argument kind",
                            "argument " + std::to_string(n) + " of " + tag.name.c_str() +
                                " should be " + kindWords(wanted) + ", not " + argumentWords(n),
-                           kindHint(arguments, argCount, n));
+                           kindHint(tag, arguments, argCount, n));
     }
 }
 

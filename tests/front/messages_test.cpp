@@ -94,7 +94,7 @@ TEST(Messages, TypicalMistakesKeepTheirMessageAndGetAHint) {
         {"a number where a text belongs", "[ \\tempo<\"Allegro\", 120> c ]", "",
          "Warning: argument 2 of \\tempo should be a text in double quotes, not the whole number "
          "120 (line 1, char 3)\n"
-         "  it is read as the empty text: put it in double quotes\n",
+         "  it is read as the empty text: a tempo is a text with its note value, \"1/4=120\"\n",
          0},
         {"a dynamic nobody defined", "[ \\intens<\"f\"> c ]", "",
          "Warning: the dynamic 'f' of \\intens is not defined: the intensity stays 0.80 "
