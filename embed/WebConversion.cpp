@@ -9,6 +9,7 @@
 #include "midi/MessageStorage.h"
 #include "midi/Midi.h"
 #include "midi/NotePairing.h"
+#include "notation/Notation.h"
 #include "tools/midi2tsn/Midi2tsn.h"
 
 #include <algorithm>
@@ -370,9 +371,9 @@ std::string scoreTooLong(size_t bytes) {
            " the page converts; convert it with tsn2midi on the command line";
 }
 
-// The division and format the options ask for, read as the converter reads
-// them; the defaults for what they leave out.
-void askedFor(const std::vector<std::string>& options, int& division, int& format) {
+// The settings the options ask for, read as the converter reads them; the
+// defaults for what they leave out.
+ConversionSettings settingsAskedFor(const std::vector<std::string>& options) {
     ConversionSettings settings;
     // What is wrong with a value is the conversion's to say.
     platform::MemoryStream quiet;
@@ -387,6 +388,12 @@ void askedFor(const std::vector<std::string>& options, int& division, int& forma
             }
         }
     }
+    return settings;
+}
+
+// The division and format the options ask for.
+void askedFor(const std::vector<std::string>& options, int& division, int& format) {
+    const ConversionSettings settings = settingsAskedFor(options);
     division = settings.ticksPerQuarterNote;
     format = settings.formatZero ? 0 : 1;
 }
@@ -469,4 +476,52 @@ std::string midiToTsnJson(const unsigned char* bytes, size_t size) {
     } catch (const std::bad_alloc&) {
         return "{\"status\":1,\"text\":\"\",\"message\":\"out of memory\",\"warnings\":[]}";
     }
+}
+
+std::string musicXmlForPage(const std::string& score, const std::string& settingsJson) {
+    JsonWriter w;
+    w.beginObject();
+    try {
+        if (score.size() > kMaxPageScoreBytes) {
+            w.key("error").value(scoreTooLong(score.size())).endObject();
+            return w.takeText();
+        }
+        notation::NotationSettings notationSettings;
+        notationSettings.writer.software = "TSN Playground";
+        std::vector<std::string> options;
+        std::string error;
+        // The settings that shape the notation (the channels the sequences
+        // take, the tempo until the first mark) as the conversion reads them;
+        // what the options say about themselves the conversion shows.
+        if (settingsToOptions(settingsJson, options, error)) {
+            const ConversionSettings settings = settingsAskedFor(options);
+            for (int c = 0; c < 16; ++c) {
+                notationSettings.channelUsage[c] = settings.channelUsage[c];
+            }
+            notationSettings.writer.defaultTempo = settings.defaultTempo;
+        }
+        const notation::NotationResult result =
+            notation::convertToMusicXml(score, notationSettings);
+        // The reader's messages are the conversion's; here only what the
+        // sheet music cannot show as written.
+        std::string warnings;
+        for (const MessageRecord& m : result.messages) {
+            if (m.kind == "notation") {
+                warnings += m.message;
+            }
+        }
+        if (result.musicXml.empty()) {
+            w.key("error").value("the score could not be read");
+        } else {
+            w.key("xml").value(result.musicXml).key("warnings").value(warnings);
+        }
+    } catch (const std::bad_alloc&) {
+        w = JsonWriter();
+        w.beginObject().key("error").value(kOutOfMemory);
+    } catch (const std::exception& e) {
+        w = JsonWriter();
+        w.beginObject().key("error").value(e.what());
+    }
+    w.endObject();
+    return w.takeText();
 }

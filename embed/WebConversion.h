@@ -41,6 +41,11 @@ struct WebConversion {
 // the answer of scoreTooLong.
 WebConversion convertForPage(const std::string& score, const std::string& settingsJson);
 
+// The score as sheet music, for the page's Score view: {"xml": the MusicXML
+// document, "warnings": what it cannot show exactly as written} or
+// {"error": why there is none}. Never throws.
+std::string musicXmlForPage(const std::string& score, const std::string& settingsJson);
+
 // A MIDI file's bytes back to a TSN score, as midi2tsn writes it with its
 // default options: {"status":0, "text":"<the score>", "message":"",
 // "warnings":[...]}, or status 1 and the message midi2tsn gives for a file

@@ -40,6 +40,15 @@ const char* tsn_midi_to_tsn(const unsigned char* bytes, int size) {
     return answer.c_str();
 }
 
+// The score's UTF-8 text and the settings as JSON in (from the heap, as for
+// tsn_convert); the sheet music as JSON, valid until the next call.
+const char* tsn_music_xml(const char* score, const char* settingsJson) {
+    static std::string answer;
+    answer = std::string();
+    answer = musicXmlForPage(score ? score : "", settingsJson ? settingsJson : "");
+    return answer.c_str();
+}
+
 // The longest score tsn_convert converts, in bytes of UTF-8.
 int tsn_max_score_bytes(void) {
     return static_cast<int>(kMaxPageScoreBytes);

@@ -174,3 +174,16 @@ test('a score at the page\'s limit converts, one byte more is refused with a mes
   const after = converter.convert('[ c d e ]', {});
   assert.deepEqual(after.result.notes.map((n) => n.key), [60, 62, 64]);
 });
+
+test('the sheet music of a score as MusicXML, with what it cannot show exactly, and none for a score too long', async () => {
+  const converter = bindModule(await loadModule());
+  const sheet = converter.musicXml('[ \\title<"Tune"> \\meter<"3/4"> c1/4 d e | f/2. ]', { options: [] });
+  assert.match(sheet.xml, /<score-partwise version="4\.0">/);
+  assert.match(sheet.xml, /<work-title>Tune<\/work-title>/);
+  assert.equal((sheet.xml.match(/<measure /g) || []).length, 2);
+  assert.equal(sheet.warnings, '');
+  // Parts that repeat differently are written out, with a warning.
+  const unequal = converter.musicXml('{ [ \\repeatBegin c1/4 d e f \\repeatEnd<2> ], [ \\repeatBegin c0/1 \\repeatEnd<3> ] }', {});
+  assert.ok(unequal.xml && /repeat/.test(unequal.warnings), unequal.warnings);
+  assert.deepEqual(converter.musicXml(`[ c ] ${' '.repeat(SCORE_LIMIT_BYTES)}`, {}), { error: tooLongMessage(SCORE_LIMIT_BYTES + 6) });
+});

@@ -627,16 +627,27 @@ $('download').addEventListener('click', () => {
 $('download-xml').addEventListener('click', () => {
   if (scoreView.xml) download(scoreView.xml, 'application/vnd.recordare.musicxml+xml', `${baseName()}.musicxml`);
 });
-// Print gives the sheet music on pages; the page's title names the PDF.
+// Print gives the sheet music on pages, the PDF named after the piece. The
+// browser's own Print (Ctrl+P) does the same while the Score view is shown.
+let pageTitle = null;
+function beforePrint() {
+  if (S.view !== 'score' || pageTitle !== null) return;
+  pageTitle = document.title;
+  document.title = titleOf(S.good && S.good.result) || pageTitle;
+  scoreView.printPages(true);
+}
+function afterPrint() {
+  if (pageTitle === null) return;
+  document.title = pageTitle;
+  pageTitle = null;
+  scoreView.printPages(false);
+}
+window.addEventListener('beforeprint', beforePrint);
+window.addEventListener('afterprint', afterPrint);
 async function printScore() {
   chooseView('score');
   await scoreView.whenDrawn();
-  await scoreView.printPages(true);
-  const title = document.title;
-  document.title = titleOf(S.good && S.good.result) || title;
   window.print();
-  document.title = title;
-  await scoreView.printPages(false);
 }
 $('print').addEventListener('click', printScore);
 

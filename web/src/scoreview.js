@@ -35,13 +35,102 @@ function loadEngraver() {
 }
 
 // The MIDI key of a note the engraver read: its half tones count from the C
-// three octaves below middle C's octave.
-const KEY_OFFSET = 48;
+// an octave above MIDI key 0.
+const KEY_OFFSET = 12;
 
-// The drawn notes: { part, key, onset (whole notes), tiedOn, heads }. A note
-// that continues a tie is marked tiedOn: it sounds as part of the one before.
-export function drawnNotes(engraving) {
+// When each measure is played, in whole notes from the start: the music
+// unfolded through its repeat signs and first and second endings. measures:
+// { duration, forward, backward (times, 0 none), ending (pass numbers or
+// null) } in the order written. Returns a list of start times per measure.
+export function playedStarts(measures) {
+  const starts = measures.map(() => []);
+  const backJumps = new Map(); // measure -> jumps made back from it
+  let time = 0;
+  let repeatStart = 0;
+  let pass = 1;
+  let steps = 0;
+  for (let i = 0; i < measures.length && steps < 100000; steps++) {
+    const m = measures[i];
+    // A repeat begins here, unless this is its second time round.
+    if (m.forward && pass === 1) repeatStart = i;
+    if (m.ending && !m.ending.includes(pass)) {
+      i++;
+      continue;
+    }
+    starts[i].push(time);
+    time += m.duration;
+    if (m.backward) {
+      const made = backJumps.get(i) || 0;
+      if (made + 1 < m.backward) {
+        backJumps.set(i, made + 1);
+        pass = made + 2;
+        i = repeatStart;
+        continue;
+      }
+      backJumps.delete(i);
+      pass = 1;
+      repeatStart = i + 1;
+    }
+    i++;
+  }
+  return starts;
+}
+
+// The repeat signs and endings of each measure of a MusicXML document (its
+// first part: the signs stand for every part).
+function repeatsOf(xml) {
+  const doc = new DOMParser().parseFromString(xml, 'application/xml');
+  const part = doc.querySelector('part');
+  const out = [];
+  let ending = null;
+  for (const measure of part ? part.querySelectorAll(':scope > measure') : []) {
+    const m = { forward: false, backward: 0, ending: null };
+    for (const e of measure.querySelectorAll(':scope > barline > ending')) {
+      if (e.getAttribute('type') === 'start') ending = (e.getAttribute('number') || '').split(/[ ,]+/).map(Number).filter(Boolean);
+    }
+    m.ending = ending;
+    for (const r of measure.querySelectorAll(':scope > barline > repeat')) {
+      if (r.getAttribute('direction') === 'forward') m.forward = true;
+      else m.backward = Number(r.getAttribute('times')) || 2;
+    }
+    for (const e of measure.querySelectorAll(':scope > barline > ending')) {
+      if (e.getAttribute('type') !== 'start') ending = null;
+    }
+    out.push(m);
+  }
+  return out;
+}
+
+// The MIDI channel (from 0) each part plays on, as the document's part list
+// says; -1 where it says none.
+function partChannels(xml) {
+  const doc = new DOMParser().parseFromString(xml, 'application/xml');
+  return [...doc.querySelectorAll('part-list > score-part')].map((part) => {
+    const channel = part.querySelector('midi-instrument > midi-channel');
+    return channel ? Number(channel.textContent) - 1 : -1;
+  });
+}
+
+// A drum is drawn on a line of its own; its key is that of its instrument
+// (the part's instrument the note names, counted from 1 in the file).
+function drumKey(instrument, note) {
+  const id = note.PlaybackInstrumentId;
+  const sub = id && typeof instrument.getSubInstrument === 'function' ? instrument.getSubInstrument(id) : null;
+  return sub && sub.fixedKey > 0 && sub.idString === id ? sub.fixedKey - 1 : null;
+}
+
+// The drawn notes: { part, key, onsets, tiedOn, heads }, onsets the times
+// (in whole notes) the note is played, once for each time its measure is. A
+// note that continues a tie is marked tiedOn: it sounds as part of the one
+// before.
+export function drawnNotes(engraving, xml) {
   const instruments = engraving.Sheet.Instruments;
+  const sourceMeasures = engraving.Sheet.SourceMeasures;
+  const repeats = repeatsOf(xml);
+  const starts = playedStarts(sourceMeasures.map((m, i) => ({
+    duration: m.Duration.RealValue, forward: false, backward: 0, ending: null, ...(repeats[i] || {}),
+  })));
+  const measureOf = new Map(sourceMeasures.map((m, i) => [m, i]));
   const out = [];
   for (const measure of engraving.GraphicSheet.MeasureList) {
     for (const staffMeasure of measure) {
@@ -52,10 +141,15 @@ export function drawnNotes(engraving) {
             const sn = gn.sourceNote;
             if (!sn || sn.isRest() || !sn.Pitch) continue;
             const tie = sn.NoteTie;
+            const instrument = sn.ParentStaffEntry.ParentStaff.ParentInstrument;
+            const written = sn.getAbsoluteTimestamp().RealValue;
+            const m = measureOf.get(sn.SourceMeasure);
+            const offset = m === undefined ? 0 : written - sourceMeasures[m].AbsoluteTimestamp.RealValue;
+            const played = m === undefined ? [written] : starts[m].map((t) => t + offset);
             out.push({
-              part: instruments.indexOf(sn.ParentStaffEntry.ParentStaff.ParentInstrument),
-              key: sn.Pitch.getHalfTone() + KEY_OFFSET,
-              onset: sn.getAbsoluteTimestamp().RealValue,
+              part: instruments.indexOf(instrument),
+              key: drumKey(instrument, sn) ?? sn.Pitch.getHalfTone() + KEY_OFFSET,
+              onsets: played,
               tiedOn: Boolean(tie && tie.StartNote !== sn),
               heads: typeof gn.getNoteheadSVGs === 'function' ? gn.getNoteheadSVGs() : [],
             });
@@ -67,26 +161,27 @@ export function drawnNotes(engraving) {
   return out;
 }
 
-// Matches drawn notes with the page's notes (one list by index, { track,
-// key, on, off, src }): a drawn note is the MIDI note of its key that starts
-// at its onset in the track its part plays on; a note continuing a tie is
-// the note sounding at its onset. Parts are given the tracks most of their
-// notes agree with. Returns for each drawn note the index of its note, or -1.
+// Matches drawn notes with the page's notes (one list by index, { channel,
+// key, on }): a drawn note ({ channel, key, onset, tiedOn }; channel -1 when
+// its part names none) is the note of its key on its part's channel that
+// starts at its onset; failing that (swing, ornaments and changes of speed
+// move a note off its written time) the nearest free one within two beats
+// of where the notes before it were played.
+// A note continuing a tie is the note it continues. Returns for each drawn
+// note the index of its note, or -1.
 export function matchNotes(drawn, notes, division) {
   const ticksOf = (onset) => Math.round(onset * 4 * division);
   const byStart = new Map();
+  const byKey = new Map(); // key -> note indices in the order of their starts
   notes.forEach((n, i) => {
     const k = `${n.key}:${n.on}`;
     if (!byStart.has(k)) byStart.set(k, []);
     byStart.get(k).push(i);
-  });
-  const byKey = new Map(); // key -> note indices in the order of their starts
-  notes.forEach((n, i) => {
     if (!byKey.has(n.key)) byKey.set(n.key, []);
     byKey.get(n.key).push(i);
   });
   for (const list of byKey.values()) list.sort((a, b) => notes[a].on - notes[b].on);
-  const nearest = (list, tick, within, taken) => {
+  const nearest = (list, tick, within, fits) => {
     let lo = 0;
     let hi = list.length;
     while (lo < hi) {
@@ -95,57 +190,40 @@ export function matchNotes(drawn, notes, division) {
       else hi = mid;
     }
     let best = -1;
-    for (let j = Math.max(0, lo - 4); j < Math.min(list.length, lo + 4); j++) {
-      const c = list[j];
-      const off = Math.abs(notes[c].on - tick);
-      if (!taken.has(c) && off < within && (best < 0 || off < Math.abs(notes[best].on - tick))) best = c;
+    for (let j = lo - 1; j >= 0 && tick - notes[list[j]].on <= within; j--) {
+      if (fits(list[j])) { best = list[j]; break; }
+    }
+    for (let j = lo; j < list.length && notes[list[j]].on - tick <= within; j++) {
+      if (fits(list[j])) {
+        if (best < 0 || notes[list[j]].on - tick < tick - notes[best].on) best = list[j];
+        break;
+      }
     }
     return best;
   };
-  // The tracks each part plays on (several sequences may share one staff):
-  // every note votes for the tracks it could be on, a note that could be on
-  // several with less weight; a track goes to the part with the most votes
-  // for it, on a tie to a part that has no track yet.
-  const votes = new Map(); // "part:track" -> weight
-  for (const d of drawn) {
-    if (d.tiedOn) continue;
-    const candidates = byStart.get(`${d.key}:${ticksOf(d.onset)}`) || [];
-    for (const i of candidates) {
-      const k = `${d.part}:${notes[i].track}`;
-      votes.set(k, (votes.get(k) || 0) + 1 / candidates.length);
-    }
-  }
-  const partOf = new Map(); // track -> part
-  const partsWithTracks = new Set();
-  const pairs = [...votes.entries()].map(([k, v]) => [...k.split(':').map(Number), v]);
-  for (;;) {
-    let best = null;
-    for (const [part, track, v] of pairs) {
-      if (partOf.has(track)) continue;
-      const fresh = !partsWithTracks.has(part);
-      if (!best || v > best.v || (v === best.v && fresh && !best.fresh)) best = { part, track, v, fresh };
-    }
-    if (!best) break;
-    partOf.set(best.track, best.part);
-    partsWithTracks.add(best.part);
-  }
   const taken = new Set();
-  const lastOf = new Map(); // the last match of a part and key, for ties
+  const lastOf = new Map(); // the last match of a channel and key, for ties
+  // How far the played notes of a channel have drifted from the written
+  // time (an accelerando written into the ticks draws them ever earlier):
+  // the offset of the last note found.
+  const drift = new Map();
   return drawn.map((d) => {
     const tick = ticksOf(d.onset);
+    const where = `${d.channel}:${d.key}`;
     if (d.tiedOn) {
-      const i = lastOf.get(`${d.part}:${d.key}`);
-      return i !== undefined && notes[i].on <= tick && tick <= notes[i].off ? i : -1;
+      const i = lastOf.get(where);
+      // (the note may sound shorter than written: staccato, a legato factor)
+      return i !== undefined && notes[i].on < tick ? i : -1;
     }
-    const score = (c) => (partOf.get(notes[c].track) === d.part ? 1 : 0);
-    const candidates = (byStart.get(`${d.key}:${tick}`) || []).filter((i) => !taken.has(i));
-    let i = candidates.length ? candidates.reduce((x, y) => (score(y) > score(x) ? y : x)) : -1;
-    // Swing and other liberties move a note off its written time: then the
-    // nearest free note of its key within a beat.
-    if (i < 0) i = nearest(byKey.get(d.key) || [], tick, division, taken);
+    const fits = (c) => !taken.has(c) && (d.channel < 0 || notes[c].channel === d.channel);
+    let i = (byStart.get(`${d.key}:${tick}`) || []).find(fits) ?? -1;
+    const drifted = tick + (drift.get(d.channel) || 0);
+    if (i < 0) i = nearest(byKey.get(d.key) || [], drifted, 2 * division, fits);
+    if (i < 0) i = nearest(byKey.get(d.key) || [], tick, 2 * division, fits);
     if (i >= 0) {
       taken.add(i);
-      lastOf.set(`${d.part}:${d.key}`, i);
+      lastOf.set(where, i);
+      drift.set(d.channel, notes[i].on - tick);
     }
     return i;
   });
@@ -229,49 +307,68 @@ export class ScoreView {
     await this.engraving.load(xml);
     this.engraving.setOptions({ pageFormat: 'Endless' });
     this.paged = false;
+    // A narrow screen gets smaller notes, so that a system holds a few bars.
+    this.engraving.zoom = Math.max(0.5, Math.min(1, (this.box.clientWidth || 1000) / 1000));
     this.engraving.render();
     this.good = good;
     this.map(good);
     this.state = 'drawn';
     this.box.dataset.state = 'drawn';
     this.box.dataset.drawMs = String(Math.round(performance.now() - started));
-    this.notice(warnings ? `The sheet music is not exact here: ${warnings.trim()}` : '');
+    this.notice(warnings ? `The sheet music is not exact as written: ${warnings.trim().replace(/^warning:\s*/gim, '')}` : '');
   }
 
   // Printing draws the score on pages of A4, each a picture of whole systems
   // (the print style sheet puts a page break between them); the screen has
   // one endless page as wide as the pane.
-  async printPages(on) {
-    await this.drawn;
+  printPages(on) {
     if (!this.engraving || this.state !== 'drawn' || this.paged === on) return;
     this.paged = on;
     this.engraving.setOptions({ pageFormat: on ? 'A4_P' : 'Endless' });
+    this.engraving.zoom = on ? 1 : Math.max(0.5, Math.min(1, (this.box.clientWidth || 1000) / 1000));
     this.engraving.render();
     this.map(this.good);
+    this.light(this.marked.lit, 'lit');
   }
 
   // Tags every drawn notehead with the index of its note; notes that share a
   // text (repeats, copies) are drawn by the one written first.
   map(good) {
     const notes = good.result.notes || [];
-    const drawn = drawnNotes(this.engraving);
-    const match = matchNotes(drawn, notes, good.result.division || 480);
+    const drawn = drawnNotes(this.engraving, this.xml);
+    // One entry for each time a drawn note is played, in the order of time
+    // (so that a tie's continuation follows the note it continues).
+    const played = [];
+    const channels = partChannels(this.xml);
+    drawn.forEach((d, k) => d.onsets.forEach((onset) => played.push({
+      channel: channels[d.part] ?? -1, key: d.key, onset, tiedOn: d.tiedOn, drawn: k,
+    })));
+    played.sort((a, b) => a.onset - b.onset);
+    const match = matchNotes(played, notes, good.result.division || 480);
     this.heads = new Map();
-    this.drawnList = drawn.map((d, k) => ({ part: d.part, key: d.key, onset: d.onset, tiedOn: d.tiedOn, note: match[k] }));
-    const bySource = new Map();
-    drawn.forEach((d, k) => {
+    this.drawnList = drawn.map((d) => ({ part: d.part, key: d.key, onsets: d.onsets, tiedOn: d.tiedOn, notes: [] }));
+    played.forEach((p, k) => {
       const i = match[k];
       if (i < 0) return;
-      for (const h of d.heads) h.dataset.note = String(i);
+      const d = drawn[p.drawn];
+      this.drawnList[p.drawn].notes.push(i);
+      if (!d.tagged) {
+        for (const h of d.heads) h.dataset.note = String(i);
+        d.tagged = true;
+      }
       if (!this.heads.has(i)) this.heads.set(i, []);
       this.heads.get(i).push(...d.heads);
-      const src = notes[i].src;
-      if (src && !bySource.has(`${src[0]}:${src[1]}`)) bySource.set(`${src[0]}:${src[1]}`, i);
     });
+    // A note re-struck (a tremolo) is drawn by the first of its strokes.
+    const bySource = new Map();
     notes.forEach((n, i) => {
-      if (this.heads.has(i) || !n.src) return;
-      const first = bySource.get(`${n.src[0]}:${n.src[1]}`);
-      if (first !== undefined) this.heads.set(i, this.heads.get(first));
+      if (!n.src) return;
+      const k = `${n.src[0]}:${n.src[1]}`;
+      if (this.heads.has(i)) {
+        if (!bySource.has(k)) bySource.set(k, i);
+      } else if (bySource.has(k)) {
+        this.heads.set(i, this.heads.get(bySource.get(k)));
+      }
     });
     this.marked = { lit: new Set(), sounding: new Set() };
   }

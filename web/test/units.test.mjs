@@ -10,7 +10,7 @@ import { SCORE_LIMIT_BYTES, utf8Length } from '../src/limits.js';
 import { barBeat, barBeatText } from '../src/meter.js';
 import { tsnKeyName, fileBase, visibleTracks } from '../src/names.js';
 import { channelEvents, silence, MidiPlayer } from '../src/midiout.js';
-import { matchNotes } from '../src/scoreview.js';
+import { matchNotes, playedStarts } from '../src/scoreview.js';
 
 describe('places in the score', () => {
   it('turns UTF-8 byte offsets into string indices and back, past any kind of character', () => {
@@ -203,33 +203,51 @@ describe('the events sent to a MIDI port', () => {
   });
 });
 
+describe('the music unfolded through its repeats', () => {
+  const bar = (more = {}) => ({ duration: 1, forward: false, backward: 0, ending: null, ...more });
+  for (const [name, measures, starts] of [
+    ['no repeats', [bar(), bar()], [[0], [1]]],
+    ['a repeat from the start', [bar(), bar({ backward: 2 }), bar()], [[0, 2], [1, 3], [4]]],
+    ['a repeat played three times after an intro', [bar(), bar({ forward: true }), bar({ backward: 3 }), bar()], [[0], [1, 3, 5], [2, 4, 6], [7]]],
+    ['first and second endings', [bar({ forward: true }), bar({ ending: [1], backward: 2 }), bar({ ending: [2] }), bar()], [[0, 2], [1], [3], [4]]],
+    ['two repeats in a row', [bar({ forward: true }), bar({ backward: 2 }), bar({ forward: true }), bar({ backward: 2 })], [[0, 2], [1, 3], [4, 6], [5, 7]]],
+    ['a pickup bar', [bar({ duration: 0.25 }), bar({ forward: true }), bar({ backward: 2 })], [[0], [0.25, 2.25], [1.25, 3.25]]],
+  ]) {
+    it(`plays ${name}`, () => assert.deepEqual(playedStarts(measures), starts));
+  }
+});
+
 describe('drawn notes matched with the MIDI file', () => {
   // 480 ticks a quarter; onsets of drawn notes are in whole notes.
   const notes = [
-    { track: 1, key: 60, on: 0, off: 1920 },     // 0: a whole note drawn tied over two halves
-    { track: 2, key: 60, on: 0, off: 480 },      // 1: the same key in another part
-    { track: 1, key: 62, on: 1920, off: 2400 },  // 2
-    { track: 1, key: 64, on: 2660, off: 2880 },  // 3: swung, written at 2640
-    { track: 1, key: 62, on: 3840, off: 4320 },  // 4: a repeat of note 2
+    { channel: 0, key: 60, on: 0, off: 1920 },     // 0: a whole note drawn tied over two halves
+    { channel: 1, key: 60, on: 0, off: 480 },      // 1: the same key in another part
+    { channel: 0, key: 62, on: 1920, off: 2400 },  // 2
+    { channel: 0, key: 64, on: 2660, off: 2880 },  // 3: swung, written at 2640
+    { channel: 0, key: 62, on: 3840, off: 4320 },  // 4: the repeat of note 2
+    { channel: 0, key: 65, on: 5600, off: 6000 },  // 5: late by more than a beat (a tempo change written into the ticks)
   ];
-  it('finds each drawn note\'s MIDI note by part, key and onset, through ties and swing', () => {
+  it('finds each drawn note\'s MIDI note by channel, key and onset, through ties, swing and repeats', () => {
     const drawn = [
-      { part: 0, key: 60, onset: 0, tiedOn: false },
-      { part: 0, key: 60, onset: 0.5, tiedOn: true },
-      { part: 1, key: 60, onset: 0, tiedOn: false },
-      { part: 0, key: 62, onset: 1, tiedOn: false },
-      { part: 0, key: 64, onset: 1.375, tiedOn: false },
-      { part: 0, key: 67, onset: 1.5, tiedOn: false }, // no such note
+      { channel: 0, key: 60, onset: 0, tiedOn: false },
+      { channel: 0, key: 60, onset: 0.5, tiedOn: true },
+      { channel: 1, key: 60, onset: 0, tiedOn: false },
+      { channel: 0, key: 62, onset: 1, tiedOn: false },
+      { channel: 0, key: 64, onset: 1.375, tiedOn: false },
+      { channel: 0, key: 62, onset: 2, tiedOn: false },
+      { channel: 0, key: 65, onset: 2.5, tiedOn: false },
+      { channel: 0, key: 67, onset: 1.5, tiedOn: false }, // no such note
+      { channel: 1, key: 62, onset: 1, tiedOn: false }, // the key is on another channel
     ];
-    assert.deepEqual(matchNotes(drawn, notes, 480), [0, 0, 1, 2, 3, -1]);
+    assert.deepEqual(matchNotes(drawn, notes, 480), [0, 0, 1, 2, 3, 4, 5, -1, -1]);
   });
 
-  it('tells the parts apart by the tracks most of their notes agree with', () => {
+  it('gives each MIDI note to one drawn note, the nearest', () => {
     const drawn = [
-      { part: 1, key: 60, onset: 0, tiedOn: false },
-      { part: 0, key: 60, onset: 0, tiedOn: false },
-      { part: 0, key: 62, onset: 1, tiedOn: false },
+      { channel: -1, key: 62, onset: 1.9, tiedOn: false },
+      { channel: -1, key: 62, onset: 2.1, tiedOn: false },
+      { channel: -1, key: 62, onset: 1, tiedOn: false },
     ];
-    assert.deepEqual(matchNotes(drawn, notes, 480), [1, 0, 2]);
+    assert.deepEqual(matchNotes(drawn, notes, 480), [4, -1, 2]);
   });
 });
