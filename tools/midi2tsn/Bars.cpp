@@ -4,13 +4,27 @@
 
 namespace midi2tsn {
 
-Bars::Bars(const std::vector<MeterChange>& meters, uint32_t division) {
+namespace {
+
+uint64_t barLengthOf(const MeterChange& m, uint32_t division) {
+    return std::max<uint64_t>(1, uint64_t(division) * 4 * m.numerator >> m.denominatorPower);
+}
+
+} // namespace
+
+Bars::Bars(const std::vector<MeterChange>& meters, uint32_t division, uint64_t upbeat) {
     segments_.push_back(Segment{0, uint64_t(division) * 4, 0});
-    for (const MeterChange& m : meters) {
-        const uint64_t length =
-            std::max<uint64_t>(1, uint64_t(division) * 4 * m.numerator >> m.denominatorPower);
-        if (m.tick != 0)
-            changes_.push_back(m.tick);
+    size_t first = 0;
+    for (; first < meters.size() && meters[first].tick == 0; ++first)
+        segments_[0].length = barLengthOf(meters[first], division);
+    if (upbeat != 0 && upbeat < segments_[0].length) {
+        const uint64_t length = segments_[0].length;
+        segments_ = {Segment{0, upbeat, 0}, Segment{upbeat, length, 1}};
+    }
+    for (size_t i = first; i < meters.size(); ++i) {
+        const MeterChange& m = meters[i];
+        const uint64_t length = barLengthOf(m, division);
+        changes_.push_back(m.tick);
         // A change inside the long bar of the change before it.
         while (segments_.size() > 1 && segments_.back().start > m.tick)
             segments_.pop_back();
@@ -25,7 +39,7 @@ Bars::Bars(const std::vector<MeterChange>& meters, uint32_t division) {
             continue;
         }
         const uint64_t first = (inBar / length + 1) * length;
-        segments_.push_back(Segment{start, first, bar});
+        segments_.push_back(Segment{start, first, bar, length});
         segments_.push_back(Segment{start + first, length, bar + 1});
     }
 }
@@ -76,6 +90,75 @@ KeyChange Keys::at(uint64_t t) const {
     auto it = std::upper_bound(keys_.begin(), keys_.end(), t,
                                [](uint64_t v, const KeyChange& k) { return v < k.tick; });
     return it == keys_.begin() ? KeyChange() : *(it - 1);
+}
+
+uint64_t Bars::longBarEnd(uint64_t t) const {
+    const Segment& s = segmentOf(t);
+    return s.meterBar != 0 && s.length > s.meterBar && t - s.start > s.meterBar ? s.start + s.length
+                                                                                : 0;
+}
+
+uint64_t upbeatOf(const Piece& piece) {
+    uint64_t firstNote = UINT64_MAX;
+    for (const Part& p : piece.parts)
+        for (const Voice& v : p.voices)
+            if (!v.chords.empty())
+                firstNote = std::min(firstNote, v.chords.front().on);
+    if (firstNote != 0)
+        return 0;
+    MeterChange meter;
+    size_t changes = 0;
+    for (; changes < piece.meters.size() && piece.meters[changes].tick == 0; ++changes)
+        meter = piece.meters[changes];
+    const uint64_t until = changes < piece.meters.size() ? piece.meters[changes].tick : UINT64_MAX;
+    const uint64_t bar = barLengthOf(meter, piece.division);
+    const uint64_t beats = meter.numerator;
+    if (beats < 2 || beats > 16 || bar % beats != 0)
+        return 0;
+    // For each upbeat of whole beats: the notes that would sound over a bar
+    // line, and the notes that would start a bar.
+    std::vector<uint64_t> over(beats, 0);
+    std::vector<uint64_t> onBar(beats, 0);
+    std::vector<uint64_t> loudness(beats, 0); // of the notes that start a bar
+    for (const Part& p : piece.parts) {
+        if (p.channel == kDrumChannel)
+            continue; // (a drum pattern has no tune to follow)
+        for (const Voice& v : p.voices)
+            for (const Chord& c : v.chords) {
+                if (c.on >= until)
+                    break;
+                for (uint64_t k = 0; k < beats; ++k) {
+                    const uint64_t upbeat = k * (bar / beats);
+                    bool starts = c.on == 0;
+                    if (c.on < upbeat) {
+                        over[k] += c.off > upbeat ? 1 : 0;
+                    } else {
+                        const uint64_t inBar = (c.on - upbeat) % bar;
+                        over[k] += inBar + (c.off - c.on) > bar ? 1 : 0;
+                        starts = inBar == 0;
+                    }
+                    onBar[k] += starts ? 1 : 0;
+                    loudness[k] += starts ? c.velocity : 0;
+                }
+            }
+    }
+    size_t best = 0;
+    for (size_t k = 1; k < beats; ++k)
+        if (over[k] < over[best] || (over[k] == over[best] && onBar[k] > onBar[best]))
+            best = k;
+    // Only a clearly better reading of the bars: half the notes over bar
+    // lines or fewer, and at least two fewer.
+    if (best != 0 && over[best] * 2 <= over[0] && over[best] + 2 <= over[0])
+        return best * (bar / beats);
+    // Or, where the bar lines cross no more notes, the notes that start the
+    // bars clearly louder (a program that stresses the first beat of every
+    // bar).
+    auto average = [&](size_t k) { return onBar[k] ? loudness[k] / onBar[k] : 0; };
+    size_t loudest = 0;
+    for (size_t k = 1; k < beats; ++k)
+        if (over[k] <= over[0] && onBar[k] >= 4 && average(k) > average(loudest))
+            loudest = k;
+    return average(loudest) >= average(0) + 8 ? loudest * (bar / beats) : 0;
 }
 
 } // namespace midi2tsn

@@ -16,7 +16,9 @@ namespace midi2tsn {
 // line).
 class Bars {
 public:
-    Bars(const std::vector<MeterChange>& meters, uint32_t division);
+    // The bars of the meters; the first bar an upbeat of that length when
+    // it is not 0.
+    Bars(const std::vector<MeterChange>& meters, uint32_t division, uint64_t upbeat = 0);
 
     uint64_t barOf(uint64_t t) const;
     uint64_t nextBarLine(uint64_t t) const;
@@ -28,17 +30,28 @@ public:
     bool isBarLine(uint64_t t) const;
     uint64_t barLength(uint64_t t) const { return segmentOf(t).length; }
     uint64_t segmentEnd(uint64_t t) const;
+    // Where the bar ends when t lies more than a bar of the new meter into a
+    // bar in which the meter changes (a last bar that long would be too
+    // long for tsn2midi, not an incomplete one); otherwise 0.
+    uint64_t longBarEnd(uint64_t t) const;
 
 private:
     struct Segment {
         uint64_t start;
         uint64_t length;
         uint64_t firstBar;
+        uint64_t meterBar = 0; // of a bar in which the meter changes: the new meter's bar
     };
     const Segment& segmentOf(uint64_t t) const;
     std::vector<Segment> segments_;
     std::vector<uint64_t> changes_; // the times of the changes after the start
 };
+
+// The upbeat a piece starts with, when the notes say it: a MIDI file has
+// its bars from the start, so a tune that begins with an upbeat has its
+// notes over the bar lines there, and a reading with a short first bar
+// clearly fewer. 0 when the bars begin at the start.
+uint64_t upbeatOf(const Piece& piece);
 
 // The key signature in force at each time.
 class Keys {

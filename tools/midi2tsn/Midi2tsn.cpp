@@ -202,7 +202,8 @@ private:
 class ScoreWriter {
 public:
     ScoreWriter(const Piece& piece, Midi2tsnResult& result)
-        : piece_(piece), result_(result), bars_(piece.meters, piece.division), keys_(piece.keys) {}
+        : piece_(piece), result_(result), bars_(piece.meters, piece.division, upbeatOf(piece)),
+          keys_(piece.keys) {}
 
     std::string write() {
         std::vector<GlobalTag> globals = globalTags(piece_);
@@ -224,15 +225,23 @@ public:
             for (const GlobalTag& g : globals)
                 w.tag(g.tick, g.text);
             channels_.take(channels_.next());
-            sequences.push_back(w.finish());
+            sequences.push_back(w.finish(0));
             globals.clear();
         }
+        std::vector<SequenceWriter> voices;
+        uint64_t end = 0;
         for (const Part& part : piece_.parts) {
             for (size_t v = 0; v < part.voices.size(); ++v) {
-                sequences.push_back(writeVoice(part, v, sequences.size() + 1, globals));
+                voices.push_back(
+                    writeVoice(part, v, sequences.size() + voices.size() + 1, globals));
+                end = std::max(end, voices.back().now());
                 globals.clear();
             }
         }
+        // The voices end together, the shorter ones with a rest, so that
+        // tsn2midi finds them in step.
+        for (SequenceWriter& w : voices)
+            sequences.push_back(w.finish(end));
         result_.stats.sequences = sequences.size();
         if (sequences.size() == 1)
             return sequences.front() + "\n";
@@ -248,8 +257,8 @@ private:
                               result_.stats);
     }
 
-    std::string writeVoice(const Part& part, size_t voice, size_t number,
-                           const std::vector<GlobalTag>& globals) {
+    SequenceWriter writeVoice(const Part& part, size_t voice, size_t number,
+                              const std::vector<GlobalTag>& globals) {
         SequenceWriter w = start();
         w.setDrums(part.channel == kDrumChannel);
         for (const GlobalTag& g : globals)
@@ -272,6 +281,10 @@ private:
         const std::vector<Chord>& chords = part.voices[voice].chords;
         for (size_t i = 0; i < chords.size(); ++i) {
             const Chord& c = chords[i];
+            if (isGrace(chords, i)) {
+                w.setGrace(c, graceLength(c, chords[i + 1]));
+                continue;
+            }
             const Layout layout = layoutOf(chords, i);
             // The tags before the chord stand inside its range, once the
             // range of the notes before it has ended where they end.
@@ -297,7 +310,7 @@ private:
                 w.chord(c, layout.written.length, layout.written.articulation);
         }
         flush(UINT64_MAX, VoiceEvents::none);
-        return w.finish();
+        return w;
     }
 
     // The channel of a voice: the one tsn2midi gives the sequence, or a
@@ -334,20 +347,29 @@ private:
     };
     Layout layoutOf(const std::vector<Chord>& chords, size_t i) const {
         const Chord& c = chords[i];
+        uint64_t held = c.off - c.on;
+        // A grace note takes no time of the note before it: that note lasts
+        // to the grace note's main note, held to it when held to the grace.
+        size_t next = i + 1;
+        if (next < chords.size() && isGrace(chords, next)) {
+            if (c.off >= chords[next].on)
+                held += chords[next + 1].on - chords[next].on;
+            ++next;
+        }
+        const uint64_t sounds = std::max<uint64_t>(1, held);
         // The last note of a voice lasts at most to the end of its bar.
-        const uint64_t sounds = std::max<uint64_t>(1, c.off - c.on);
-        const uint64_t gap = i + 1 < chords.size() ? chords[i + 1].on - c.on
-                                                   : bars_.nextBarLine(c.on + sounds - 1) - c.on;
-        Layout layout{written(c, gap)};
+        const uint64_t gap = next < chords.size() ? chords[next].on - c.on
+                                                  : bars_.nextBarLine(c.on + sounds - 1) - c.on;
+        Layout layout{written(c, held, gap)};
         // A note over a bar line: shorter where it stops sounding in its
         // bar, tied into the next bar where it sounds on.
         const uint64_t toBar = bars_.nextBreak(c.on) - c.on;
         if (layout.written.length > toBar) {
-            const uint64_t held = piece_.exact ? sounds : layout.written.length;
-            if (held <= toBar)
-                layout.written = written(c, toBar);
+            const uint64_t tie = piece_.exact ? sounds : layout.written.length;
+            if (tie <= toBar)
+                layout.written = written(c, held, toBar);
             else
-                layout.tied = held;
+                layout.tied = tie;
         }
         return layout;
     }
@@ -366,9 +388,35 @@ private:
         return true;
     }
 
-    Written written(const Chord& c, uint64_t gap) const {
-        return piece_.exact ? exactWritten(c.off - c.on, gap, piece_.division, piece_.tolerance)
+    Written written(const Chord& c, uint64_t sounds, uint64_t gap) const {
+        return piece_.exact ? exactWritten(sounds, gap, piece_.division, piece_.tolerance)
                             : gridWritten(c, gap);
+    }
+
+    // Whether the chord i is a grace note: in written music, a single note
+    // shorter than a 32nd off the grid, right before an equally loud note on
+    // it (how a notation program writes a grace note: just before the
+    // beat, taking the time from the note before).
+    bool isGrace(const std::vector<Chord>& chords, size_t i) const {
+        if (!piece_.graces || i + 1 >= chords.size())
+            return false;
+        const Chord& g = chords[i];
+        const Chord& main = chords[i + 1];
+        const uint64_t d = piece_.division;
+        auto onGrid = [&](uint64_t t) { return t % (d / 8) == 0 || t % (d / 12) == 0; };
+        return g.keys.size() == 1 && g.velocity == main.velocity && main.on - g.on < d / 8 &&
+               !onGrid(g.on) && onGrid(main.on);
+    }
+
+    // The written value of a grace note: the note value nearest to its time
+    // before the main note, a 64th note at the shortest.
+    uint64_t graceLength(const Chord& g, const Chord& main) const {
+        const uint64_t whole = uint64_t(piece_.division) * 4;
+        const double before = double(main.on - g.on);
+        uint64_t n = 16;
+        while (n < 64 && double(whole) / double(n) > before * 1.41)
+            n *= 2;
+        return whole / n;
     }
 
     const Piece& piece_;

@@ -5,6 +5,7 @@
 #include "midi/NotePairing.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -25,6 +26,8 @@ public:
             rounded_ = true;
         return static_cast<uint64_t>((product * 2 + from_) / (2 * from_));
     }
+    // Whether the file has the score's ticks (as tsn2midi's own files do).
+    bool same() const { return from_ == to_; }
     // Whether some time fell between the score's ticks.
     bool rounded() const { return rounded_; }
     uint32_t to() const { return to_; }
@@ -76,6 +79,23 @@ bool textKind(unsigned char type, PartEvent::Kind& kind) {
     default:
         return false;
     }
+}
+
+// Whether a text reads as a tempo marking. tsn2midi writes the marking of
+// a tempo as a text right before it; another program's text there (a
+// track's label, say) is a marking only when it reads as one.
+bool isTempoWord(const std::string& text) {
+    static const char* const words[] = {
+        "grave",       "largo",    "larghetto",  "lento",    "adagio", "adagietto", "andante",
+        "andantino",   "moderato", "allegretto", "allegro",  "vivace", "vivo",      "presto",
+        "prestissimo", "a tempo",  "tempo i",    "maestoso", "swing",  "ballad",    "rubato"};
+    std::string lower;
+    for (char c : text)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* w : words)
+        if (lower.rfind(w, 0) == 0)
+            return true;
+    return false;
 }
 
 // Events that only set a channel to where it starts anyway (tsn2midi writes
@@ -167,11 +187,11 @@ uint64_t readTrackEvents(const MidiTrackChunk& track, size_t number, uint64_t st
             tempo.tick = at;
             tempo.microsecondsPerQuarter =
                 (uint32_t(bytes[0]) << 16) | (uint32_t(bytes[1]) << 8) | bytes[2];
-            if (pending && pendingAt == at)
+            if (pending && pendingAt == at && (scale.same() || isTempoWord(pendingText))) {
                 tempo.text = pendingText;
-            else
-                flushText();
-            pending = false;
+                pending = false;
+            }
+            flushText();
             piece.tempi.push_back(tempo);
         } else if (meta->type() == MidiMetaEvent::typeTimeSignature && bytes.size() >= 2) {
             flushText();
@@ -362,6 +382,7 @@ void snapWrittenTimes(std::vector<RawPart>& raw, Piece& piece, uint32_t fileDivi
     if (fileDivision >= piece.division || piece.division % 48 != 0)
         return;
     piece.tolerance = kWrittenTolerance * (piece.division / fileDivision);
+    piece.graces = true;
     const uint64_t step = piece.division / 48;
     auto near = [&](uint64_t t) {
         const uint64_t r = t % step;

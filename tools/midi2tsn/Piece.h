@@ -86,6 +86,10 @@ struct Piece {
     // In exact times, how far a sounding length may miss an articulation:
     // a file of fewer ticks than the score cannot say it more closely.
     uint64_t tolerance = 0;
+    // Whether a very short note off the grid right before a note on it is a
+    // grace note: in written files of fewer ticks than the score's.
+    // tsn2midi's own files keep every tick.
+    bool graces = false;
 };
 
 // Throws ConversionFailure when the file cannot be made a score.

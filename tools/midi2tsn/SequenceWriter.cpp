@@ -33,8 +33,19 @@ void SequenceWriter::chord(const Chord& c, uint64_t written, Articulation a) {
     if (c.velocity != carried_.velocity)
         intensity(now_, c.velocity);
     startEvent(now_);
+    grace();
     word(chordText(c, written));
     now_ += written;
+}
+
+void SequenceWriter::grace() {
+    if (grace_ == nullptr)
+        return;
+    word("\\grace(");
+    word(chordText(*grace_, graceLength_));
+    word(")");
+    ++stats_.tags;
+    grace_ = nullptr;
 }
 
 void SequenceWriter::tiedNote(const Chord& c, uint64_t sounding) {
@@ -42,6 +53,7 @@ void SequenceWriter::tiedNote(const Chord& c, uint64_t sounding) {
     if (c.velocity != carried_.velocity)
         intensity(now_, c.velocity);
     startEvent(now_);
+    grace();
     word("\\tie(");
     ++stats_.tags;
     const uint64_t end = c.on + sounding;
@@ -91,7 +103,19 @@ void SequenceWriter::restTo(uint64_t t) {
     }
 }
 
-std::string SequenceWriter::finish() {
+std::string SequenceWriter::finish(uint64_t end) {
+    if (end > now_) {
+        // (After the range of the last notes.)
+        articulate(Articulation::plain);
+        restTo(end);
+    }
+    // A voice that ends in a bar in which the meter changed, after a bar of
+    // the new meter, rests to the end of that bar.
+    const uint64_t barEnd = now_ != 0 && meter_ != 0 ? bars_.longBarEnd(now_ - 1) : 0;
+    if (barEnd != 0 && meters_[meter_ - 1].tick < now_) {
+        articulate(Articulation::plain);
+        restTo(barEnd);
+    }
     if (open_ != Articulation::plain)
         word(")");
     out_ += " ]";

@@ -43,6 +43,12 @@ public:
 
     void chord(const Chord& c, uint64_t written, Articulation a);
 
+    // A grace note of that written length before the next chord.
+    void setGrace(const Chord& g, uint64_t written) {
+        grace_ = &g;
+        graceLength_ = written;
+    }
+
     // A note that sounds over bar lines: tied from bar to bar, so that the
     // bars stay whole. A tie sounds for all of its length, whatever the
     // articulation.
@@ -60,7 +66,9 @@ public:
 
     void restTo(uint64_t t);
 
-    std::string finish();
+    // The sequence's text, ending at the time end or after (0: where it
+    // stands).
+    std::string finish(uint64_t end);
 
 private:
     // Where a rest or a tied note from t on toward the end ends its step:
@@ -82,6 +90,9 @@ private:
 
     void word(const std::string& w);
 
+    // The grace note set for the chord that begins now.
+    void grace();
+
     const Bars& bars_;
     const std::vector<MeterChange>& meters_;
     size_t meter_ = 0;
@@ -99,6 +110,8 @@ private:
     bool octaveWritten_ = false;
     Articulation open_ = Articulation::plain;
     bool drums_ = false;
+    const Chord* grace_ = nullptr;
+    uint64_t graceLength_ = 0;
 };
 
 } // namespace midi2tsn

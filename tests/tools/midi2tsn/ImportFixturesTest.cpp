@@ -244,7 +244,7 @@ TEST(Midi2tsnFixtures, WrittenMusicReadsInItsNoteValuesAndBars) {
                          480,
                          e,
                          {"\\drums \\intens<\"\", 0.63> hh/8 hh",
-                          "\\drums \\intens<\"\", 0.87> bd/8 bd sn bd", "tom1 ]", "f#-2/4 ]"},
+                          "\\drums \\intens<\"\", 0.87> bd/8 bd sn bd", "tom1 ]", "f#-2/4 _ ]"},
                          {"c-1"}});
     }
     for (const Case& c : cases) {
@@ -324,4 +324,60 @@ TEST(Midi2tsnFixtures, WrittenAndPlayedTimingAreToldApart) {
     EXPECT_NE(pi.result.tsn.find("{c1/2, e, g}"), std::string::npos) << pi.result.tsn;
     EXPECT_EQ(pi.result.stats.sequences, 4u) << pi.result.tsn;
     EXPECT_EQ(pi.tsn2midiLog.find("Warning"), std::string::npos) << pi.tsn2midiLog;
+}
+
+// Files that notation programs wrote of pieces written for these tests
+// (tests/data/midi2tsn): the bars follow the upbeat, a grace note is a
+// grace note, and the score reads without a warning. The notes come back
+// with their keys, channels and loudness; a grace note plays on the beat
+// in TSN, so starts may move by the grace note's time.
+TEST(Midi2tsnFixtures, FilesOfNotationProgramsReadAsTheirMusic) {
+    struct Case {
+        const char* file;
+        std::vector<const char*> texts;
+        std::vector<const char*> never;
+    };
+    const Case cases[] = {
+        {"little-waltz.mid",
+         {"d2 | g/4. a/8 h/4 | \\grace( c3/64 ) h2/4 a g |", "_ | \\slur( {g0/2., h} |",
+          "\\title<\"Little Waltz\"> ", "\\tie( d/2. | d/2 ) d/4 |"},
+         {"_/1"}},
+        {"hill-road.mid",
+         {"\\tempo<\"\", \"1/4=150\"> \\meter<\"6/8\"> \\key<\"d\">", "a1/8 | d2/4", "c#/8"},
+         {"\\tempo<\"note track\"", "d&"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Midi m;
+        MemoryFileIO file(
+            testsupport::readBytes(testsupport::sourceDir() + "/tests/data/midi2tsn/" + c.file));
+        file >> m;
+        const Imported i = import(m);
+        for (const char* t : c.texts)
+            EXPECT_NE(i.result.tsn.find(t), std::string::npos) << t << " in\n" << i.result.tsn;
+        for (const char* t : c.never)
+            EXPECT_EQ(i.result.tsn.find(t), std::string::npos) << t << " in\n" << i.result.tsn;
+        EXPECT_EQ(i.tsn2midiLog.find("Warning"), std::string::npos) << i.tsn2midiLog;
+        // By channel and key, so that a grace note moved after the beat
+        // stays beside its own.
+        auto byKey = [](std::vector<Note> notes) {
+            std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) {
+                return std::make_tuple(std::get<2>(a), std::get<3>(a), std::get<0>(a)) <
+                       std::make_tuple(std::get<2>(b), std::get<3>(b), std::get<0>(b));
+            });
+            return notes;
+        };
+        const std::vector<Note> want = byKey(notesOf(m, m.division()));
+        const std::vector<Note> back = byKey(i.back);
+        ASSERT_EQ(back.size(), want.size()) << i.result.tsn;
+        const uint64_t slack = m.division() / 8;
+        for (size_t n = 0; n < want.size(); ++n) {
+            const uint64_t a = std::get<0>(back[n]);
+            const uint64_t b = std::get<0>(want[n]);
+            EXPECT_LE(a > b ? a - b : b - a, slack) << "note " << n;
+            EXPECT_EQ(std::get<2>(back[n]), std::get<2>(want[n])) << "channel of note " << n;
+            EXPECT_EQ(std::get<3>(back[n]), std::get<3>(want[n])) << "key of note " << n;
+            EXPECT_EQ(std::get<4>(back[n]), std::get<4>(want[n])) << "velocity of note " << n;
+        }
+    }
 }
