@@ -88,6 +88,17 @@ const TagInfo& tagInfo(std::string_view name) {
     return found == byName.end() ? kUnknownTag : *found->second;
 }
 
+std::string_view tagName(Tag tag) {
+    const TagTableView table = tagTable();
+    for (std::size_t i = 0; i < table.count; ++i) {
+        if (table.rows[i].tag == tag) {
+            const std::string_view names = table.rows[i].names;
+            return names.substr(0, names.find(' '));
+        }
+    }
+    return {};
+}
+
 std::string nearestTagName(const char* name) {
     const std::string_view word = name ? name : "";
     // A word cut short means the shortest tag it begins ("\\crescBeg" is

@@ -101,6 +101,10 @@ struct TagInfo {
 // no tag gets the row of Tag::Unknown.
 const TagInfo& tagInfo(std::string_view name);
 
+// The first name of a tag's row ("\slur" of "\slur \sl"); empty for
+// Tag::Unknown.
+std::string_view tagName(Tag tag);
+
 // The tag name of the table nearest to a name that is no tag ("\tempp":
 // "\tempo"); empty when none is close.
 std::string nearestTagName(const char* name);

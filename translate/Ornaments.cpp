@@ -22,16 +22,17 @@ MidiDelay delayOf(uint64_t ticks) {
     return MidiDelay(static_cast<uint32_t>(ticks < most ? ticks : most));
 }
 
-const char* ornamentName(uint8_t kind) {
+// The name of the ornament tag of a kind, as the tag table writes it.
+std::string ornamentName(uint8_t kind) {
     switch (kind) {
     case kOrnamentTrill:
-        return "\\trill";
+        return std::string(tagName(Tag::Trill));
     case kOrnamentMordent:
-        return "\\mord";
+        return std::string(tagName(Tag::Mordent));
     case kOrnamentTurn:
-        return "\\turn";
+        return std::string(tagName(Tag::Turn));
     default:
-        return "\\grace";
+        return std::string(tagName(Tag::Grace));
     }
 }
 
@@ -71,7 +72,7 @@ void ornamentBegin(MidiTranslator& t, uint8_t kind, int argCount) {
         (s.ornamentPending != kOrnamentNone || !s.ornamentPattern.empty())) {
         if (s.ornamentPending != kOrnamentNone) {
             t.logText("Ornament '");
-            t.logText(ornamentName(s.ornamentPending));
+            t.logText(ornamentName(s.ornamentPending).c_str());
             t.logText("' has no main note before '");
             t.logText(tag.name);
             t.logText("': it is dropped\n");

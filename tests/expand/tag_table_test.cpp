@@ -19,6 +19,9 @@ TEST(TagTable, EveryNameFindsItsOwnRowAndNoNameIsOnTwoRows) {
     EXPECT_EQ(tagInfo("\\nosuchtag").tag, Tag::Unknown);
     EXPECT_EQ(tagInfo("slur").tag, Tag::Unknown); // names keep their backslash
     EXPECT_EQ(tagInfo("\\sl").tag, Tag::Slur);
+    EXPECT_EQ(tagName(Tag::Slur), "\\slur");
+    EXPECT_EQ(tagName(Tag::Grace), "\\grace");
+    EXPECT_EQ(tagName(Tag::Unknown), "");
 }
 
 TEST(TagTable, RolesBelongToTheirTags) {
