@@ -38,9 +38,11 @@ std::string withoutPlaces(const std::string& message) {
 
 namespace {
 
+// A message as it is compared. Its hint is left out: a hint quotes the
+// note or tag as it is written and advises on that text ("the note 'e 16'",
+// "did you mean e/16?" for 'e16'), so a change of blanks may change it.
 std::string describe(const Diagnostic& d) {
-    return std::string(severityName(d.severity)) + ": " + withoutPlaces(d.message) +
-           (d.hint.empty() ? "" : " (" + withoutPlaces(d.hint) + ")");
+    return std::string(severityName(d.severity)) + ": " + withoutPlaces(d.message);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Whether two texts of a score make the same music: both are converted as
 // the converter converts a file, and they must give the same exit status,
-// the same MIDI bytes and the same messages and hints, apart from the places
-// the messages name.
+// the same MIDI bytes and the same messages, apart from the places the
+// messages name. Hints are not compared: they quote the text as written.
 #pragma once
 
 #include <string>

@@ -18,6 +18,8 @@ struct Case {
 const Case kCases[] = {
     {"spacing", "[c d   e\tf|g]", "[ c d e f | g ]\n"},
     {"note parts joined", "[ c # 2 * 3 / 8 . d - 1 e + 1 ]", "[ c#2*3/8. d-1 e+1 ]\n"},
+    // The error keeps its message; its hint quotes the note as written.
+    {"note parts joined in an error", "[ e 16 ]", "[ e16 ]\n"},
     {"chord", "[ { c1 , e , g } ]", "[ {c1, e, g} ]\n"},
     {"chord symbols take their lengths", "[ \\chords( \"Am7\" / 2 . \"G\" * 3 / 4 ) ]",
      "[ \\chords( \"Am7\"/2. \"G\"*3/4 ) ]\n"},

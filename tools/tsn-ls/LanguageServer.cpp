@@ -29,6 +29,9 @@ constexpr int kInternalError = -32603;
 constexpr int kServerNotInitialized = -32002;
 constexpr int kRequestFailed = -32803;
 
+// How deep document symbols nest.
+constexpr std::size_t kMaxSymbolDepth = 16;
+
 // Thrown by a handler for parameters it cannot use.
 struct BadParams : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -838,6 +841,12 @@ std::string LanguageServer::symbols(const Document& d) const {
         w.key("selectionRange");
         writeRange(w, d, s.selection.begin, std::min(s.selection.end, span.end));
         w.key("children").beginArray();
+        // Brackets nested past any real score stay one level deep, so the
+        // answer nests no deeper than a client's reader allows.
+        if (open.size() >= kMaxSymbolDepth) {
+            w.endArray().endObject();
+            continue;
+        }
         open.push_back(static_cast<std::size_t>(&s - list.data()));
         list[open.back()].span.end = span.end;
     }

@@ -364,3 +364,13 @@ TEST(LanguageServer, HoverOnAChordSymbolListsItsTonesAndTheKeysItSounds) {
         field(field(field(s.at("textDocument/hover", 0, 35), "result"), "contents"), "value").text;
     EXPECT_NE(outside.find("sounds nothing here"), std::string::npos) << outside;
 }
+
+// Segments nested a hundred deep: the outline stays within what a client's
+// JSON reader takes (parsed() fails past 64 levels).
+TEST(LanguageServer, DeeplyNestedBracketsGiveAnOutlineClientsCanRead) {
+    Session s;
+    s.open(std::string(100, '{') + "[ c ]" + std::string(100, '}'));
+    const JsonValue symbols = s.request("textDocument/documentSymbol",
+                                        std::string(R"({"textDocument":{"uri":")") + kUri + "\"}}");
+    EXPECT_EQ(field(symbols, "result").items.size(), 1u);
+}
