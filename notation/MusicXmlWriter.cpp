@@ -35,8 +35,16 @@ public:
     }
     Output& operator<<(int64_t v) {
         char digits[24];
-        const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(v));
-        buffer_.append(digits, static_cast<std::size_t>(n));
+        char* end = digits + sizeof digits;
+        char* p = end;
+        uint64_t u = v < 0 ? uint64_t(0) - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+        do {
+            *--p = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+        if (v < 0)
+            *--p = '-';
+        buffer_.append(p, static_cast<std::size_t>(end - p));
         return *this;
     }
     Output& operator<<(int v) { return *this << static_cast<int64_t>(v); }
@@ -71,10 +79,18 @@ public:
     // While held, nothing is handed on: places marked in the text stay where
     // they are until release puts texts in at them (each (place, text),
     // in the order of their places).
-    void hold() { holding_ = true; }
+    void hold() {
+        // What came before goes out first, so that putting texts in copies
+        // only the held part.
+        if (buffer_.size() >= 4096)
+            flush();
+        holding_ = true;
+    }
     std::size_t mark() const { return buffer_.size(); }
-    void release(const std::vector<std::pair<std::size_t, std::string>>& inserts) {
+    void release(std::vector<std::pair<std::size_t, std::string>>& inserts) {
         holding_ = false;
+        std::stable_sort(inserts.begin(), inserts.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         if (!inserts.empty()) {
             std::string spliced;
             spliced.reserve(buffer_.size() + 64 * inserts.size());
@@ -257,8 +273,9 @@ private:
     std::vector<WrittenValue> values_;
     std::vector<BeamSlot> slots_;
     std::vector<std::pair<std::size_t, std::string>> beamTexts_; // of the bar being written
-    Rational pieceStart_;          // where the note piece being written starts
-    std::deque<Direction> placed_; // the barlines of repeats with endings
+    Rational pieceStart_;                           // where the note piece being written starts
+    std::size_t tupletEndMark_ = std::string::npos; // after the last tuplet note's notations
+    std::deque<Direction> placed_;                  // the barlines of repeats with endings
 };
 
 bool namesPass(const std::string& numbers, int32_t pass) {
@@ -300,7 +317,12 @@ void Writer::placeRepeats(std::vector<const Direction*>& directions) {
         bool endings = false;
         for (const Direction* e : section)
             endings = endings || e->kind == Direction::Kind::EndingStop;
-        if (!endings) {
+        if (!endings && passes <= 1) {
+            // Played once in all: no repeat to show, nor its start.
+            if (sectionStart < result.size() &&
+                result[sectionStart]->kind == Direction::Kind::RepeatBegin)
+                result.erase(result.begin() + static_cast<std::ptrdiff_t>(sectionStart));
+        } else if (!endings) {
             placed_.push_back(*d);
             placed_.back().number = passes;
             result.push_back(&placed_.back());
@@ -331,6 +353,9 @@ void Writer::placeRepeats(std::vector<const Direction*>& directions) {
 
 int64_t Writer::divisionsOf(const Rational& length) const {
     const FractionWide n = FractionWide(length.num) * 4 * divisions_;
+    // A 64-bit division where the product fits, as it nearly always does.
+    if (n > -FractionWide(INT64_MAX) && n < FractionWide(INT64_MAX))
+        return static_cast<int64_t>(n) / length.den;
     return static_cast<int64_t>(n / length.den);
 }
 
@@ -906,6 +931,8 @@ void Writer::writeNote(const Note& n, const Sequence& s, int voice, const Ration
     }
     if (!notations.empty())
         out_ << "        <notations>\n" << notations << "        </notations>\n";
+    if (!chord && (v.actual != 1 || v.normal != 1))
+        tupletEndMark_ = out_.mark();
     if (n.lyric >= 0 && first && !chord) {
         out_ << "        <lyric number=\"1\">\n          <syllabic>single</syllabic>\n"
                 "          <text>";
@@ -935,7 +962,10 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
     int newKey = 1000;
     bool newMinor = keyMinor_;
     std::string clef;
-    std::string leftBar;
+    // One ending and one repeat sign a bar line holds, however many
+    // sequences of the part say so.
+    std::string leftEnding;
+    bool forward = false;
     std::size_t d = nextDirection;
     std::size_t startEnd = d;
     for (; startEnd < directions.size() &&
@@ -953,11 +983,11 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
             clef = dir->text;
             break;
         case Direction::Kind::RepeatBegin:
-            leftBar += "        <repeat direction=\"forward\"/>\n";
+            forward = true;
             break;
         case Direction::Kind::EndingStart:
-            leftBar = "        <ending number=\"" + dir->text + "\" type=\"start\">" + dir->text +
-                      ".</ending>\n" + leftBar;
+            leftEnding = "        <ending number=\"" + dir->text + "\" type=\"start\">" +
+                         dir->text + ".</ending>\n";
             break;
         default:
             if (!isBarline(*dir))
@@ -966,11 +996,14 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
         }
         directions[startEnd] = nullptr;
     }
-    if (!leftBar.empty()) {
+    if (forward || !leftEnding.empty()) {
         out_ << "      <barline location=\"left\">\n";
-        if (leftBar.find("repeat") != std::string::npos)
+        if (forward)
             out_ << "        <bar-style>heavy-light</bar-style>\n";
-        out_ << leftBar << "      </barline>\n";
+        out_ << leftEnding;
+        if (forward)
+            out_ << "        <repeat direction=\"forward\"/>\n";
+        out_ << "      </barline>\n";
     }
     if (m == 0 && clef.empty())
         clef = openingClef_;
@@ -1051,7 +1084,16 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
                 ++d;
             }
         };
-        auto closeTuplet = [&]() { tupletOpen = false; };
+        // A bracket that a full group did not close ends on the last note
+        // written in it.
+        tupletEndMark_ = std::string::npos;
+        auto closeTuplet = [&]() {
+            if (tupletOpen && tupletEndMark_ != std::string::npos)
+                beamTexts_.emplace_back(tupletEndMark_,
+                                        "        <notations>\n          <tuplet type=\"stop\"/>\n"
+                                        "        </notations>\n");
+            tupletOpen = false;
+        };
         // Directions at the bar's start.
         directionsUpTo(bar.start, true);
         while (voice.next < voice.notes.size()) {
@@ -1106,6 +1148,7 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
                 bool tupletStart = false, tupletStop = false;
                 if (v.actual != 1 || v.normal != 1) {
                     if (!tupletOpen || v.actual != tupletActual || v.normal != tupletNormal) {
+                        closeTuplet();
                         tupletStart = true;
                         tupletOpen = true;
                         tupletActual = v.actual;
@@ -1113,11 +1156,11 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
                         tupletWritten = Rational();
                     }
                     tupletWritten = tupletWritten + v.length;
-                    // A group: the time of normal notes of the first type.
+                    // A group lasts as long as its normal notes of the first
+                    // type.
                     const Rational unit = Rational(1, int64_t(1) << (v.type < 0 ? 0 : v.type));
                     const Rational span = Rational(v.normal, 1) * unit;
-                    if (tupletWritten * Rational(v.actual, v.normal) >= span ||
-                        (k + 1 == pieces.size() && pieceEnd == bar.end)) {
+                    if (tupletWritten >= span || (k + 1 == pieces.size() && pieceEnd == bar.end)) {
                         tupletStop = true;
                         tupletOpen = false;
                     }
@@ -1170,6 +1213,7 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
                 at = bar.end;
             }
         }
+        closeTuplet();
         written = at - bar.start;
         placeBeams(bar);
         if (vi == 0) {
@@ -1187,7 +1231,7 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
     // The barline at the right: a repeat back, an ending that stops here, a
     // double bar.
     const bool last = m + 1 == measures_.size();
-    std::string right;
+    std::string rightEnding, backward;
     std::string style;
     for (std::size_t k = d; k < directions.size(); ++k) {
         const Direction* dir = directions[k];
@@ -1199,13 +1243,13 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
             continue;
         if (dir->kind == Direction::Kind::RepeatEnd) {
             style = "light-heavy";
-            right += "        <repeat direction=\"backward\"";
+            backward = "        <repeat direction=\"backward\"";
             if (dir->number > 2)
-                right += " times=\"" + std::to_string(dir->number) + "\"";
-            right += "/>\n";
+                backward += " times=\"" + std::to_string(dir->number) + "\"";
+            backward += "/>\n";
         } else if (dir->kind == Direction::Kind::EndingStop) {
-            right = "        <ending number=\"" + dir->text + "\" type=\"" +
-                    (dir->minor ? "discontinue" : "stop") + "\"/>\n" + right;
+            rightEnding = "        <ending number=\"" + dir->text + "\" type=\"" +
+                          (dir->minor ? "discontinue" : "stop") + "\"/>\n";
         } else if (dir->kind == Direction::Kind::Barline) {
             if (style.empty())
                 style = dir->text == "||"   ? "light-light"
@@ -1220,11 +1264,11 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
     nextDirection = d;
     if (last && style.empty())
         style = "light-heavy";
-    if (!right.empty() || !style.empty()) {
+    if (!rightEnding.empty() || !backward.empty() || !style.empty()) {
         out_ << "      <barline location=\"right\">\n";
         if (!style.empty())
             out_ << "        <bar-style>" << style << "</bar-style>\n";
-        out_ << right << "      </barline>\n";
+        out_ << rightEnding << backward << "      </barline>\n";
     }
     out_ << "    </measure>\n";
     out_.release(beamTexts_);

@@ -17,10 +17,35 @@ FractionWide gcdWide(FractionWide a, FractionWide b) {
     return a;
 }
 
+// Binary gcd of two 64-bit magnitudes: shifts and subtractions, no
+// division (the times of a score are mostly small powers of two).
+uint64_t gcdNarrow(uint64_t a, uint64_t b) {
+    if (a == 0)
+        return b;
+    if (b == 0)
+        return a;
+    const int shift = __builtin_ctzll(a | b);
+    a >>= __builtin_ctzll(a);
+    do {
+        b >>= __builtin_ctzll(b);
+        if (a > b) {
+            const uint64_t t = a;
+            a = b;
+            b = t;
+        }
+        b -= a;
+    } while (b != 0);
+    return a << shift;
+}
+
+uint64_t magnitude(FractionWide v) {
+    return static_cast<uint64_t>(v < 0 ? -v : v);
+}
+
 } // namespace
 
 int64_t gcd64(int64_t a, int64_t b) {
-    return static_cast<int64_t>(gcdWide(a, b));
+    return static_cast<int64_t>(gcdNarrow(magnitude(a), magnitude(b)));
 }
 
 Rational reduced(FractionWide num, FractionWide den) {
@@ -32,7 +57,16 @@ Rational reduced(FractionWide num, FractionWide den) {
         num = -num;
         den = -den;
     }
-    const FractionWide g = gcdWide(num, den);
+    // Most fractions fit 64 bits: their gcd needs no 128-bit division.
+    const bool narrow = num > -FractionWide(INT64_MAX) && num < FractionWide(INT64_MAX) &&
+                        den < FractionWide(INT64_MAX);
+    const FractionWide g =
+        narrow ? FractionWide(gcdNarrow(magnitude(num), magnitude(den))) : gcdWide(num, den);
+    if (narrow) {
+        const int64_t n = static_cast<int64_t>(num) / static_cast<int64_t>(g);
+        const int64_t d = static_cast<int64_t>(den) / static_cast<int64_t>(g);
+        return Rational(n, d);
+    }
     num /= g;
     den /= g;
     if (num > INT64_MAX || num < -INT64_MAX || den > INT64_MAX)

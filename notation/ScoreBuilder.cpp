@@ -192,6 +192,9 @@ void ScoreBuilder::finish() {
         endSequence();
     if (inScore_)
         endScore();
+    // A document has a part, even when the score was not begun.
+    if (score_.parts.empty())
+        score_.parts.emplace_back();
 }
 
 void ScoreBuilder::beginScore() {
@@ -258,6 +261,9 @@ void ScoreBuilder::endScore() {
             }
         }
     }
+    // A document has a part, even of a score without music.
+    if (score_.parts.empty())
+        score_.parts.emplace_back();
     // The opening key: a part's own, else the first one the score sets at
     // its start.
     auto keyAtStart = [this](const Part& p, const Direction*& found) {

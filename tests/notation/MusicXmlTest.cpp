@@ -78,6 +78,27 @@ TEST(MusicXml, NotesAsTheScoreWritesThem) {
         EXPECT_EQ(words(c.score), c.notes) << c.score;
 }
 
+TEST(MusicXml, TupletBracketsCloseOnTheirLastNote) {
+    // Each note's bracket ends: "[" starts one, "]" stops one.
+    auto brackets = [](const std::string& score) {
+        std::string all;
+        for (const std::string& note : elements(convert(score).musicXml, "note")) {
+            std::string word;
+            if (note.find("<tuplet type=\"start\"") != std::string::npos)
+                word += "[";
+            if (note.find("<tuplet type=\"stop\"") != std::string::npos)
+                word += "]";
+            all += (all.empty() ? "" : " ") + (word.empty() ? "-" : word);
+        }
+        return all;
+    };
+    // A full group closes on its third note; one cut short by a plain
+    // note, a bar line or another ratio closes where it stops.
+    EXPECT_EQ(brackets("[ c/12 d e f/4 g/2 ]"), "[ - ] - -");
+    EXPECT_EQ(brackets("[ c/12 d/4 e/2 f/6 ]"), "[] - - []");
+    EXPECT_EQ(brackets("[ c/12 d e c/20 d e f g a/4 ]"), "[ - ] [ - - - ] - -");
+}
+
 TEST(MusicXml, KeysSpellTheBlackKeysAndSaveTheirAccidentals) {
     // In F major b flat needs no accidental; in D major f sharp and c sharp
     // none, a c natural one.
@@ -185,6 +206,12 @@ TEST(MusicXml, RepeatsAndEndingsAreWrittenOnceWithTheirSigns) {
     EXPECT_NE(xml.find("<ending number=\"1\" type=\"start\">"), std::string::npos);
     EXPECT_NE(xml.find("<ending number=\"2\" type=\"start\">"), std::string::npos);
     EXPECT_EQ(noteWords(xml), "C4/4 D4/4 E4/4 F4/4 G4/1 C5/1");
+
+    // Times: above two they are written; played once in all, no repeat.
+    const std::string three = convert("[ \\repeatBegin c d e f \\repeatEnd<3> ]").musicXml;
+    EXPECT_NE(three.find("<repeat direction=\"backward\" times=\"3\"/>"), std::string::npos);
+    const std::string once = convert("[ \\repeatBegin c d e f \\repeatEnd<1> ]").musicXml;
+    EXPECT_EQ(once.find("<repeat"), std::string::npos);
 }
 
 TEST(MusicXml, PartsThatRepeatDifferentlyAreWrittenOut) {
