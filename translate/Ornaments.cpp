@@ -71,11 +71,11 @@ void ornamentBegin(MidiTranslator& t, uint8_t kind, int argCount) {
     if (s.ornamentCollect == kOrnamentNone &&
         (s.ornamentPending != kOrnamentNone || !s.ornamentPattern.empty())) {
         if (s.ornamentPending != kOrnamentNone) {
-            t.logText("Ornament '");
-            t.logText(ornamentName(s.ornamentPending).c_str());
-            t.logText("' has no main note before '");
-            t.logText(tag.name);
-            t.logText("': it is dropped\n");
+            noteAtTag("ornament",
+                      "Ornament '" + ornamentName(s.ornamentPending) +
+                          "' has no main note before '" + tag.name.c_str() + "': it is dropped\n",
+                      "an ornament decorates the note after its range: write that note before " +
+                          std::string(tag.name.c_str()));
         } else {
             t.logText("Ornament of an earlier sequence had no main note: it is dropped\n");
         }

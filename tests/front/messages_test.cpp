@@ -135,6 +135,11 @@ TEST(Messages, TypicalMistakesKeepTheirMessageAndGetAHint) {
          "  voices drift apart where a bar is too long or too short; the bar warnings above show "
          "where\n",
          0},
+        {"an ornament without its main note", "[ \\trill( d ) \\mord( c ) e ]", "",
+         "Ornament '\\trill' has no main note before '\\mord': it is dropped\n"
+         "  at line 1, char 15: an ornament decorates the note after its range: write that note "
+         "before \\mord\n",
+         0},
         {"a note against the key signature, told once", "[ \\key<\"D\"> d e f g a h c d ]", "",
          "Warning: f is played as written, without the sharp that the key signature of D has "
          "(line 1, char 17)\n"
