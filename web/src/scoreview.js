@@ -151,6 +151,7 @@ export function drawnNotes(engraving, xml) {
               key: drumKey(instrument, sn) ?? sn.Pitch.getHalfTone() + KEY_OFFSET,
               onsets: played,
               tiedOn: Boolean(tie && tie.StartNote !== sn),
+              ornament: Boolean(sn.ParentVoiceEntry && sn.ParentVoiceEntry.OrnamentContainer),
               heads: typeof gn.getNoteheadSVGs === 'function' ? gn.getNoteheadSVGs() : [],
             });
           }
@@ -162,7 +163,7 @@ export function drawnNotes(engraving, xml) {
 }
 
 // Matches drawn notes with the page's notes (one list by index, { channel,
-// key, on }): a drawn note ({ channel, key, onset, tiedOn }; channel -1 when
+// key, on }): a drawn note ({ channel, key, onset, tiedOn, ornament }; channel -1 when
 // its part names none) is the note of its key on its part's channel that
 // starts at its onset; failing that (swing, ornaments and changes of speed
 // move a note off its written time) the nearest free one within two beats
@@ -201,6 +202,14 @@ export function matchNotes(drawn, notes, division) {
     }
     return best;
   };
+  const lastWithin = (list, tick, within, fits) => {
+    let best = -1;
+    for (const c of list) {
+      if (notes[c].on >= tick + within) break;
+      if (notes[c].on >= tick && fits(c)) best = c;
+    }
+    return best;
+  };
   const taken = new Set();
   const lastOf = new Map(); // the last match of a channel and key, for ties
   // How far the played notes of a channel have drifted from the written
@@ -216,7 +225,10 @@ export function matchNotes(drawn, notes, division) {
       return i !== undefined && notes[i].on < tick ? i : -1;
     }
     const fits = (c) => !taken.has(c) && (d.channel < 0 || notes[c].channel === d.channel);
-    let i = (byStart.get(`${d.key}:${tick}`) || []).find(fits) ?? -1;
+    // A note with an ornament sign is played after the ornament's notes,
+    // which may begin with its own key: the last of its key within a beat.
+    let i = d.ornament ? lastWithin(byKey.get(d.key) || [], tick, division, fits) : -1;
+    if (i < 0) i = (byStart.get(`${d.key}:${tick}`) || []).find(fits) ?? -1;
     const drifted = tick + (drift.get(d.channel) || 0);
     if (i < 0) i = nearest(byKey.get(d.key) || [], drifted, 2 * division, fits);
     if (i < 0) i = nearest(byKey.get(d.key) || [], tick, 2 * division, fits);
@@ -341,7 +353,7 @@ export class ScoreView {
     const played = [];
     const channels = partChannels(this.xml);
     drawn.forEach((d, k) => d.onsets.forEach((onset) => played.push({
-      channel: channels[d.part] ?? -1, key: d.key, onset, tiedOn: d.tiedOn, drawn: k,
+      channel: channels[d.part] ?? -1, key: d.key, onset, tiedOn: d.tiedOn, ornament: d.ornament, drawn: k,
     })));
     played.sort((a, b) => a.onset - b.onset);
     const match = matchNotes(played, notes, good.result.division || 480);

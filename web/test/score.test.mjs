@@ -105,6 +105,15 @@ describe('the staff and the text', () => {
     assert.equal(sel.from, doc.indexOf(' a ') + 1);
   });
 
+  it('finds the main note of a note drawn with an ornament sign', async () => {
+    await showScore('[ \\mord( d1/32 c ) d/4 e f g ]');
+    const doc = await page.evaluate(() => window.tsnPlayground.view.state.doc.toString());
+    const head = await page.$('#score-box [data-note]');
+    await head.click();
+    const sel = await page.evaluate(() => window.tsnPlayground.view.state.selection.main);
+    assert.equal(doc.slice(sel.from, sel.to), 'd/4');
+  });
+
   it('lights the notes of the cursor on the staff', async () => {
     await showScore(SCORE);
     const doc = await page.evaluate(() => window.tsnPlayground.view.state.doc.toString());

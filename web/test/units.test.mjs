@@ -242,6 +242,12 @@ describe('drawn notes matched with the MIDI file', () => {
     assert.deepEqual(matchNotes(drawn, notes, 480), [0, 0, 1, 2, 3, 4, 5, -1, -1]);
   });
 
+  it('finds a note with an ornament sign after the ornament\'s notes', () => {
+    // A mordent: d, c, then the main d from tick 240.
+    const played = [{ channel: 0, key: 62, on: 0 }, { channel: 0, key: 60, on: 120 }, { channel: 0, key: 62, on: 240 }, { channel: 0, key: 62, on: 960 }];
+    assert.deepEqual(matchNotes([{ channel: 0, key: 62, onset: 0, tiedOn: false, ornament: true }], played, 480), [2]);
+  });
+
   it('gives each MIDI note to one drawn note, the nearest', () => {
     const drawn = [
       { channel: -1, key: 62, onset: 1.9, tiedOn: false },
