@@ -14,7 +14,8 @@ import { lintGutter, setDiagnostics } from '@codemirror/lint';
 import examples from 'tsn-examples';
 import { tsnLanguage, tsnHighlight } from './tsn-language.js';
 import { tsnCompletion } from './tsn-complete.js';
-import { layoutRoll, keyName } from './roll.js';
+import { keyName } from './roll.js';
+import { RollView, ZOOM_STEPS } from './rollview.js';
 import { buildSchedule, renderOffline, Player, RELEASE_MAX } from './synth.js';
 import { channelEvents, MidiPlayer, midiOutputs } from './midiout.js';
 import { encodeShare, decodeShare, LinkTooLarge } from './share.js';
@@ -31,14 +32,10 @@ const STORE_KEY = 'tsn-playground';
 const PREVIOUS_KEY = 'tsn-playground-previous';
 const VIEW_KEY = 'tsn-playground-view';
 const DEBOUNCE_MS = 40;
-// A roll of more notes would make the page slow; it shows the first ones.
-const MAX_DRAWN_NOTES = 20000;
 const $ = (id) => document.getElementById(id);
 
 const store = createStore();
 const S = store.state;
-// The roll's note rectangles by note index; redrawn with the roll.
-let rects = [];
 
 // ---- editor -----------------------------------------------------------------
 
@@ -169,7 +166,8 @@ function applyResult(result, midi, pending, musicXml) {
   }))));
   showMessages(diagnostics, result);
   if (good) {
-    drawRoll();
+    rollView.draw(S.good.result);
+    lightNotesAtCursor(false);
     scoreView.show(musicXml, S.good);
     playOnFromSamePlace(before);
   }
@@ -252,7 +250,7 @@ function chooseView(name, remember = true) {
     // The engraver is fetched the first time the score is shown.
     if (scoreView.open()) convertNow();
   } else {
-    fitRoll();
+    rollView.fit();
   }
 }
 
@@ -269,82 +267,23 @@ const scoreView = new ScoreView($('score-box'), {
 
 // ---- piano roll -------------------------------------------------------------
 
-function drawRoll() {
-  const box = $('roll-box');
-  const scrollLeft = box.scrollLeft;
-  const scrollTop = box.scrollTop;
-  const layout = layoutRoll(S.good.result, MAX_DRAWN_NOTES);
-  store.rollDrawn(layout);
-  box.innerHTML = layout.svg;
-  fitRoll();
-  box.scrollLeft = scrollLeft;
-  box.scrollTop = scrollTop;
-  rects = [];
-  for (const r of box.querySelectorAll('rect.note')) rects[Number(r.dataset.i)] = r;
-  lightNotesAtCursor(false);
-}
-
-// The roll keeps its own geometry and is scaled to the pane: as tall as the
-// pane allows (up to 1.75 times), but not so wide that fewer than four
-// bars of 4/4 show, unless the notes would be too small to read; the zoom buttons scale that, and Fit shows the piece
-// whole across the pane.
-const ZOOM_STEPS = [0.25, 0.35, 0.5, 0.7, 1, 1.4, 2, 2.8, 4];
-function rollScale(layout, box) {
-  if (S.rollZoom === 0) return Math.max(0.05, (box.clientWidth - 4) / layout.width);
-  const byHeight = Math.max(0.5, Math.min(1.75, (box.clientHeight - 24) / layout.height));
-  const fourBars = (box.clientWidth - 60) / (4 * 4 * 32);
-  return Math.min(byHeight, Math.max(0.8, fourBars)) * S.rollZoom;
-}
-
-function fitRoll() {
-  const box = $('roll-box');
-  const layout = S.good && S.good.layout;
-  const svg = box.querySelector('svg');
-  if (!layout || !svg || box.clientWidth === 0) return;
-  store.rollFitted(rollScale(layout, box));
-  svg.setAttribute('width', Math.round(layout.width * layout.zoom));
-  svg.setAttribute('height', Math.round(layout.height * layout.zoom));
-}
-new ResizeObserver(() => fitRoll()).observe($('roll-box'));
+const rollView = new RollView($('roll-box'), {
+  onNoteClick(index) {
+    const pos = S.notePos[index];
+    if (pos) selectText(pos);
+  },
+  onNoteDoubleClick(index) { playFromNote(index); },
+});
 
 function zoomRoll(step) {
   const at = ZOOM_STEPS.indexOf(S.rollZoom);
   const from = at < 0 ? ZOOM_STEPS.indexOf(1) : at;
   store.rollZoomed(step === 0 ? 0 : ZOOM_STEPS[Math.max(0, Math.min(ZOOM_STEPS.length - 1, from + step))]);
-  fitRoll();
-  scrollRollToLit();
+  rollView.setZoom(S.rollZoom);
 }
 $('zoom-in').addEventListener('click', () => zoomRoll(1));
 $('zoom-out').addEventListener('click', () => zoomRoll(-1));
 $('zoom-fit').addEventListener('click', () => zoomRoll(0));
-
-$('roll-box').addEventListener('click', (e) => {
-  const rect = e.target.closest && e.target.closest('rect.note');
-  if (!rect) return;
-  const pos = S.notePos[Number(rect.dataset.i)];
-  if (pos) selectText(pos);
-});
-$('roll-box').addEventListener('dblclick', (e) => {
-  const rect = e.target.closest && e.target.closest('rect.note');
-  if (rect) playFromNote(Number(rect.dataset.i));
-});
-
-function setClass(set, next, className) {
-  for (const i of set) if (!next.has(i) && rects[i]) rects[i].classList.remove(className);
-  for (const i of next) if (!set.has(i) && rects[i]) rects[i].classList.add(className);
-}
-
-// The first of the lit notes is brought into the roll's view.
-function scrollRollToLit() {
-  const box = $('roll-box');
-  const first = [...S.lit].sort((a, b) => a - b).map((i) => rects[i]).find(Boolean);
-  const layout = S.good && S.good.layout;
-  if (!first || !layout || S.view !== 'roll') return;
-  const x = Number(first.getAttribute('x')) * layout.zoom;
-  const y = Number(first.getAttribute('y')) * layout.zoom;
-  if (x < box.scrollLeft + 40 || x > box.scrollLeft + box.clientWidth - 40) box.scrollLeft = Math.max(0, x - box.clientWidth / 3);
-  if (y < box.scrollTop || y > box.scrollTop + box.clientHeight - 20) box.scrollTop = Math.max(0, y - box.clientHeight / 2);
-}
 
 // The notes made by the text at the cursor (or in the selection) light up,
 // in the roll and on the staff; the roll follows a moved cursor.
@@ -354,12 +293,12 @@ function lightNotesAtCursor(cursorMoved) {
   S.notePos.forEach((r, i) => {
     if (r && (from === to ? r[0] <= from && from <= r[1] : r[0] < to && from < r[1])) next.add(i);
   });
-  setClass(S.lit, next, 'lit');
   store.notesLit(next);
+  rollView.light(next, 'lit');
   scoreView.light(next, 'lit');
   document.body.dataset.litNotes = String(next.size);
   if (cursorMoved && !player) {
-    scrollRollToLit();
+    rollView.reveal(next);
     scoreView.reveal(next);
   }
   showCursorNote();
@@ -495,9 +434,8 @@ function stop() {
   delete document.body.dataset.playing;
   $('play').disabled = false;
   $('stop').disabled = true;
-  const head = $('roll-box').querySelector('.playhead');
-  if (head) head.setAttribute('visibility', 'hidden');
-  setClass(S.sounding, new Set(), 'sounding');
+  rollView.playhead(null);
+  rollView.light(new Set(), 'sounding');
   store.notesSounding(new Set());
   scoreView.light(new Set(), 'sounding');
   view.dispatch({ effects: setMarks.of(Decoration.none) });
@@ -523,17 +461,7 @@ function followPlayhead(good) {
   $('clock').textContent = `${formatTime(pos)} · ${barBeatText(barBeat(good.result, tick))}`;
   // The playhead runs over whatever roll is shown, also one redrawn while
   // the piece plays; the sounding notes are marked while it is the one playing.
-  const layout = S.good && S.good.layout;
-  const head = $('roll-box').querySelector('.playhead');
-  if (layout && head && S.view === 'roll') {
-    const x = layout.tickX(tick);
-    const sx = x * layout.zoom;
-    head.setAttribute('x1', x);
-    head.setAttribute('x2', x);
-    head.setAttribute('visibility', pos >= 0 ? 'visible' : 'hidden');
-    const box = $('roll-box');
-    if (sx < box.scrollLeft || sx > box.scrollLeft + box.clientWidth - 40) box.scrollLeft = Math.max(0, sx - 60);
-  }
+  rollView.playhead(pos >= 0 ? tick : null);
   if (S.good === good) {
     const now = new Set();
     for (const n of schedule.notes) {
@@ -541,8 +469,8 @@ function followPlayhead(good) {
       if (pos < n.end) now.add(n.index);
     }
     if (now.size !== S.sounding.size || [...now].some((i) => !S.sounding.has(i))) {
-      setClass(S.sounding, now, 'sounding');
       store.notesSounding(now);
+      rollView.light(now, 'sounding');
       scoreView.light(now, 'sounding');
       if (now.size) scoreView.reveal(now);
       view.dispatch({ effects: setMarks.of(markRanges([...now].map((i) => S.notePos[i]).filter(Boolean), 'cm-sounding')) });

@@ -6,7 +6,7 @@ import { DEFAULT_SETTINGS } from './settings.js';
 export function initialState() {
   return {
     settings: { ...DEFAULT_SETTINGS },
-    good: null, // the last successful conversion: { result, midi, layout }
+    good: null, // the last successful conversion: { result, midi }
     current: null, // the latest conversion, good or not: { result, midi }
     notePos: [], // [from, to] in the current document for each note of state.good
     pending: [], // requests in flight: { changes, text } mapping their text to the document
@@ -40,7 +40,7 @@ export const updates = {
   converted(s, result, midi, notePos) {
     s.current = { result, midi };
     if (result.status === 0) {
-      s.good = { result, midi, layout: null };
+      s.good = { result, midi };
       s.notePos = notePos;
       s.lit = new Set();
       s.sounding = new Set();
@@ -53,14 +53,6 @@ export const updates = {
   },
   settingsChosen(s, settings) {
     s.settings = { ...settings };
-  },
-  // The roll drawn for the good conversion: its geometry.
-  rollDrawn(s, layout) {
-    s.good.layout = layout;
-  },
-  // The roll's scale on screen, after the pane or the zoom changed.
-  rollFitted(s, zoom) {
-    s.good.layout.zoom = zoom;
   },
   notesLit(s, lit) {
     s.lit = lit;
