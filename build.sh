@@ -160,7 +160,10 @@ case "$mode" in
         cmake --build build-web/cmake -j "$jobs" --target tsn
         # The page: the editor and the page's code bundled from the locked
         # npm packages, the examples and the converter copied beside them.
-        (cd web && npm ci --no-audit --no-fund --loglevel=error)
+        # No package's install script is run: none is needed (esbuild finds its
+        # binary in its platform package), and the engraver's optional native
+        # renderer would be compiled for nothing.
+        (cd web && npm ci --no-audit --no-fund --loglevel=error --ignore-scripts)
         node web/build.mjs "$root/build-web/site" "$root/build-web/wasm" "$root/examples"
         # The same module as an npm package: build-web/tsn2midi-<version>.tgz.
         scripts/npm-package.sh build-web/wasm build-web
