@@ -199,6 +199,9 @@ void addLogDiagnostics(const std::string& log, const std::vector<LogLine>& place
                        const std::vector<MessageRecord>& records,
                        std::vector<Diagnostic>& diagnostics) {
     Diagnostic* last = nullptr;
+    // "at line L, char C: " that begins the hint of the last message with
+    // a record: the entry shows the place once.
+    std::string lastPlace;
     size_t place = 0;
     size_t offset = 0;
     size_t record = 0;
@@ -207,8 +210,12 @@ void addLogDiagnostics(const std::string& log, const std::vector<LogLine>& place
             ++place;
         }
         if (last != nullptr && isIndented(line)) {
-            addHintLine(*last, line);
+            const std::string hint = withoutIndentation(line);
+            const bool placed =
+                last->hint.empty() && !lastPlace.empty() && startsWith(hint, lastPlace.c_str());
+            addHintLine(*last, placed ? hint.substr(lastPlace.size()) : hint);
         } else if (!line.empty()) {
+            lastPlace.clear();
             Diagnostic d;
             d.severity = Diagnostic::Severity::warning;
             d.message = line;
@@ -222,6 +229,9 @@ void addLogDiagnostics(const std::string& log, const std::vector<LogLine>& place
                 // it is about; the printed messages count the characters
                 // before the place, as the diagnostics do.
                 if (records[record].place.line > 0) {
+                    // The entry shows the place; the text keeps none.
+                    cutPlace(d.message, " (line ", ")", d);
+                    lastPlace = "at " + placeText(records[record].place) + ": ";
                     d.line = records[record].place.line;
                     d.column = records[record].place.column - 1;
                 }

@@ -162,7 +162,9 @@ TEST(ChordSymbols, MistakesAreToldAtTheirPlaceAndTheMusicGoesOn) {
         const EmbeddedConversion r = convertText(c.score, {"-st480"});
         EXPECT_EQ(r.status, 0);
         ASSERT_EQ(r.diagnostics.size(), 1u) << r.printed << r.log;
-        EXPECT_EQ(r.diagnostics[0].message, c.message);
+        // The entry shows the place the log's line ends with.
+        EXPECT_EQ(r.diagnostics[0].message + " (line 1, char " + std::to_string(c.column) + ")",
+                  c.message);
         EXPECT_EQ(r.diagnostics[0].line, 1);
         EXPECT_EQ(r.diagnostics[0].hint, c.hint);
         EXPECT_EQ(noteOns(r), c.notes);

@@ -88,9 +88,7 @@ TEST(Embedding, ReportsEveryMessageAtItsPlace) {
           {2, 7, S::error, "Unknown character", "'!' means nothing in a sequence: remove it", ""}}},
         {"[ c \\foo d ]\n[ c ",
          {{1, 4, S::warning, "WARING unknown tag: \\foo",
-           "at line 1, char 5: no tag has this name, so it does nothing (the guide lists the "
-           "tags)",
-           "\\foo"},
+           "no tag has this name, so it does nothing (the guide lists the tags)", "\\foo"},
           {2, 2, S::error, "parse error", "found '[' where the end of the file was expected", ""}}},
         {"[ c d\n  \\staff c ]\n",
          {{2, 11, S::error,
