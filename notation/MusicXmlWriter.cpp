@@ -1,5 +1,6 @@
 #include "notation/MusicXmlWriter.h"
 
+#include "base/Format.h"
 #include "notation/Harmony.h"
 #include "notation/NoteValues.h"
 #include "notation/Spelling.h"
@@ -238,6 +239,8 @@ private:
     void writeRest(const Rational& length, int voice, bool wholeMeasure);
     void writeDirection(const Direction& d, const Rational& offset);
     void writeHarmony(const std::string& symbol, const Rational& offset);
+    void writeKey();
+    void writeClef(std::string clef);
     void placeRepeats(std::vector<const Direction*>& directions);
     int64_t divisionsOf(const Rational& length) const;
     // Beams: each written note head of the voice is a slot, with the place
@@ -429,10 +432,15 @@ void Writer::buildMeasures() {
             break;
         measures_.push_back(m);
         t = m.end;
-        if (measures_.size() >= kMaxMeasures) {
+        const std::size_t parts = score_.parts.empty() ? 1 : score_.parts.size();
+        const std::size_t most =
+            settings_.maxMeasures / parts > 0 ? settings_.maxMeasures / parts : 1;
+        if (measures_.size() >= most) {
             if (t < end)
-                warn_("Warning: the score lasts more than 1048576 bars: the music after bar "
-                      "1048576 is not written\n");
+                warn_(formatText("Warning: the score's %zu parts of %zu bars or more would be "
+                                 "more than %zu bars of sheet music: the music after bar %zu "
+                                 "is not written\n",
+                                 parts, most, settings_.maxMeasures, most));
             break;
         }
     }
@@ -654,6 +662,21 @@ void Writer::writeDirection(const Direction& d, const Rational& offset) {
     case Kind::Harmony:
         writeHarmony(d.text, offset);
         return;
+    case Kind::Key:
+        // A change inside a bar: the signature where it stands.
+        if (percussion_ || (d.number == keySharps_ && d.minor == keyMinor_))
+            return;
+        keySharps_ = d.number;
+        keyMinor_ = d.minor;
+        out_ << "      <attributes>\n";
+        writeKey();
+        out_ << "      </attributes>\n";
+        return;
+    case Kind::Clef:
+        out_ << "      <attributes>\n";
+        writeClef(d.text);
+        out_ << "      </attributes>\n";
+        return;
     case Kind::Swing:
         begin("above");
         out_ << "        <direction-type>\n          <words>Swing</words>\n"
@@ -727,6 +750,28 @@ void Writer::placeBeams(const Measure& bar) {
         i = j;
     }
     slots_.clear();
+}
+
+void Writer::writeKey() {
+    out_ << "        <key>\n          <fifths>" << keySharps_ << "</fifths>\n"
+         << "          <mode>" << (keyMinor_ ? "minor" : "major") << "</mode>\n        </key>\n";
+}
+
+void Writer::writeClef(std::string clef) {
+    if (!isClefName(clef)) {
+        warn_("Warning: the clef '" + clef +
+              "' is none of treble, bass, alto, tenor, treble-8vb and percussion: the "
+              "treble clef is written\n");
+        clef = "treble";
+    }
+    int line = 2, octaveChange = 0;
+    const char* sign = clefSign(clef, line, octaveChange);
+    out_ << "        <clef>\n          <sign>" << sign << "</sign>\n";
+    if (line > 0)
+        out_ << "          <line>" << line << "</line>\n";
+    if (octaveChange != 0)
+        out_ << "          <clef-octave-change>" << octaveChange << "</clef-octave-change>\n";
+    out_ << "        </clef>\n";
 }
 
 void Writer::writeHarmony(const std::string& symbol, const Rational& offset) {
@@ -1018,33 +1063,14 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
                 keySharps_ = newKey;
                 keyMinor_ = newMinor;
             }
-            out_ << "        <key>\n          <fifths>" << keySharps_ << "</fifths>\n"
-                 << "          <mode>" << (newMinor ? "minor" : "major")
-                 << "</mode>\n        </key>\n";
+            writeKey();
         }
         if (bar.newMeter || first)
             out_ << "        <time>\n          <beats>" << bar.meter.beats
                  << "</beats>\n          <beat-type>" << bar.meter.beatType
                  << "</beat-type>\n        </time>\n";
-        if (!clef.empty() || first) {
-            if (clef.empty())
-                clef = "treble";
-            if (!isClefName(clef)) {
-                warn_("Warning: the clef '" + clef +
-                      "' is none of treble, bass, alto, tenor, treble-8vb and percussion: the "
-                      "treble clef is written\n");
-                clef = "treble";
-            }
-            int line = 2, octaveChange = 0;
-            const char* sign = clefSign(clef, line, octaveChange);
-            out_ << "        <clef>\n          <sign>" << sign << "</sign>\n";
-            if (line > 0)
-                out_ << "          <line>" << line << "</line>\n";
-            if (octaveChange != 0)
-                out_ << "          <clef-octave-change>" << octaveChange
-                     << "</clef-octave-change>\n";
-            out_ << "        </clef>\n";
-        }
+        if (!clef.empty() || first)
+            writeClef(clef.empty() ? std::string("treble") : clef);
         out_ << "      </attributes>\n";
     }
     // The voices, the first with the directions between its notes.

@@ -105,6 +105,12 @@ TEST(MusicXml, KeysSpellTheBlackKeysAndSaveTheirAccidentals) {
     EXPECT_EQ(words("[ \\key<\"F\"> h& a g f ]"), "Bb4/4 A4/4 G4/4 F4/4");
     EXPECT_EQ(words("[ \\key<\"D\"> f# c#2 c d ]"), "F#4/4 C#5/4 C5/4! D5/4");
     EXPECT_EQ(words("[ \\key<-3> e& a& ]"), "Eb4/4 Ab4/4 R/2");
+    // A change inside a bar stands where it is written and spells what
+    // follows; so does a clef.
+    const std::string mid = convert("[ f# c \\key<\"D\"> \\clef<\"alto\"> f# c ]").musicXml;
+    EXPECT_EQ(noteWords(mid), "F#4/4! C4/4 F#4/4 C4/4!");
+    EXPECT_EQ(elements(elements(mid, "measure").front(), "key").size(), 2u);
+    EXPECT_NE(mid.find("<sign>C</sign>"), std::string::npos);
     const std::string xml = convert("[ \\key<\"e\"> e ]").musicXml;
     EXPECT_NE(xml.find("<fifths>1</fifths>"), std::string::npos);
     EXPECT_NE(xml.find("<mode>minor</mode>"), std::string::npos);
@@ -286,6 +292,22 @@ TEST(MusicXml, BeamsFollowTheBeatsOrTheBeamRanges) {
     EXPECT_EQ(elements(notes[1], "stem"), std::vector<std::string>{"down"});
     EXPECT_EQ(elements(notes[2], "stem"), std::vector<std::string>{"up"});
     EXPECT_TRUE(elements(notes[3], "stem").empty());
+}
+
+TEST(MusicXml, AShortScoreOfLongNotesIsCutAtTheMostBars) {
+    // A few bytes of score must not become gigabytes of sheet music: the
+    // bars of all parts together are bounded, with a warning.
+    notation::NotationSettings settings;
+    settings.writer.maxMeasures = 60;
+    const notation::NotationResult r =
+        notation::convertToMusicXml("{ [ c*1000 ], [ d*1000 ], [ e*1000 ] }", settings);
+    EXPECT_EQ(elements(r.musicXml, "measure").size(), 60u); // 20 bars of each part
+    bool warned = false;
+    for (const MessageRecord& m : r.messages)
+        warned = warned || m.message.find("after bar 20 is not written") != std::string::npos;
+    EXPECT_TRUE(warned);
+    // What is written still ends every part properly.
+    EXPECT_EQ(elements(r.musicXml, "part").size(), 3u);
 }
 
 TEST(MusicXml, TextIsEscapedAndBadBytesReplaced) {
