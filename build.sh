@@ -214,7 +214,7 @@ case "$mode" in
             shift
             cmake -S "$root" -B "$dir" -DTSN_TESTS=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
                 "$@" >/dev/null
-            cmake --build "$dir" -j "$jobs" --target tsn2midi mididump midi2tsn tsn2xml
+            cmake --build "$dir" -j "$jobs" --target tsn2midi mididump midi2tsn tsn2xml tsnfmt tsn-ls
             (cd "$dir" && cpack -B "$root/build-package")
         }
         package_build build-package/linux -DCMAKE_INSTALL_PREFIX=/usr
