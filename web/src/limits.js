@@ -21,3 +21,13 @@ export function utf8Length(text) {
   }
   return n;
 }
+
+// The Score view: the converter writes MusicXML for a score of at most this
+// many notes (a longer one takes seconds and hundreds of megabytes), and
+// the engraver, which works while the page waits, draws at most this many.
+export const MUSICXML_MAX_NOTES = 20000;
+export const DRAWN_MAX_NOTES = 6000;
+
+export function tooManyNotesMessage(notes) {
+  return `the score has ${notes} notes, more than the ${MUSICXML_MAX_NOTES} the Score view takes; write its MusicXML with tsn2xml on the command line`;
+}

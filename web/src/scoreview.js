@@ -4,7 +4,19 @@
 // so that a click on the staff finds the note's text, and the notes at the
 // cursor or sounding now are marked on the staff.
 
+import { DRAWN_MAX_NOTES } from './limits.js';
+
 const LOAD_TIMEOUT_MS = 30000;
+
+// The notes (and rests) of a MusicXML document, without reading it.
+function countNotes(xml) {
+  let n = 0;
+  for (let at = xml.indexOf('<note'); at >= 0; at = xml.indexOf('<note', at + 5)) {
+    const next = xml[at + 5];
+    if (next === '>' || next === ' ') n++; // not <notehead>, <notations>
+  }
+  return n;
+}
 
 let loading = null;
 function loadEngraver() {
@@ -284,6 +296,7 @@ export class ScoreView {
   show(answer, good) {
     if (!this.wanted) return;
     if (!answer || answer.error) {
+      this.xml = null; // nothing of an earlier score is downloaded for this one
       this.notice(answer ? `The sheet music could not be written: ${answer.error}` : 'This build of the converter does not write sheet music.');
       if (this.state === 'loading') {
         this.state = 'failed';
@@ -293,6 +306,19 @@ export class ScoreView {
       return;
     }
     this.xml = answer.xml;
+    // The engraver works while the page waits: a long score is left to
+    // programs made for it.
+    const drawn = countNotes(answer.xml);
+    if (drawn > DRAWN_MAX_NOTES) {
+      this.state = 'too-long';
+      this.box.dataset.state = 'failed';
+      this.engraving = null;
+      this.heads = new Map();
+      this.box.textContent = 'No sheet music drawn.';
+      this.notice(`The score has ${drawn} notes to draw, more than the ${DRAWN_MAX_NOTES} the Score view draws: download the MusicXML to read it in a notation program.`);
+      this.drawn = Promise.resolve();
+      return;
+    }
     this.drawn = this.draw(answer.xml, good, answer.warnings).catch((error) => {
       this.state = 'failed';
       this.box.dataset.state = 'failed';

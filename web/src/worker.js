@@ -2,6 +2,7 @@
 // converts one score per message, so that typing never waits for it.
 /* global importScripts, createTsnModule */
 import { bindModule } from './module.js';
+import { MUSICXML_MAX_NOTES, tooManyNotesMessage } from './limits.js';
 
 importScripts('tsn.js');
 
@@ -27,8 +28,11 @@ onmessage = async (event) => {
     const { result, midi } = api.convert(event.data.text, settings);
     result.convertMs = performance.now() - started;
     // The sheet music of a score that converted, when the view asks for it.
-    const musicXml = event.data.musicXml && api.musicXml && result.status === 0
-      ? api.musicXml(event.data.text, settings) : null;
+    let musicXml = null;
+    if (event.data.musicXml && api.musicXml && result.status === 0) {
+      const notes = (result.notes || []).length;
+      musicXml = notes > MUSICXML_MAX_NOTES ? { error: tooManyNotesMessage(notes) } : api.musicXml(event.data.text, settings);
+    }
     const buffer = midi ? midi.buffer : null;
     postMessage({ type: 'result', id, result, midi: buffer, musicXml }, buffer ? [buffer] : []);
   } catch (error) {

@@ -194,3 +194,23 @@ describe('without the engraver', () => {
     await context.close();
   });
 });
+
+describe('a long score', () => {
+  it('is not drawn past the limit, with a notice, and its MusicXML still downloads', async () => {
+    // 8000 notes (and no repeat to draw them once).
+    await setScore(page, `[ ${'c1/16 d e f '.repeat(2000)}]`);
+    const state = await page.evaluate(async () => {
+      await window.tsnPlayground.scoreView.whenDrawn();
+      return { state: document.getElementById('score-box').dataset.state, notice: document.getElementById('score-notice').textContent };
+    });
+    assert.equal(state.state, 'failed');
+    assert.match(state.notice, /8000 notes to draw, more than the 6000 the Score view draws/);
+    assert.equal(await page.$eval('#download-xml', (b) => b.disabled), false);
+    // A score of more notes than the converter writes as MusicXML for the page.
+    await setScore(page, `[ ${'c1/16 d e f '.repeat(5001)}]`);
+    assert.match(await page.$eval('#score-notice', (n) => n.textContent), /20004 notes, more than the 20000 the Score view takes/);
+    assert.equal(await page.$eval('#download-xml', (b) => b.disabled), true, 'no MusicXML of the score before');
+    // A short one is drawn again.
+    assert.equal((await showScore('[ c1 d e f ]')).state, 'drawn');
+  });
+});
