@@ -120,11 +120,24 @@ struct TrackEvents {
 void readTrackNotes(const MidiTrackChunk& track, size_t number, uint64_t start,
                     const TickScale& scale, Piece& piece, std::vector<RawPart>& parts,
                     size_t& noteCount) {
-    size_t unended = 0;
     std::map<unsigned char, size_t> partOf;
-    for (const PairedNote& n : trackNotes(track, number)) {
-        if (!n.ended)
-            ++unended;
+    // Where each note of the track went, in the order of their note-ons:
+    // the note-off that ends it finds it there.
+    std::vector<std::pair<uint32_t, uint32_t>> placeOf; // part, note
+    auto ends = [&](const PairedNote& n) {
+        const auto [part, note] = placeOf[n.number];
+        parts[part].notes[note].off = scale(start + n.offTick);
+    };
+    NotePairing pairing(number);
+    for (const TrackEvent e : track) {
+        const NotePairing::Result r = pairing.add(e);
+        if (r.step == NotePairing::Step::noteOff) {
+            ends(r.note);
+            continue;
+        }
+        if (r.step != NotePairing::Step::noteOn && r.step != NotePairing::Step::restrike)
+            continue;
+        const PairedNote& n = r.note;
         if (++noteCount > kMidi2tsnMaxNotes)
             throw ConversionFailure{"the file holds more than " +
                                     std::to_string(kMidi2tsnMaxNotes) +
@@ -134,9 +147,19 @@ void readTrackNotes(const MidiTrackChunk& track, size_t number, uint64_t start,
             found = partOf.emplace(n.channel, parts.size()).first;
             parts.push_back(RawPart{number, n.channel, {}, {}});
         }
-        parts[found->second].notes.push_back(
-            RawNote{scale(start + n.onTick), scale(start + n.offTick), n.key, n.velocity});
+        std::vector<RawNote>& notes = parts[found->second].notes;
+        placeOf.emplace_back(uint32_t(found->second), uint32_t(notes.size()));
+        const uint64_t on = scale(start + n.onTick);
+        notes.push_back(RawNote{on, on, n.key, n.velocity});
     }
+    for (const auto& [channel, part] : partOf)
+        parts[part].notes.shrink_to_fit(); // (they are held until they are chords)
+    // Notes still sounding end at the track's last event.
+    size_t unended = 0;
+    pairing.forEachSounding([&](const PairedNote& n) {
+        ends(n);
+        ++unended;
+    });
     if (unended != 0)
         piece.warnings.push_back("track " + std::to_string(number) + ": " +
                                  std::to_string(unended) +

@@ -7,6 +7,7 @@
 
 #include "base/NotationDefaults.h"
 
+#include "tools/midi2tsn/ChordKeys.h"
 #include "tools/midi2tsn/Midi2tsn.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ struct Chord {
     uint64_t off = 0;    // where they stop sounding
     uint64_t played = 0; // the sounding length as played, before the grid
     unsigned char velocity = 0;
-    std::vector<unsigned char> keys; // low to high
+    ChordKeys keys; // low to high
 };
 
 struct Voice {

@@ -115,6 +115,7 @@ std::vector<Chord> makeChords(const std::vector<RawNote>& notes,
         return apart <= grid.step(a.on);
     };
     std::vector<Chord> chords;
+    chords.reserve(notes.size()); // (at most a chord a note)
     for (size_t i = 0; i < order.size();) {
         const RawNote& first = notes[order[i]];
         Chord c;
@@ -149,10 +150,18 @@ std::vector<Chord> makeChords(const std::vector<RawNote>& notes,
         i = j;
     }
     // Chords that start at one time, highest first, so that the top line
-    // keeps the first voice.
-    std::stable_sort(chords.begin(), chords.end(), [](const Chord& a, const Chord& b) {
-        return a.on != b.on ? a.on < b.on : a.keys.back() > b.keys.back();
-    });
+    // keeps the first voice. They come in the order of their starts: only
+    // the few of one time change places.
+    for (size_t i = 0; i < chords.size();) {
+        size_t j = i + 1;
+        while (j < chords.size() && chords[j].on == chords[i].on)
+            ++j;
+        if (j - i > 1)
+            std::stable_sort(
+                chords.begin() + i, chords.begin() + j,
+                [](const Chord& a, const Chord& b) { return a.keys.back() > b.keys.back(); });
+        i = j;
+    }
     return chords;
 }
 
@@ -160,17 +169,21 @@ std::vector<Chord> makeChords(const std::vector<RawNote>& notes,
 // last top note lies nearest, a voice further down counting a little
 // against it; a chord that finds none free opens a voice.
 void assignVoices(std::vector<Chord>& chords, Part& part, Piece& piece) {
+    constexpr uint32_t left = UINT32_MAX;
+    std::vector<uint32_t> voiceOf(chords.size(), left);
     std::vector<uint64_t> busy; // per voice: when its last chord ends
+    std::vector<int> top;       // per voice: the top key of its last chord
+    std::vector<size_t> count;  // per voice: its chords
     size_t dropped = 0;
-    for (Chord& c : chords) {
+    for (size_t i = 0; i < chords.size(); ++i) {
+        const Chord& c = chords[i];
+        const int key = int(c.keys.back());
         size_t best = busy.size();
         int bestCost = 0;
         for (size_t v = 0; v < busy.size(); ++v) {
             if (busy[v] > c.on)
                 continue;
-            const int cost =
-                std::abs(int(part.voices[v].chords.back().keys.back()) - int(c.keys.back())) +
-                kVoiceRank * int(std::min<size_t>(v, 1000));
+            const int cost = std::abs(top[v] - key) + kVoiceRank * int(std::min<size_t>(v, 1000));
             if (best == busy.size() || cost < bestCost) {
                 best = v;
                 bestCost = cost;
@@ -182,11 +195,29 @@ void assignVoices(std::vector<Chord>& chords, Part& part, Piece& piece) {
                 continue;
             }
             busy.push_back(0);
-            part.voices.emplace_back();
+            top.push_back(0);
+            count.push_back(0);
         }
         busy[best] = std::max(c.off, c.on + 1);
-        part.voices[best].chords.push_back(std::move(c));
+        top[best] = key;
+        ++count[best];
+        voiceOf[i] = uint32_t(best);
     }
+    // Each voice takes exactly the room it needs; the first, mostly the
+    // largest, keeps the room the chords are in.
+    part.voices.resize(busy.size());
+    for (size_t v = 1; v < busy.size(); ++v)
+        part.voices[v].chords.reserve(count[v]);
+    size_t kept = 0;
+    for (size_t i = 0; i < chords.size(); ++i) {
+        if (voiceOf[i] == 0)
+            chords[kept++] = std::move(chords[i]);
+        else if (voiceOf[i] != left)
+            part.voices[voiceOf[i]].chords.push_back(std::move(chords[i]));
+    }
+    chords.resize(kept);
+    if (!part.voices.empty())
+        part.voices[0].chords = std::move(chords);
     if (dropped != 0)
         piece.warnings.push_back("channel " + std::to_string(part.channel) + ": " +
                                  std::to_string(dropped) + " note(s) left out where more than " +
@@ -200,8 +231,12 @@ void splitVoices(RawPart& raw, Part& part, bool exact, const Grid& grid, Piece& 
     const bool drums = raw.channel == kDrumChannel;
     if (!exact && !drums)
         evenLoudness(raw.notes);
-    const std::vector<uint64_t> played = snapNotes(raw.notes, exact, grid, piece);
+    std::vector<uint64_t> played = snapNotes(raw.notes, exact, grid, piece);
     std::vector<Chord> chords = makeChords(raw.notes, played, exact, drums, grid);
+    // (The notes are chords now: their room goes back before the voices
+    // take theirs.)
+    std::vector<RawNote>().swap(raw.notes);
+    std::vector<uint64_t>().swap(played);
     assignVoices(chords, part, piece);
 }
 
