@@ -9,6 +9,7 @@
 #include "theory/ChordSymbol.h"
 #include "theory/DrumNames.h"
 #include "tools/tsn-ls/RpcStream.h"
+#include "tools/tsn-ls/ScoreFolder.h"
 #include "tools/tsn-ls/TagHelp.h"
 
 #include <algorithm>
@@ -385,7 +386,8 @@ void LanguageServer::writeRange(JsonWriter& w, const Document& d, std::size_t be
 }
 
 void LanguageServer::publish(const std::string& uri, Document& d) {
-    d.analysis = std::make_unique<ScoreAnalysis>(d.text.text());
+    d.options = folderOptions(uri);
+    d.analysis = std::make_unique<ScoreAnalysis>(d.text.text(), d.options);
     JsonWriter w;
     w.beginObject().key("uri").value(uri).key("version").value(d.version);
     w.key("diagnostics").beginArray();
@@ -906,7 +908,7 @@ std::string LanguageServer::formatting(const Document& d, const JsonValue& param
     if (formatted == text) {
         return "[]";
     }
-    const MusicComparison same = compareMusic(text, formatted);
+    const MusicComparison same = compareMusic(text, formatted, d.options);
     if (!same.same) {
         throw std::domain_error("the score is left as it is: formatted, " + same.difference +
                                 " (please report this score)");

@@ -2,7 +2,8 @@
 // server protocol in, answers and published diagnostics out. It keeps the
 // open documents (synchronised by changes of ranges) and the analysis of
 // each one's latest version; every answer comes from that analysis. It
-// reads no file and writes none.
+// writes no file; the only one it reads is the configuration file
+// tsn2midi.cfg beside a score, as the converter run there would.
 //
 // A request that fails (a bug, exhausted memory) gets an error answer; the
 // session goes on. Requests before "initialize" and after "shutdown" are
@@ -41,6 +42,8 @@ private:
         TextDocument text;
         int64_t version = 0;
         std::unique_ptr<ScoreAnalysis> analysis;
+        // The options of the configuration file beside it.
+        std::vector<std::string> options;
     };
 
     void dispatch(const std::string& method, const JsonValue* id, const JsonValue& params);

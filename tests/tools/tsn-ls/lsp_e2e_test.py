@@ -5,7 +5,9 @@ with the protocol's framing, bad messages among the good ones.
 usage: lsp_e2e_test.py <tsn-ls>"""
 import os
 import sys
+import tempfile
 import unittest
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lsp_client import Client  # noqa: E402
@@ -91,6 +93,26 @@ class Session(unittest.TestCase):
         self.assertIn("result", hover)
         client.send_raw(b"Content-Length: 99999999999\r\n\r\n")
         self.assertEqual(client.close(), 1)  # the input ended without shutdown
+
+    def test_the_configuration_file_beside_the_score_counts(self):
+        # As "tsn2midi song" run in the score's folder: its first line of a
+        # register wins; the folder's name holds a blank (%20 in the URI).
+        client = self.start()
+        with tempfile.TemporaryDirectory() as tmp:
+            folder = os.path.join(tmp, "my scores")
+            os.mkdir(folder)
+            with open(os.path.join(folder, "tsn2midi.cfg"), "w") as f:
+                f.write("% dynamics\n-sdff,0.95\n-sdff,0.5\n")
+            score = '[ \\intens<"ff"> c ]\n'
+            uri = "file://" + urllib.parse.quote(os.path.join(folder, "song.tsn"))
+            self.assertEqual(self.open(client, score, uri)["diagnostics"], [])
+            hover = client.request("textDocument/hover", at(0, score.index(" c") + 1, uri))
+            self.assertIn("velocity 120", hover["result"]["contents"]["value"])
+            alone = self.open(client, score, "file://" + urllib.parse.quote(os.path.join(tmp, "x.tsn")))
+            self.assertTrue(any("'ff'" in d["message"] for d in alone["diagnostics"]), alone)
+        client.request("shutdown")
+        client.notify("exit")
+        self.assertEqual(client.close(), 0)
 
     def test_exit_without_shutdown_fails(self):
         client = self.start()
