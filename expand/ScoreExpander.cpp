@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -423,6 +424,18 @@ void ScoreExpander::startOwn(OpenTag& tag, int argCount, Context& c) {
         if (argCount < 1)
             fail("Missing option for '\\transpose<i>'\n");
         const int32_t n = tagargs::integer(1);
+        if (argumentKind(1) == 's') {
+            // "5" for 5: the quotes are the mistake, not the number.
+            const char* written = argumentString(1);
+            const std::string text = written ? written : "";
+            const bool number = !text.empty() && text.size() <= 3 &&
+                                text.find_first_not_of("-0123456789") == std::string::npos &&
+                                text.find('-', 1) == std::string::npos && text != "-";
+            if (number && std::abs(std::stoi(text)) <= kMaxTranspose)
+                fail("Wrong range of option for '\\transpose<i>': a number is written without "
+                     "quotes, \\transpose<" +
+                     text + ">\n");
+        }
         if (argumentKind(1) != 'i' || n < -kMaxTranspose || n > kMaxTranspose)
             fail("Wrong range of option for '\\transpose<i>': a whole number of semitones from "
                  "-48 to 48\n");

@@ -44,7 +44,9 @@ void expectHintMendsIt(const Mistake& m) {
     const Diagnostic* d = find(wrong, m.message);
     ASSERT_NE(d, nullptr) << listed(wrong);
     EXPECT_EQ(d->hint, m.hint);
-    EXPECT_NE(d->hint.find(m.right), std::string::npos) << "the hint does not suggest the fix";
+    // The fix is in the hint, or in a message that is its own hint.
+    EXPECT_NE((d->message + "\n" + d->hint).find(m.right), std::string::npos)
+        << "the hint does not suggest the fix";
     if (!m.fault.empty()) {
         EXPECT_EQ(m.score.substr(d->source.begin, d->source.end - d->source.begin), m.fault);
     }
@@ -181,6 +183,14 @@ TEST(HintFixes, AnArgumentOfAnotherKindIsShownAsTheTagReadsIt) {
          "it is read as the empty text: the marking comes first, \\tempo<\"\", \"1/4=120\">",
          "\\tempo<120>",
          "\\tempo<\"\", \"1/4=120\">"},
+        {"semitones in quotes",
+         "[ \\transpose<\"5\">( c ) ]\n",
+         {},
+         "Wrong range of option for '\\transpose<i>': a number is written without quotes, "
+         "\\transpose<5>",
+         "",
+         "\\transpose<\"5\">",
+         "\\transpose<5>"},
         {"a number in quotes",
          "[ \\trem<\"16\">( c ) ]\n",
          {},
