@@ -76,9 +76,36 @@ void bar(const TokenPlace& p) {
     }
 }
 
+// What the parser does for each note of a run: a note in one piece is acted
+// on as soon as it is read, a name alone once the note after it is read,
+// and either one becomes an event once the note after it is read.
+void playPlainNoteRun() {
+    ReaderState& state = readerState();
+    Scanner& scanner = state.scanner;
+    const std::vector<PlainNoteRun::Note>& notes = state.run.notes;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const PlainNoteRun::Note& n = notes[i];
+        const int32_t nextLine = i + 1 < notes.size() ? notes[i + 1].standLine : state.run.afterLine;
+        const int32_t nextColumn =
+            i + 1 < notes.size() ? notes[i + 1].standColumn : state.run.afterColumn;
+        if (n.bare) {
+            scanner.standAt(nextLine, nextColumn);
+        } else {
+            scanner.standAt(n.standLine, n.nameColumn);
+        }
+        if (n.barLine != 0) {
+            score().onBarLine(ScorePlace{n.barLine, n.barColumn});
+        }
+        score().onPlainNote(n.note, ScorePlace{n.line, n.column, n.begin, n.end});
+        scanner.standAt(nextLine, nextColumn);
+        score().onEvent(SourceSpan{n.begin, n.end});
+    }
+}
+
 } // namespace
 
 static int yylex(YYSTYPE* value, TokenPlace* where);
+static int readPlainNoteRun(TokenPlace* where);
 static void yyerror(TokenPlace* where, const char* message);
 }
 
@@ -100,6 +127,7 @@ static void yyerror(TokenPlace* where, const char* message);
 %token <decimal> DECIMAL
 %token <text> UNIT NAME TAGNAME STRING
 %token <note> NOTE BARENOTE
+%token PLAINRUN /* plain notes, each followed by another (PlainNoteRun) */
 %type <added> argument
 
 %%
@@ -132,6 +160,7 @@ symbols
     | symbols event                     { score().onEvent(text(@2)); }
     | symbols tag
     | symbols chord                     { score().onChordEnd(); }
+    | symbols PLAINRUN                  { playPlainNoteRun(); }
     ;
 
 event
@@ -143,7 +172,8 @@ event
 noteDuration
     : noteMultiplied
     | noteMultiplied '/' INTEGER        { score().onDivisor($3); }
-    | NOTE                              { bar(@1); score().onPlainNote($1, place(@1)); }
+    | NOTE                              { readerState().scanner.passNoteName(); bar(@1);
+                                          score().onPlainNote($1, place(@1)); }
     | bareNote
     ;
 
@@ -263,8 +293,17 @@ argumentsOpt
 static int yylex(YYSTYPE* value, TokenPlace* where) {
     ReaderState& state = readerState();
     Token& token = state.token;
-    state.scanner.next(token);
-    state.syntaxHint.onToken(token);
+    if (state.run.heldBack) {
+        state.run.heldBack = false; // the note after a run, read already
+        state.syntaxHint.onToken(token);
+    } else {
+        state.scanner.next(token);
+        state.syntaxHint.onToken(token);
+        if ((token.kind == kTokenNote || token.kind == kTokenBareNote) &&
+            state.scanner.plainNoteFollows()) {
+            return readPlainNoteRun(where);
+        }
+    }
     where->line = token.line;
     where->column = token.column;
     where->barLine = token.barLine;
@@ -303,6 +342,43 @@ static int yylex(YYSTYPE* value, TokenPlace* where) {
     }
 }
 
+// The most notes a run holds: a run costs memory until its action.
+constexpr std::size_t kLongestPlainNoteRun = 64;
+
+// Reads on from the plain note just read while another plain note follows:
+// every note but the last is one of the run, the last is held back. The
+// counters stand after the run's first note, as after any token read.
+static int readPlainNoteRun(TokenPlace* where) {
+    ReaderState& state = readerState();
+    Token& token = state.token;
+    Scanner& scanner = state.scanner;
+    PlainNoteRun& run = state.run;
+    run.notes.clear();
+    run.first = token;
+    do {
+        run.notes.push_back(PlainNoteRun::Note{token.note, token.kind == kTokenBareNote, token.line,
+                                               token.column, token.barLine, token.barColumn,
+                                               token.begin, token.end, scanner.line(),
+                                               scanner.column(), scanner.columnAfterNoteName()});
+        scanner.next(token);
+        state.syntaxHint.onToken(token);
+    } while (run.notes.size() < kLongestPlainNoteRun && scanner.plainNoteFollows());
+    run.heldBack = true;
+    // A syntax error at the run is one at its first note.
+    state.syntaxHint.onToken(run.first);
+    run.afterLine = scanner.line();
+    run.afterColumn = scanner.column();
+    const PlainNoteRun::Note& first = run.notes.front();
+    scanner.standAt(first.standLine, first.standColumn);
+    where->line = first.line;
+    where->column = first.column;
+    where->barLine = first.barLine;
+    where->barColumn = first.barColumn;
+    where->begin = first.begin;
+    where->end = run.notes.back().end;
+    return PLAINRUN;
+}
+
 // The expected token of the grammar in words.
 static std::string expectedWords(yysymbol_kind_t symbol) {
     switch (symbol) {
@@ -335,9 +411,17 @@ static int yyreport_syntax_error(const yypcontext_t* context) {
     // The plain notes and chord symbols are expected wherever a note name
     // is, and are not named apart from it.
     constexpr int kPlainNoteTokens = 3;
+    // A run of plain notes is one more note token, left out before the
+    // first ones are taken.
+    yysymbol_kind_t all[YYNTOKENS];
+    const int total = yypcontext_expected_tokens(context, all, YYNTOKENS);
     yysymbol_kind_t symbols[kMostExpected + kPlainNoteTokens];
-    const int count =
-        yypcontext_expected_tokens(context, symbols, kMostExpected + kPlainNoteTokens);
+    int count = 0;
+    for (int i = 0; i < total && count < kMostExpected + kPlainNoteTokens; ++i) {
+        if (all[i] != YYSYMBOL_PLAINRUN) {
+            symbols[count++] = all[i];
+        }
+    }
     bool noteName = false;
     for (int i = 0; i < count; ++i) {
         noteName = noteName || symbols[i] == YYSYMBOL_NOTE;

@@ -37,6 +37,8 @@ void ReaderState::reset(TranslatorInterface* translator) {
     scanner.reset();
     scanner.resetCounters();
     token = Token();
+    run.notes.clear();
+    run.heldBack = false;
     syntaxHint.reset();
     texts.reset();
     diagnostics().resetCounts();

@@ -40,9 +40,35 @@ struct FailurePosition {
     FailureCause cause;
 };
 
+// Plain notes read ahead of the parser, each directly followed by another
+// plain note: the parser gets them as one token and its action does for
+// each what the parser does for a note and the note after it, with the
+// scanner's counters where the parser would have read them. The last note
+// read, which no plain note follows, is held back as the parser's next
+// token.
+struct PlainNoteRun {
+    struct Note {
+        PlainNote note;
+        bool bare; // a name alone: acted on once the token after it is read
+        // The token's place, its bar line and its text.
+        int32_t line, column, barLine, barColumn;
+        uint32_t begin, end;
+        // The scanner's counters once the token had been read, and the
+        // column the parser's action for a note in one piece stands at.
+        int32_t standLine, standColumn, nameColumn;
+    };
+    std::vector<Note> notes;
+    // The run's first note as read, for a syntax error found at the run.
+    Token first;
+    bool heldBack = false; // the token holds the note after the run
+    int32_t afterLine = 0;
+    int32_t afterColumn = 0;
+};
+
 struct ReaderState {
     Scanner scanner;
     Token token; // the token the parser read last
+    PlainNoteRun run;
     SyntaxHint syntaxHint;
     TokenTexts texts;
     ScoreReader score;

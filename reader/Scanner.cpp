@@ -85,7 +85,9 @@ void Scanner::resetCounters() {
     barColumn_ = 0;
     unknownRun_ = false;
     noteRestColumns_ = 0;
+    notePartColumns_ = 0;
     rangeDepth_ = 0;
+    chordDepth_ = 0;
     inArguments_ = false;
     argumentsBegin_ = 0;
     argumentsLine_ = 0;
@@ -98,11 +100,13 @@ void Scanner::reset() {
     mode_ = Mode::Outside;
     commentReturn_ = Mode::Outside;
     input_.clear();
+    followingAt_ = nullptr;
     pos_ = 0;
     ended_ = false;
 }
 
 void Scanner::appendInput(const char* data, std::size_t length) {
+    followingAt_ = nullptr; // the input may move
     if (ended_ || length == 0) {
         return;
     }
@@ -271,6 +275,7 @@ int Scanner::next(Token& token) {
     if (noteRestColumns_ != 0) {
         column_ = saturatingAdd(column_, noteRestColumns_);
         noteRestColumns_ = 0;
+        notePartColumns_ = 0;
     }
     while (pos_ < input_.size()) {
         const std::size_t start = pos_;
@@ -583,13 +588,82 @@ __attribute__((always_inline)) inline bool readPlainNumber(const char*& p, int32
     return true;
 }
 
+// The plain note whose name begins at name: its end (after its last part),
+// with the note in note and the end of its name in nameEnd; null when the
+// text there is to be read token by token. The input ends with a NUL (as
+// every std::string does), which belongs to no part of a note: the loops
+// stop there.
+const char* matchPlainNote(const char* const name, PlainNote& out, const char*& nameEnd) {
+    const char* p = name;
+    while (isNameChar(*p) && static_cast<std::size_t>(p - name) <= kLongestNoteName) {
+        ++p;
+    }
+    nameEnd = p;
+    PlainNote note{};
+    const int index = findNoteName(name, static_cast<std::size_t>(nameEnd - name));
+    if (index == kNoNote) {
+        return nullptr;
+    }
+    note.name = static_cast<int8_t>(index);
+    // Accidentals are tokens of one character each.
+    constexpr int kMostAccidentals = 8;
+    while (*p == '#' || *p == '&') {
+        if (p - nameEnd == kMostAccidentals) {
+            return nullptr;
+        }
+        note.accidentals += *p == '#' ? 1 : -1;
+        ++p;
+    }
+    if (isDigit(*p) || *p == '+' || *p == '-') {
+        const bool negative = *p == '-';
+        p += *p == '+' || negative ? 1 : 0;
+        if (!readPlainNumber(p, note.octave)) {
+            return nullptr;
+        }
+        note.octave = negative ? -note.octave : note.octave;
+        note.parts |= PlainNote::kOctave;
+    }
+    if (*p == '*') {
+        ++p;
+        if (!readPlainNumber(p, note.multiplier)) {
+            return nullptr;
+        }
+        note.parts |= PlainNote::kMultiplier;
+    }
+    if (*p == '/') {
+        ++p;
+        if (!readPlainNumber(p, note.divisor)) {
+            return nullptr;
+        }
+        note.parts |= PlainNote::kDivisor;
+    }
+    // What follows must begin a token of its own (the NUL at the end does
+    // not, and neither does one within the text).
+    const char* after = p;
+    while (*after == ' ' || *after == '\t' || *after == '\n' || *after == '|') {
+        ++after;
+    }
+    if (!beginsOtherToken(after)) {
+        return nullptr;
+    }
+    out = note;
+    return p;
+}
+
 } // namespace
 
 void Scanner::follow(int kind) {
     switch (kind) {
     case '[':
         rangeDepth_ = 0;
+        chordDepth_ = 0;
         inArguments_ = false;
+        break;
+    case '{':
+        ++chordDepth_;
+        break;
+    case '}':
+        chordDepth_ -= chordDepth_ > 0 ? 1 : 0;
         break;
     case '(':
         ++rangeDepth_;
@@ -612,71 +686,60 @@ int Scanner::scanPlainNote(Token& token) {
     if (!plainNotes_ || inArguments_ || rangeDepth_ > kPlainNoteNesting) {
         return 0;
     }
-    // The input ends with a NUL (as every std::string does), which belongs
-    // to no part of a note: the loops below stop there.
     const char* const name = input_.data() + pos_;
-    const char* p = name;
-    while (isNameChar(*p) && static_cast<std::size_t>(p - name) <= kLongestNoteName) {
-        ++p;
+    const char* nameEnd = nullptr;
+    const char* p = nullptr;
+    if (name == followingAt_) {
+        // plainNoteFollows matched it already.
+        token.note = following_.note;
+        nameEnd = following_.nameEnd;
+        p = following_.end;
+    } else {
+        p = matchPlainNote(name, token.note, nameEnd);
     }
-    const char* const nameEnd = p;
-    PlainNote note{};
-    const int index = findNoteName(name, static_cast<std::size_t>(nameEnd - name));
-    if (index == kNoNote) {
-        return 0;
-    }
-    note.name = static_cast<int8_t>(index);
-    // Accidentals are tokens of one character each.
-    constexpr int kMostAccidentals = 8;
-    while (*p == '#' || *p == '&') {
-        if (p - nameEnd == kMostAccidentals) {
-            return 0;
-        }
-        note.accidentals += *p == '#' ? 1 : -1;
-        ++p;
-    }
-    if (isDigit(*p) || *p == '+' || *p == '-') {
-        const bool negative = *p == '-';
-        p += *p == '+' || negative ? 1 : 0;
-        if (!readPlainNumber(p, note.octave)) {
-            return 0;
-        }
-        note.octave = negative ? -note.octave : note.octave;
-        note.parts |= PlainNote::kOctave;
-    }
-    if (*p == '*') {
-        ++p;
-        if (!readPlainNumber(p, note.multiplier)) {
-            return 0;
-        }
-        note.parts |= PlainNote::kMultiplier;
-    }
-    if (*p == '/') {
-        ++p;
-        if (!readPlainNumber(p, note.divisor)) {
-            return 0;
-        }
-        note.parts |= PlainNote::kDivisor;
-    }
-    // What follows must begin a token of its own (the NUL at the end does
-    // not, and neither does one within the text).
-    const char* after = p;
-    while (*after == ' ' || *after == '\t' || *after == '\n' || *after == '|') {
-        ++after;
-    }
-    if (!beginsOtherToken(after)) {
+    followingAt_ = nullptr;
+    if (!p) {
         return 0;
     }
     token.text = name;
     token.length = static_cast<std::size_t>(nameEnd - name);
-    token.note = note;
     advance(token.length);
     if (p == nameEnd) {
         return kTokenBareNote;
     }
+    // The first token after the name: one character, or the digits of an
+    // octave.
+    const char* part = nameEnd + 1;
+    if (isDigit(*nameEnd)) {
+        while (part < p && isDigit(*part)) {
+            ++part;
+        }
+    }
     pos_ += static_cast<std::size_t>(p - nameEnd);
     noteRestColumns_ = static_cast<std::size_t>(p - nameEnd);
+    notePartColumns_ = static_cast<std::size_t>(part - nameEnd);
     return kTokenNote;
+}
+
+bool Scanner::plainNoteFollows() {
+    if (!plainNotes_ || inArguments_ || rangeDepth_ > kPlainNoteNesting || chordDepth_ > 0 ||
+        mode_ != Mode::Sequence) {
+        return false;
+    }
+    // What next() passes over without a word before the note.
+    const char* p = input_.data() + pos_;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '|') {
+        ++p;
+    }
+    if (!isNameChar(*p)) {
+        return false;
+    }
+    following_.end = matchPlainNote(p, following_.note, following_.nameEnd);
+    if (!following_.end) {
+        return false;
+    }
+    followingAt_ = p; // for next(), which reads it
+    return true;
 }
 
 int Scanner::scanTagName(Token& token) {

@@ -111,12 +111,31 @@ public:
     int next(Token& token);
 
     // Where the scanner stands, as the messages count it. After a plain
-    // note it stands where it would after the note's name alone, where a
-    // syntax error at the note is reported when its parts are read token by
-    // token; the rest of the note is counted when the next token is read.
-    // (The parser's action for the note reads no counter.)
+    // note it stands where it would after the note's name alone, which is
+    // where the parser stood when it had read only the name; the parser's
+    // action for the note calls passNoteName to stand after the token that
+    // follows the name (a bar check's log line there records that place),
+    // and the rest is counted when the next token is read.
     int32_t line() const { return line_; }
     int32_t column() const { return column_; }
+    void passNoteName() {
+        column_ = saturatingAdd(column_, notePartColumns_);
+        noteRestColumns_ -= notePartColumns_;
+        notePartColumns_ = 0;
+    }
+    // The column passNoteName would stand at, for a note of a run.
+    int32_t columnAfterNoteName() const { return saturatingAdd(column_, notePartColumns_); }
+    // Puts the counters back to where they stood after an earlier token, so
+    // that the actions for a run of plain notes read ahead of the parser
+    // (plainNoteFollows) see them where the parser would have read them.
+    void standAt(int32_t line, int32_t column) {
+        line_ = line;
+        column_ = column;
+    }
+    // Whether the next token is a plain note in the same sequence, outside
+    // chords, with nothing but spaces, line ends and bar lines before it:
+    // reading it then prints nothing. The next token read is that note.
+    bool plainNoteFollows();
 
     // "\nERROR: %s (line %li, char %li)\n" on the diagnostics' output stream with the
     // current counters, then the hint line when hint is not empty; fault is
@@ -185,19 +204,29 @@ private:
     // characters that follow it get no hint of their own.
     bool unknownRun_ = false;
     // The columns of the plain note just read that are not counted yet: all
-    // but its name.
+    // but its name, of which the first token after the name comes first.
     std::size_t noteRestColumns_ = 0;
+    std::size_t notePartColumns_ = 0;
     // Inside a sequence: how deeply ranges are nested, and whether the
     // arguments of a tag are open. A note in an argument list, or in ranges
     // nested so deeply that its tokens would fill the parser's stack, is
     // read token by token.
     int rangeDepth_ = 0;
+    int chordDepth_ = 0; // a run of plain notes is never read inside a chord
     bool inArguments_ = false;
     // The '<' of the last argument list: its offset and its place.
     std::size_t argumentsBegin_ = 0;
     int32_t argumentsLine_ = 0;
     int32_t argumentsColumn_ = 0;
     bool plainNotes_ = true;
+    // The plain note plainNoteFollows found, where it begins (null: none),
+    // so that it is not matched a second time.
+    const char* followingAt_ = nullptr;
+    struct {
+        PlainNote note;
+        const char* nameEnd;
+        const char* end;
+    } following_{};
 
     static int32_t saturatingAdd(int32_t counter, std::size_t length) {
         constexpr int32_t kMax = 2147483647;

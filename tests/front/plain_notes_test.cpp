@@ -44,7 +44,26 @@ std::vector<Score> edgeScores() {
         {"carriage returns", "[ c/4\r\n d\r\n]\r\n"},
         {"a note after a sequence", "[ c ] d/4"},
         {"names of more letters", "[ cis/8 des b h ces/4 ]"},
+        // Notes directly followed by notes are read as a run, ahead of the
+        // parser: its errors, messages and places must not move.
+        {"a syntax error at a run", "[ \\t: c d e ]"},
+        {"a run where a chord goes on", "[ {c/4, e g} ]"},
+        {"a failing note before a run", "[ c/4 g#6. c d e ]"},
+        {"a failing note inside a run", "[ c d g#6 e f ]"},
+        {"bar checks inside a run", "[ \\meter<\"1/4\"> c/4 | d/8 | e/4 f |\n g | a/2 h/8 | c ]"},
+        {"a run to the end of the input", "[ c\n d\n e"},
+        // A bar check's log line takes the place where the parser stands:
+        // after the token that follows the note's name (found by the fuzz
+        // target).
+        {"a bar check at a note with parts",
+         "[ \\meter<\"3/4\"> \\key<\"\n\"> d/8 c/3 \\r( c | g2. ]"},
+        {"a run inside ranges", "[ \\stacc( c d \\tie( e e ) f ) g a ]"},
     };
+    std::string longRun = "[ \\meter<\"4/4\"> ";
+    for (int i = 0; i < 300; ++i) {
+        longRun += i % 4 == 3 ? "g/4 | " : "c/4 ";
+    }
+    scores.push_back({"a run longer than one read ahead", longRun + "c/2 ]"});
     // A bare name right before a token too long for the scanner: its
     // warning of the bar before must come where the grammar puts it.
     scores.push_back({"a bare name before an overlong token",
