@@ -17,3 +17,5 @@ export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
 # A fresh prefix once, so that its set-up messages stay out of the runs.
 wineboot -i >/dev/null 2>&1 || wine cmd /c exit >/dev/null 2>&1 || true
 scripts/windows_compare.py build build-windows "$work/compare" --count 300
+# The language server speaks the protocol's bytes untranslated on Windows too.
+python3 tests/tools/tsn-ls/lsp_e2e_test.py "wine build-windows/tsn-ls.exe"

@@ -2,8 +2,9 @@
 """The language server as an editor starts it: tsn-ls on a pipe, spoken to
 with the protocol's framing, bad messages among the good ones.
 
-usage: lsp_e2e_test.py <tsn-ls>"""
+usage: lsp_e2e_test.py <tsn-ls>   (a command with arguments, e.g. "wine tsn-ls.exe", is split as a shell would)"""
 import os
+import shlex
 import sys
 import tempfile
 import unittest
@@ -26,7 +27,7 @@ def at(line, character, uri=URI):
 
 class Session(unittest.TestCase):
     def start(self):
-        client = Client([SERVER])
+        client = Client(shlex.split(SERVER))
         answer = client.request("initialize", {"processId": os.getpid(), "capabilities": {}})
         self.assertIn("capabilities", answer["result"])
         client.notify("initialized", {})
