@@ -324,6 +324,10 @@ void ScoreExpander::handleApply(const TagApplyCall& apply, Context& c) {
         tag.repeatEnd && !repeats_.empty() && repeats_.back().depth == c.depth;
     if (tag.own != Tag::Unknown) {
         startOwn(tag, argCount, c);
+    } else if (tag.repeatEnd && !repeats_.empty() && repeats_.back().depth == kPlayedRepeat) {
+        // A \repeatEnd that only a later pass plays (inside its ending)
+        // marks the end there; the passes are the expander's.
+        markSectionEnd();
     } else if (endsOwnRepeat && repeats_.back().writeOut) {
         // The expander plays the later passes from the section's calls (at
         // the end of this tag); the target only marks the section's end.
@@ -652,7 +656,9 @@ void ScoreExpander::replayRepeat(const Repeat& section, std::size_t endCall, Fra
     for (int32_t pass = 2; pass <= passes; ++pass) {
         Repeat played = section;
         played.pass = pass;
-        played.depth = c.depth + 1;
+        // No call of the section ends it: a \repeatEnd left out on the first
+        // pass and played on this one (inside an ending) is the target's.
+        played.depth = kPlayedRepeat;
         repeats_.push_back(played);
         const bool keepOpen = carriesRanges && pass == passes;
         const Fraction extra = replay(section.first, endCall, section.start, end, end, c, keepOpen);

@@ -143,11 +143,13 @@ private:
         uint64_t cost = 0;               // events it may write, with the motifs it plays
     };
 
+    // The depth of a repeat whose later passes the expander is playing.
+    static constexpr int kPlayedRepeat = -1;
     // A repeat whose section is open. Its calls are recorded in case the
     // expander has to play its passes: when it has endings, or holds a
     // repeat that has them. Otherwise the target repeats it.
     struct Repeat {
-        int depth = 0;          // the Context::depth of the calls that hold it
+        int depth = 0;          // the Context::depth of the calls that hold it, or kPlayedRepeat
         bool writeOut = false;  // the expander plays its passes
         bool nested = false;    // a repeat began inside it
         ScorePlace nestedPlace; // ... at this "\repeatBegin"

@@ -111,6 +111,11 @@ TEST(WrittenOut, RepeatsInsideRepeats) {
                 "\\repeatEnd ]");
     EXPECT_EQ(endings.log.find("outside a repeat"), std::string::npos) << endings.log;
 
+    // A \repeatEnd inside an ending that only the second pass plays marks
+    // the end there and repeats nothing more.
+    expectAlike({"[ \\repeatBegin c1/4 \\pass<2>( d \\repeatEnd ) e \\pass<1>( f ) \\repeatEnd g ]",
+                 "[ c1/4 e f c d e g ]"});
+
     // Without endings the inner \repeatBegin starts the section again, as the
     // notation has it, and a warning says so at the inner one.
     const char* plain = "[ \\repeatBegin c1/4 \\repeatBegin d \\repeatEnd e \\repeatEnd f ]";
