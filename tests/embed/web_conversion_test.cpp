@@ -157,3 +157,31 @@ TEST(WebConversion, AnAnswerWithoutAFileNamesTheDivisionAndFormatAskedFor) {
         EXPECT_EQ(v.member("format")->text, row.format);
     }
 }
+
+namespace {
+
+TEST(WebMusicXml, TheScoreAsSheetMusicOrWhyThereIsNone) {
+    // The settings' channels reach the parts: with channels 0 to 2 kept
+    // free, two sequences play on channels 3 and 4 (4 and 5 counted from 1).
+    const JsonValue two = parsed(musicXmlForPage("{ [ \\title<\"Two\"> c1/4 d e f ], [ c0/1 ] }",
+                                                 R"({"options":["-scf,0","-scf,1","-scf,2"]})"));
+    ASSERT_NE(two.member("xml"), nullptr);
+    const std::string& xml = two.member("xml")->text;
+    EXPECT_NE(xml.find("<work-title>Two</work-title>"), std::string::npos);
+    EXPECT_NE(xml.find("<midi-channel>4</midi-channel>"), std::string::npos) << xml.substr(0, 2000);
+    EXPECT_NE(xml.find("<midi-channel>5</midi-channel>"), std::string::npos);
+    EXPECT_EQ(two.member("warnings")->text, "");
+
+    // A score past the page's limit, and one with a mistake.
+    const JsonValue tooLong =
+        parsed(musicXmlForPage("[ " + std::string(kMaxPageScoreBytes, 'c') + " ]", ""));
+    EXPECT_EQ(tooLong.member("error")->text, scoreTooLong(kMaxPageScoreBytes + 4));
+    EXPECT_EQ(tooLong.member("xml"), nullptr);
+    const JsonValue broken = parsed(musicXmlForPage("[ c d } e ", ""));
+    // After a mistake the music read so far is written, as the conversion
+    // plays it.
+    ASSERT_NE(broken.member("xml"), nullptr);
+    EXPECT_NE(broken.member("xml")->text.find("<step>D</step>"), std::string::npos);
+}
+
+} // namespace
