@@ -683,6 +683,12 @@ std::string LanguageServer::completion(const Document& d, std::size_t offset) co
             for (const char* usual : kUsualDynamics) {
                 names.insert(usual);
             }
+            // The dynamics the configuration file names: "-sdff,0.95".
+            for (const std::string& option : d.options) {
+                if (option.compare(0, 3, "-sd") == 0) {
+                    names.insert(option.substr(3, option.find(',') - 3));
+                }
+            }
             names.erase("");
             for (const std::string& n : names) {
                 item(n, 21, "dynamic", n, false, quote + 1);

@@ -103,12 +103,14 @@ class Session(unittest.TestCase):
             folder = os.path.join(tmp, "my scores")
             os.mkdir(folder)
             with open(os.path.join(folder, "tsn2midi.cfg"), "w") as f:
-                f.write("% dynamics\n-sdff,0.95\n-sdff,0.5\n")
+                f.write("% dynamics\n-sdff,0.95\n-sdff,0.5\n-sdsubito,0.3\n")
             score = '[ \\intens<"ff"> c ]\n'
             uri = "file://" + urllib.parse.quote(os.path.join(folder, "song.tsn"))
             self.assertEqual(self.open(client, score, uri)["diagnostics"], [])
             hover = client.request("textDocument/hover", at(0, score.index(" c") + 1, uri))
             self.assertIn("velocity 120", hover["result"]["contents"]["value"])
+            names = client.request("textDocument/completion", at(0, score.index("ff"), uri))
+            self.assertIn("subito", [i["label"] for i in names["result"]["items"]])
             alone = self.open(client, score, "file://" + urllib.parse.quote(os.path.join(tmp, "x.tsn")))
             self.assertTrue(any("'ff'" in d["message"] for d in alone["diagnostics"]), alone)
         client.request("shutdown")
