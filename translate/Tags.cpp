@@ -604,8 +604,9 @@ void writeText(MidiTranslator& t, unsigned char type, const MString& text) {
     t.writeNow(std::move(event));
 }
 
-void fail(MidiTranslator& t, const char* message) {
-    t.logText(message);
+void fail(MidiTranslator&, const char* message) {
+    // At the tag's place: an editor underlines the tag.
+    reportLog("tag argument", message, std::string(), tagPlace());
     throw Exception(ErrorId::TagArgument);
 }
 

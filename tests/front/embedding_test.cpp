@@ -90,11 +90,12 @@ TEST(Embedding, ReportsEveryMessageAtItsPlace) {
          {{1, 4, S::warning, "WARING unknown tag: \\foo",
            "no tag has this name, so it does nothing (the guide lists the tags)", "\\foo"},
           {2, 2, S::error, "parse error", "found '[' where the end of the file was expected", ""}}},
+        // The log's message of a failing tag stands at the tag.
         {"[ c d\n  \\staff c ]\n",
-         {{2, 11, S::error,
+         {{2, 3, S::warning, "Missing option for '\\staff<id[,channel,port]>'", "", "\\staff"},
+          {2, 11, S::error,
            "a tag lacks an argument it needs or has one out of range (see the message above)",
-           "the tag \\staff at line 2, char 4", "\\staff"},
-          {2, 11, S::warning, "Missing option for '\\staff<id[,channel,port]>'", "", ""}}},
+           "the tag \\staff at line 2, char 4", "\\staff"}}},
         // A failed conversion underlines the note it was adding, not the
         // token where the reader stood.
         {"[ c/4 c8 d e ]\n",
