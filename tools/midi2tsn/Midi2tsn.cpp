@@ -244,11 +244,21 @@ public:
             sequences.push_back(w.finish(end));
         result_.stats.sequences = sequences.size();
         if (sequences.size() == 1)
-            return sequences.front() + "\n";
-        std::string score = "{\n";
-        for (size_t i = 0; i < sequences.size(); ++i)
-            score += "  " + sequences[i] + (i + 1 < sequences.size() ? ",\n\n" : "\n");
-        return score + "}\n";
+            return std::move(sequences.front() += "\n");
+        size_t length = 4;
+        for (const std::string& q : sequences)
+            length += q.size() + 5;
+        std::string score;
+        score.reserve(length);
+        score += "{\n";
+        for (size_t i = 0; i < sequences.size(); ++i) {
+            score += "  ";
+            score += sequences[i];
+            score += i + 1 < sequences.size() ? ",\n\n" : "\n";
+            std::string().swap(sequences[i]);
+        }
+        score += "}\n";
+        return score;
     }
 
 private:
@@ -449,18 +459,35 @@ Midi2tsnResult midiToTsn(const Midi& midi, const Midi2tsnOptions& options) {
     return result;
 }
 
+namespace {
+
+Midi2tsnResult tooLarge() {
+    Midi2tsnResult result;
+    result.error = "the file is larger than " + std::to_string(kMidi2tsnMaxFileBytes >> 20) +
+                   " MB, more than a score of it could be read";
+    return result;
+}
+
+} // namespace
+
 Midi2tsnResult midiBytesToTsn(const unsigned char* data, size_t size,
                               const Midi2tsnOptions& options) {
+    if (size > kMidi2tsnMaxFileBytes)
+        return tooLarge();
+    return midiBytesToTsn(std::vector<unsigned char>(data, data + size), options);
+}
+
+Midi2tsnResult midiBytesToTsn(std::vector<unsigned char>&& bytes, const Midi2tsnOptions& options) {
+    if (bytes.size() > kMidi2tsnMaxFileBytes)
+        return tooLarge();
     Midi2tsnResult result;
-    if (size > kMidi2tsnMaxFileBytes) {
-        result.error = "the file is larger than " + std::to_string(kMidi2tsnMaxFileBytes >> 20) +
-                       " MB, more than a score of it could be read";
-        return result;
-    }
     try {
         Midi midi;
-        MemoryFileIO file(std::vector<unsigned char>(data, data + size));
-        file >> midi;
+        {
+            // (The bytes are let go once they are read.)
+            MemoryFileIO file(std::move(bytes));
+            file >> midi;
+        }
         return midiToTsn(midi, options);
     } catch (const Exception& e) {
         result.error = midiReadFailure(e.id());

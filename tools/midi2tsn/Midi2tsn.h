@@ -56,6 +56,8 @@ Midi2tsnResult midiToTsn(const Midi& midi, const Midi2tsnOptions& options);
 // dropped onto a page, say): a file that cannot be read gives the reason.
 Midi2tsnResult midiBytesToTsn(const unsigned char* data, size_t size,
                               const Midi2tsnOptions& options);
+// The same for bytes it takes over, and lets go once they are read.
+Midi2tsnResult midiBytesToTsn(std::vector<unsigned char>&& bytes, const Midi2tsnOptions& options);
 
 // The text for an identifier thrown while a MIDI file was read.
 std::string midiReadFailure(unsigned long id);

@@ -128,7 +128,8 @@ int runMidi2tsn(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
     std::fprintf(out, "converting '%s' to '%s' ... \n", input.c_str(), output.c_str());
 
-    const Midi2tsnResult result = midiBytesToTsn(bytes.data(), bytes.size(), settings.options);
+    const size_t fileBytes = bytes.size();
+    const Midi2tsnResult result = midiBytesToTsn(std::move(bytes), settings.options);
     for (const std::string& w : result.warnings)
         std::fprintf(err, "midi2tsn: warning: %s\n", w.c_str());
     if (!result.ok) {
@@ -149,7 +150,7 @@ int runMidi2tsn(int argc, char** argv, std::FILE* out, std::FILE* err) {
             out,
             "%zu notes in %zu sequences, %zu tags, %zu ties, %zu accidentals against the key, "
             "%zu bytes of score from %zu bytes of MIDI%s\n",
-            s.notes, s.sequences, s.tags, s.ties, s.accidentals, result.tsn.size(), bytes.size(),
+            s.notes, s.sequences, s.tags, s.ties, s.accidentals, result.tsn.size(), fileBytes,
             s.exact ? ""
                     : (", " + std::to_string(s.quantised) + " starts moved onto the grid").c_str());
     }

@@ -156,7 +156,9 @@ std::string SequenceWriter::chordText(const Chord& c, uint64_t written) {
         }
         if (i == 0)
             name += length(written);
-        text += (i ? ", " : "") + name;
+        if (i != 0)
+            text += ", ";
+        text += name;
         stats_.accidentals += accidental && !drums_ ? 1 : 0;
         ++stats_.notes;
     }

@@ -95,7 +95,7 @@ std::vector<Chord> makeChords(const std::vector<RawNote>& notes,
     std::vector<size_t> order(notes.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    auto before = [&](size_t a, size_t b) {
         const RawNote& x = notes[a];
         const RawNote& y = notes[b];
         if (x.on != y.on)
@@ -105,7 +105,21 @@ std::vector<Chord> makeChords(const std::vector<RawNote>& notes,
         if (x.off != y.off)
             return x.off < y.off;
         return x.key < y.key;
-    });
+    };
+    // A track's notes come in the order of their starts: then only the few
+    // of one time need sorting.
+    const bool started = std::is_sorted(
+        notes.begin(), notes.end(), [](const RawNote& a, const RawNote& b) { return a.on < b.on; });
+    if (!started)
+        std::sort(order.begin(), order.end(), before);
+    for (size_t i = 0; started && i < order.size();) {
+        size_t j = i + 1;
+        while (j < order.size() && notes[j].on == notes[i].on)
+            ++j;
+        if (j - i > 1)
+            std::sort(order.begin() + i, order.begin() + j, before);
+        i = j;
+    }
     auto sameChord = [&](const RawNote& a, const RawNote& b) {
         if (a.on != b.on || (byVelocity && a.velocity != b.velocity))
             return false;
