@@ -71,7 +71,7 @@ ScoreExpander::ScoreExpander(ExpansionTarget& target, Options options)
     : target_(target), options_(options), keepSources_(target.keepsNoteSources()) {}
 
 // ---------------------------------------------------------------------------
-// The reader's actions: recorded while music may be played again, then
+// The reader's calls: recorded while music may be played again, then
 // handled.
 
 void ScoreExpander::beginScore() {

@@ -1,5 +1,5 @@
 // ScoreExpander: the notation's extensions that change which music the
-// reader's actions stand for, before the translator turns them into events.
+// reader's calls stand for, before the translator turns them into events.
 //
 //   \transpose<n>            n semitones added to every key
 //   \swing<"1/8", r>         pairs of eighths played long-short
@@ -8,14 +8,17 @@
 //   \pass<1,3>( ... )        music played only on these passes of a repeat
 //
 // It sits between the reader and its target (an ExpansionTarget: the MIDI
-// translator, or a score model for notation) and passes every other action
-// on unchanged, so a score without these tags is translated exactly as
-// without it. Music that is played again (a motif, the later passes of a
-// repeat with endings) is replayed as the reader's actions: the notes are
-// translated anew with the tempo, loudness, transposition and articulation
-// in force where they sound. The reader's clock knows nothing of replayed or
-// skipped music; the expander moves the times it passes on by the length of
-// what it inserted or left out.
+// translator, or a score model for notation) and passes every other call on
+// unchanged, so a score without these tags is translated exactly as without
+// it. Music that is played again (a motif, the later passes of a repeat with
+// endings, or one holding such a repeat) is replayed from the reader's
+// recorded calls, as if written out: the notes are translated anew with the
+// tempo, loudness, transposition and articulation in force where they sound.
+// The reader's clock knows nothing of replayed or skipped music; the expander
+// moves the times it passes on by the length of what it inserted or left out.
+// Repeats nest: each context of calls (the reader's, a motif played, a later
+// pass) handles the repeats that begin in it, the inner ones first; an ending
+// belongs to the innermost repeat being played, also from inside a motif.
 //
 // The expander lives for one conversion: its state is made fresh with it.
 //
