@@ -280,15 +280,26 @@ describe('a MIDI port', () => {
     assert.equal(sent[firstNote][1], 67, 'the music starts at the g of the second bar');
   });
 
-  it('says why there is no port without Web MIDI, and plays on the synthesizer', async () => {
-    const { browser, site } = await session.ready;
-    const plain = await openPage(browser, site.url, { beforeLoad: () => { delete Navigator.prototype.requestMIDIAccess; } });
-    const options = await plain.$$eval('#output option', (os) => os.map((o) => o.textContent));
-    assert.deepEqual(options, ['Built-in synthesizer', '(this browser has no Web MIDI)']);
-    await plain.click('#play');
-    assert.equal(await plain.evaluate(() => document.body.dataset.playing), 'synth');
-    await plain.close();
-  });
+  // The menu says why there is no port, and Play uses the synthesizer.
+  for (const [name, standIn, connect, why] of [
+    ['without Web MIDI', () => { delete Navigator.prototype.requestMIDIAccess; }, false, '(this browser has no Web MIDI)'],
+    ['when MIDI is not allowed', () => {
+      navigator.requestMIDIAccess = () => Promise.reject(new DOMException('denied', 'SecurityError'));
+    }, true, '(MIDI was not allowed (SecurityError))'],
+  ]) {
+    it(`says why there is no port ${name}, and plays on the synthesizer`, async () => {
+      const { browser, site } = await session.ready;
+      const plain = await openPage(browser, site.url, { beforeLoad: standIn });
+      if (connect) await plain.select('#output', '__connect');
+      await plain.waitForFunction((w) => [...document.querySelectorAll('#output option')].some((o) => o.textContent === w), {}, why);
+      const options = await plain.$$eval('#output option', (os) => os.map((o) => o.textContent));
+      assert.deepEqual(options, ['Built-in synthesizer', why]);
+      assert.equal(await plain.$eval('#output', (s) => s.value), '');
+      await plain.click('#play');
+      assert.equal(await plain.evaluate(() => document.body.dataset.playing), 'synth');
+      await plain.close();
+    });
+  }
 });
 
 describe('files', () => {
