@@ -18,6 +18,15 @@ namespace notation {
 
 namespace {
 
+// A text put into the document after it was written, at a place marked
+// in it; of two at one place the lower order comes first (a note's beams
+// before its notations).
+struct Insert {
+    std::size_t at;
+    int order;
+    std::string text;
+};
+
 // The document as it is written, handed on in pieces of about 64 KB.
 class Output {
 public:
@@ -88,18 +97,19 @@ public:
         holding_ = true;
     }
     std::size_t mark() const { return buffer_.size(); }
-    void release(std::vector<std::pair<std::size_t, std::string>>& inserts) {
+    void release(std::vector<Insert>& inserts) {
         holding_ = false;
-        std::stable_sort(inserts.begin(), inserts.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(inserts.begin(), inserts.end(), [](const Insert& a, const Insert& b) {
+            return a.at != b.at ? a.at < b.at : a.order < b.order;
+        });
         if (!inserts.empty()) {
             std::string spliced;
             spliced.reserve(buffer_.size() + 64 * inserts.size());
             std::size_t from = 0;
             for (const auto& insert : inserts) {
-                spliced.append(buffer_, from, insert.first - from);
-                spliced += insert.second;
-                from = insert.first;
+                spliced.append(buffer_, from, insert.at - from);
+                spliced += insert.text;
+                from = insert.at;
             }
             spliced.append(buffer_, from, std::string::npos);
             buffer_.swap(spliced);
@@ -275,7 +285,7 @@ private:
     std::map<int, int> accidentals_; // (step*16 + octave) -> alter shown in this measure
     std::vector<WrittenValue> values_;
     std::vector<BeamSlot> slots_;
-    std::vector<std::pair<std::size_t, std::string>> beamTexts_; // of the bar being written
+    std::vector<Insert> beamTexts_;                 // of the bar being written
     Rational pieceStart_;                           // where the note piece being written starts
     std::size_t tupletEndMark_ = std::string::npos; // after the last tuplet note's notations
     std::deque<Direction> placed_;                  // the barlines of repeats with endings
@@ -744,7 +754,7 @@ void Writer::placeBeams(const Measure& bar) {
                     text += "        <beam number=\"" + std::to_string(level) + "\">" + kind +
                             "</beam>\n";
                 }
-                beamTexts_.emplace_back(slots_[k].at, std::move(text));
+                beamTexts_.push_back(Insert{slots_[k].at, 0, std::move(text)});
             }
         }
         i = j;
@@ -827,7 +837,9 @@ void Writer::writeRest(const Rational& length, int voice, bool wholeMeasure) {
         if (v.actual != 1 || v.normal != 1)
             out_ << "        <time-modification>\n          <actual-notes>" << v.actual
                  << "</actual-notes>\n          <normal-notes>" << v.normal
-                 << "</normal-notes>\n        </time-modification>\n";
+                 << "</normal-notes>\n        </time-modification>\n"
+                 << "        <notations>\n          <tuplet type=\"start\" bracket=\"no\"/>\n"
+                 << "          <tuplet type=\"stop\"/>\n        </notations>\n";
         out_ << "      </note>\n";
     }
 }
@@ -1115,9 +1127,10 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
         tupletEndMark_ = std::string::npos;
         auto closeTuplet = [&]() {
             if (tupletOpen && tupletEndMark_ != std::string::npos)
-                beamTexts_.emplace_back(tupletEndMark_,
-                                        "        <notations>\n          <tuplet type=\"stop\"/>\n"
-                                        "        </notations>\n");
+                beamTexts_.push_back(
+                    Insert{tupletEndMark_, 1,
+                           "        <notations>\n          <tuplet type=\"stop\"/>\n"
+                           "        </notations>\n"});
             tupletOpen = false;
         };
         // Directions at the bar's start.
@@ -1209,9 +1222,21 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
                             out_ << "        <time-modification>\n          <actual-notes>"
                                  << v.actual << "</actual-notes>\n          <normal-notes>"
                                  << v.normal << "</normal-notes>\n        </time-modification>\n";
+                        // A rest's tuplet bracket, as a note's: notation
+                        // programs group tuplets by their brackets.
+                        const bool tuplet = v.actual != 1 || v.normal != 1;
+                        std::string notations;
+                        if (tuplet && tupletStart && c == 0)
+                            notations += "          <tuplet type=\"start\" bracket=\"yes\"/>\n";
+                        if (tuplet && tupletStop && c == 0)
+                            notations += "          <tuplet type=\"stop\"/>\n";
                         if ((n.marks & kFermata) && lastPiece)
-                            out_ << "        <notations>\n          <fermata "
-                                    "type=\"upright\"/>\n        </notations>\n";
+                            notations += "          <fermata type=\"upright\"/>\n";
+                        if (!notations.empty())
+                            out_ << "        <notations>\n"
+                                 << notations << "        </notations>\n";
+                        if (tuplet)
+                            tupletEndMark_ = out_.mark();
                         out_ << "      </note>\n";
                     } else {
                         writeNote(n, *voice.sequence, number, v.length, v, tieStop, tieStart,

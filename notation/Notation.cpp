@@ -47,6 +47,7 @@ private:
 int readOnce(const char* fileName, const std::string* text, const NotationSettings& settings,
              Score& score, const NotationWarn& warn, bool writeOutRepeats) {
     ScoreBuilder builder(score, warn, settings.channelUsage, writeOutRepeats);
+    builder.passExpanderWarnings(settings.expanderWarnings);
     // Swing stays as written, for the page to show it; so do repeats and
     // their endings unless they are written out.
     ScoreExpander::Options options;
@@ -71,14 +72,17 @@ int read(const char* fileName, const std::string* text, const NotationSettings& 
     std::vector<std::string> warnings;
     auto keep = [&warnings](const std::string& w) { warnings.push_back(w); };
     int result = readOnce(fileName, text, settings, score, keep, false);
-    if (score.repeatsDiffer) {
+    if (score.repeatsDiffer || score.repeatsNest) {
+        const std::string why =
+            score.repeatsNest ? "Warning: a repeat inside a repeat cannot be shown with repeat "
+                                "signs, so the repeats are written out\n"
+                              : "Warning: the sequences repeat differently, so the repeats are "
+                                "written out\n";
         warnings.clear();
         if (again)
             again();
         result = readOnce(fileName, text, settings, score, keep, true);
-        warnings.insert(warnings.begin(),
-                        "Warning: the sequences repeat differently, so the repeats are written "
-                        "out\n");
+        warnings.insert(warnings.begin(), why);
     }
     for (const std::string& w : warnings)
         warn(w);

@@ -19,6 +19,10 @@ struct NotationSettings {
     // The channels sequences may take (as tsn2midi's -sct/-scf): all but 9.
     int channelUsage[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1};
     WriterSettings writer;
+    // The expander's warnings (motifs, repeats, transposition) among the
+    // notation's; off where a conversion to MIDI of the same score gives
+    // them already.
+    bool expanderWarnings = true;
 };
 
 struct NotationResult {

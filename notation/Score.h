@@ -131,6 +131,8 @@ struct Score {
     // The sequences with notes repeat differently: their repeats cannot be
     // written as repeat signs of the whole score.
     bool repeatsDiffer = false;
+    // A repeat begins inside another: repeat signs do not nest.
+    bool repeatsNest = false;
 };
 
 } // namespace notation

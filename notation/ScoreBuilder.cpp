@@ -365,7 +365,8 @@ Rational ScoreBuilder::modelTime(int32_t num, int32_t den) const {
 }
 
 void ScoreBuilder::logText(const char* text) {
-    warn_(text);
+    if (passLog_)
+        warn_(text);
 }
 
 void ScoreBuilder::warnAt(const std::string& message) {
@@ -430,6 +431,16 @@ void ScoreBuilder::place(Note& note) {
     Sequence& s = sequence();
     const Rational end = note.start + note.length;
     const bool rest = note.key < 0;
+    // A key struck twice at once sounds once, until the first of them ends:
+    // it is written once, as it was first written.
+    if (!rest)
+        for (std::size_t i = s.notes.size(), seen = 0; i-- > 0 && seen < 64; ++seen) {
+            Note& other = s.notes[i];
+            if (other.start != note.start)
+                break;
+            if (other.key == note.key && !(other.marks & kGrace))
+                return;
+        }
     // A chord: the notes of one start and one length share a lane.
     for (std::size_t i = 0; i < seq_.lanes.size(); ++i) {
         Lane& lane = seq_.lanes[i];
@@ -674,6 +685,9 @@ void ScoreBuilder::applyTag(int argCount) {
             }
             break;
         }
+        if (tag.kind == TagKind::RepeatBegin && seq_.repeatOpen)
+            score_.repeatsNest = true;
+        seq_.repeatOpen = tag.kind == TagKind::RepeatBegin;
         Direction d;
         d.kind = tag.kind == TagKind::RepeatBegin ? Direction::Kind::RepeatBegin
                                                   : Direction::Kind::RepeatEnd;

@@ -49,8 +49,9 @@ public:
     // rest of its length below it.
     void addChordSymbol(const char* symbol, int32_t durNum, int32_t durDen, int dots,
                         int32_t timeNum, int32_t timeDen) override;
-    // The expander's warnings join the notation's.
+    // The expander's warnings join the notation's, unless told not to.
     void logText(const char* text) override;
+    void passExpanderWarnings(bool pass) { passLog_ = pass; }
     uint64_t eventsHeld() const override { return static_cast<uint64_t>(score_.notes); }
 
     // The voices a sequence may have; notes beyond are left out with a
@@ -96,6 +97,7 @@ private:
     int channelUsage_[16];
     int nextChannel_ = 0;
     bool writeOutRepeats_ = false;
+    bool passLog_ = true;
     bool inSequence_ = false;
     bool inScore_ = false;
 
@@ -127,6 +129,7 @@ private:
         Rational sectionStart;
         std::size_t sectionNote = 0, sectionDirection = 0;
         int32_t sectionPasses = 2;
+        bool repeatOpen = false; // a \repeatBegin without its end yet
     };
     SequenceState seq_;
     // Said once a conversion.

@@ -3,7 +3,7 @@
 # example, every guide score and 300 random scores must validate against the
 # MusicXML 4.0 schema (xmllint); LilyPond (musicxml2ly, lilypond) must
 # engrave every example; MuseScore 3 (headless) must import the examples,
-# the guide's scores and 200 random pieces and play the notes tsn2midi plays
+# the guide's scores and 300 random pieces and play the notes tsn2midi plays
 # (scripts/musicxml_check.py says what is compared).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,14 +31,12 @@ cmake -S "$root" -B build -DTSN_TESTS=ON >/dev/null
 cmake --build build -j "$jobs" --target tsn2midi tsn2xml
 scores=$(mktemp -d)
 trap 'rm -rf "$scores"' EXIT
-python3 scripts/corpus.py make "$scores/all" --count 600 --seed 27 --tokens 0 >/dev/null
-mkdir "$scores/rand"
-# MuseScore's own playback rules (ornaments, cue notes, stretched time,
-# bends) are compared loosely on the examples and the guide's scores; the
-# random pieces are those without them, compared note for note.
-grep -L -E '\\(trill|mord|turn|grace|trem|cue|accel|rit|accelBegin|ritBegin|fermata|alter|swing|chords)\b' \
-    "$scores"/all/rand-*.tsn | head -200 | xargs -r cp -t "$scores/rand"
+python3 scripts/corpus.py make "$scores/all" --count 300 --seed 27 --tokens 0 >/dev/null
 python3 scripts/musicxml_check.py build examples "$scores/all" --guide docs/tsn.md --jobs "$jobs"
 python3 scripts/musicxml_check.py build examples --lilypond --jobs "$jobs"
-/usr/bin/python3 scripts/musicxml_check.py build examples "$scores/rand" --guide docs/tsn.md \
+# MuseScore on the examples and the guide's scores (its own playback rules
+# compared loosely, see the script) and on 300 random pieces of plain music
+# (notes, rests, chords, dots, ties, tuplets, keys, meters, drums), compared
+# note for note.
+/usr/bin/python3 scripts/musicxml_check.py build examples --guide docs/tsn.md --pieces 300 \
     --mscore --jobs "$jobs"

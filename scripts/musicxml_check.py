@@ -27,6 +27,7 @@ configuration file or rule above applies. Scores that tsn2xml refuses
 passes, 1 when one fails, 77 when a program needed is missing.
 """
 import argparse
+import collections
 import concurrent.futures
 import os
 import re
@@ -54,6 +55,48 @@ def collect(paths, guides, into):
             open(path, 'w', encoding='utf-8').write(block)
             scores.append(path)
     return scores
+
+
+def random_pieces(count, seed, into):
+    """count random pieces of plain music: a few sequences of notes, rests,
+    chords, dots, ties over bar lines, triplets and quintuplets, octaves,
+    keys and meters, sometimes a drum part; the paths of their files."""
+    import random
+    rng = random.Random(seed)
+    names = ['c', 'd', 'e', 'f', 'g', 'a', 'h', 'cis', 'es', 'fis', 'as', 'b']
+    lengths = ['/4', '/8', '/2', '/16', '/4.', '/8.', '/12', '/6', '/20', '/1', '*3/8', '*5/16']
+    keys = ['C', 'G', 'D', 'F', 'H&', 'E&', 'a', 'e', 'd']
+    meters = ['4/4', '3/4', '6/8', '2/4', '5/4', '7/8']
+    paths = []
+    for n in range(count):
+        sequences = []
+        for s in range(rng.randint(1, 4)):
+            parts = ['\\key<"%s">' % rng.choice(keys)] if rng.random() < 0.5 else []
+            if s == 0 and rng.random() < 0.5:
+                parts.append('\\meter<"%s">' % rng.choice(meters))
+            drums = rng.random() < 0.15
+            for _ in range(rng.randint(4, 40)):
+                r = rng.random()
+                length = rng.choice(lengths) if rng.random() < 0.6 else ''
+                if drums:
+                    word = rng.choice(['bd', 'sn', 'hh', 'ride', 'crash', 'tom1']) + length
+                elif r < 0.12:
+                    word = '_' + length
+                elif r < 0.3:
+                    chord = rng.sample(names, rng.randint(2, 3))
+                    word = '{%s%d%s, %s}' % (chord[0], rng.randint(0, 2), length,
+                                             ', '.join(chord[1:]))
+                else:
+                    word = '%s%d%s' % (rng.choice(names), rng.randint(0, 2), length)
+                parts.append(word)
+                if rng.random() < 0.1:
+                    parts.append('|')
+            body = ' '.join(parts)
+            sequences.append('[ \\drums( %s ) ]' % body if drums else '[ %s ]' % body)
+        path = os.path.join(into, 'piece-%04d.tsn' % n)
+        open(path, 'w').write('{ ' + ',\n  '.join(sequences) + ' }\n')
+        paths.append(path)
+    return paths
 
 
 def convert(build, score, work):
@@ -195,8 +238,11 @@ def compare_playback(score, xml):
                      SHAPED.search(text) or os.path.exists(os.path.join(folder, 'tsn2midi.cfg')))
         if plain:
             theirs_at = {(o, k): length for o, k, length in pb}
+            # A key struck twice at once: which note-off ends which is not
+            # in the file.
+            struck = collections.Counter((o, k) for o, k, _ in pa)
             for o, k, length in pa:
-                other = theirs_at.get((o, k))
+                other = theirs_at.get((o, k)) if struck[(o, k)] == 1 else None
                 written = length * Fraction(5, 4)
                 if other is not None and abs(written - other) > Fraction(3, their_ticks):
                     return 'part %d: key %d at quarter %s lasts %s, in MuseScore %s' % (
@@ -212,6 +258,8 @@ def main():
     parser.add_argument('--guide', action='append', default=[])
     parser.add_argument('--lilypond', action='store_true')
     parser.add_argument('--mscore', action='store_true')
+    parser.add_argument('--pieces', type=int, default=0,
+                        help='also so many random pieces of plain music')
     parser.add_argument('--jobs', type=int, default=4)
     parser.add_argument('--show', type=int, default=20)
     args = parser.parse_args()
@@ -224,6 +272,7 @@ def main():
     build = os.path.abspath(args.build)
     with tempfile.TemporaryDirectory() as work:
         scores = collect(args.scores, args.guide, work)
+        scores += random_pieces(args.pieces, 27, work)
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
             written = list(pool.map(lambda s: convert(build, s, work), scores))
         files = [f for f in written if f]

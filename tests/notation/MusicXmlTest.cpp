@@ -237,6 +237,13 @@ TEST(MusicXml, PartsThatRepeatDifferentlyAreWrittenOut) {
         warnings += m.message.find("repeat differently") != std::string::npos ? 1 : 0;
     EXPECT_EQ(warnings, 1);
 
+    // Repeat signs do not nest: a repeat inside a repeat is written out as
+    // it is played.
+    const std::string nested =
+        convert("[ \\repeatBegin c \\repeatBegin d \\repeatEnd e \\repeatEnd f ]").musicXml;
+    EXPECT_EQ(nested.find("<repeat"), std::string::npos);
+    EXPECT_EQ(noteWords(nested), "C4/4 D4/4 D4/4 E4/4 F4/4 R/2.");
+
     // The same repeats in every part stay repeat signs.
     const std::string same =
         convert("{ [ \\repeatBegin c d e f \\repeatEnd ], [ \\repeatBegin c/1 \\repeatEnd ] }")

@@ -101,6 +101,8 @@ int runTsn2xml(const std::vector<MString>& arguments, std::FILE* out) {
     for (int c = 0; c < 16; ++c)
         notationSettings.channelUsage[c] = settings.channelUsage[c];
     notationSettings.writer.defaultTempo = settings.defaultTempo;
+    // The conversion run below says them.
+    notationSettings.expanderWarnings = false;
     // The score is read as tsn2midi reads it, with its messages and its
     // failures; once that has succeeded as far as tsn2midi writes a file,
     // it is read again for the page.

@@ -82,11 +82,27 @@ TEST(Tsn2xmlProgram, BadScoresEndAsInTsn2midi) {
         const RunResult midi = testsupport::run(TSN2MIDI_BIN, {c.name}, dir.path(), {20, 0});
         EXPECT_EQ(xml.status, midi.status) << c.name;
         EXPECT_EQ(messages(xml.out), messages(midi.out)) << c.name;
+        EXPECT_EQ(xml.err, midi.err) << c.name; // the warnings, once each
         // A file is written exactly when tsn2midi writes one.
         EXPECT_EQ(testsupport::fileExists(dir.file(std::string(c.name) + ".musicxml")),
                   testsupport::fileExists(dir.file(std::string(c.name) + ".mid")))
             << c.name;
     }
+}
+
+TEST(Tsn2xmlProgram, TheExpandersWarningsAreSaidOnce) {
+    TempDir dir;
+    writeFile(dir.file("song.tsn"),
+              "[ \\repeatBegin c \\repeatBegin d \\repeatEnd e \\repeatEnd f ]\n");
+    const RunResult r = tsn2xml(dir, {"song"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string all = r.out + r.err;
+    const std::string said = "\\repeatBegin inside a repeat";
+    const std::size_t first = all.find(said);
+    ASSERT_NE(first, std::string::npos) << all;
+    EXPECT_EQ(all.find(said, first + 1), std::string::npos) << all;
+    // The page's own: the repeats are written out.
+    EXPECT_NE(r.err.find("written out"), std::string::npos) << r.err;
 }
 
 TEST(Tsn2xmlProgram, AFailedWriteLeavesTheFileBefore) {
