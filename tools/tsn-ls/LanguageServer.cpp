@@ -534,27 +534,17 @@ std::string LanguageServer::hover(const Document& d, std::size_t offset) const {
             }
         }
         if (const ScoreAnalysis::Block* sequence = a.sequenceAt(nameToken.begin)) {
-            for (std::size_t o = nameToken.end; o < sequence->span.end; ++o) {
-                if (const ScoreAnalysis::PlayedNote* n = a.noteAt(o)) {
-                    const ScoreAnalysis::BarBeat place = a.barBeat(n->note.onTick);
-                    text += "\n\nat bar " + std::to_string(place.bar) + ", beat " +
-                            beatText(place.beat);
-                    break;
-                }
+            const std::vector<ScoreAnalysis::PlayedNote> after =
+                a.notesIn(nameToken.end, sequence->span.end, 1);
+            if (!after.empty()) {
+                const ScoreAnalysis::BarBeat place = a.barBeat(after[0].note.onTick);
+                text +=
+                    "\n\nat bar " + std::to_string(place.bar) + ", beat " + beatText(place.beat);
             }
         }
         if (tag->range != SIZE_MAX) {
             const TextSpan range = a.blocks()[tag->range].span;
-            std::size_t notes = 0;
-            for (std::size_t o = range.begin; o < range.end;) {
-                const ScoreAnalysis::PlayedNote* n = a.noteAt(o);
-                if (n) {
-                    ++notes;
-                    o = n->span.end;
-                } else {
-                    ++o;
-                }
-            }
+            const std::size_t notes = a.notesIn(range.begin, range.end, SIZE_MAX).size();
             text +=
                 "\n\nits range plays " + std::to_string(notes) + " note" + (notes == 1 ? "" : "s");
         }

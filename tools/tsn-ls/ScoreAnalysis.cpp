@@ -314,6 +314,18 @@ std::vector<ScoreAnalysis::PlayedNote> ScoreAnalysis::notesFrom(std::size_t begi
     return std::vector<PlayedNote>(first, last);
 }
 
+std::vector<ScoreAnalysis::PlayedNote> ScoreAnalysis::notesIn(std::size_t begin, std::size_t end,
+                                                              std::size_t limit) const {
+    auto from =
+        std::lower_bound(notes_.begin(), notes_.end(), begin,
+                         [](const PlayedNote& p, std::size_t o) { return p.span.begin < o; });
+    std::vector<PlayedNote> result;
+    for (; from != notes_.end() && from->span.begin < end && result.size() < limit; ++from) {
+        result.push_back(*from);
+    }
+    return result;
+}
+
 void ScoreAnalysis::findLengths() {
     lengths_.assign(tokens_.size(), Length{});
     uint64_t multiplier = 1;

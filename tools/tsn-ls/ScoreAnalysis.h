@@ -83,6 +83,8 @@ public:
     };
     // The note whose text holds offset, or nullptr.
     const PlayedNote* noteAt(std::size_t offset) const;
+    // The first (at most limit) notes whose text begins in [begin, end).
+    std::vector<PlayedNote> notesIn(std::size_t begin, std::size_t end, std::size_t limit) const;
     // Every note made from the text that begins at begin (the notes of a
     // chord symbol share their text), first played first.
     std::vector<PlayedNote> notesFrom(std::size_t begin) const;
