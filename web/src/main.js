@@ -248,7 +248,8 @@ function chooseView(name, remember = true) {
   }
   if (S.view === 'score') {
     // The engraver is fetched the first time the score is shown.
-    if (scoreView.open()) convertNow();
+    // (before the page's first conversion, that one brings it)
+    if (scoreView.open() && S.conversions + S.pending.length > 0) convertNow();
   } else {
     rollView.fit();
   }

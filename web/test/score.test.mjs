@@ -174,6 +174,19 @@ describe('files of the sheet music', () => {
   });
 });
 
+describe('the view chosen', () => {
+  it('is remembered: the page opens again on the Score view and draws it', async () => {
+    const { browser, site } = await session.ready;
+    await page.evaluate(() => localStorage.setItem('tsn-playground-view', 'score'));
+    const again = await openPage(browser, site.url, { clearStorage: false });
+    assert.equal(await again.evaluate(() => document.body.dataset.view), 'score');
+    await again.waitForFunction(() => document.getElementById('score-box').dataset.state === 'drawn', { timeout: 20000 });
+    assert.ok(!(await again.$('#score-pane[hidden]')) && (await again.$('#roll-pane[hidden]')));
+    assert.equal(await again.evaluate(() => window.tsnPlayground.result.notes.length > 0), true);
+    await again.close();
+  });
+});
+
 describe('without the engraver', () => {
   it('keeps the editor, the roll and playing working, with a notice', async () => {
     const { browser, site } = await session.ready;
