@@ -2,12 +2,14 @@
 // and chords of three parts): the time from a change of one note to the
 // diagnostics of the changed score, which an editor shows as the user types
 // (the aim is under 100 ms), and the time of a hover and of formatting.
+// "bench_tsn_ls_bench N" takes a score of N bars instead.
 #include "embed/Json.h"
 #include "tools/tsn-ls/LanguageServer.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,15 +44,17 @@ std::string quoted(const std::string& text) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int bars = argc > 1 ? std::atoi(argv[1]) : 1000;
     LanguageServer server;
     server.handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
-    const std::string text = score(1000);
+    const std::string text = score(bars);
     auto start = std::chrono::steady_clock::now();
     server.handle(
         R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///b.tsn","languageId":"tsn","version":1,"text":)" +
         quoted(text) + "}}}");
-    std::printf("open of 1000 bars (%zu bytes): %.1f ms\n", text.size(), millisecondsSince(start));
+    std::printf("open of %d bars (%zu bytes): %.1f ms\n", bars, text.size(),
+                millisecondsSince(start));
 
     // Change the note on line 2 and back, as typing does.
     std::vector<double> times;
