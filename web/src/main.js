@@ -175,7 +175,7 @@ function applyResult(result, midi, pending, musicXml) {
   $('download-xml').disabled = !scoreView.xml;
   const notes = (result.notes || []).length;
   setStatus(good
-    ? `${plural(notes, 'note')} · ${plural(visibleTracks(result), 'track')} · converted in ${Math.round(result.convertMs || 0)} ms`
+    ? `${plural(notes, 'note')} · ${plural(visibleTracks(result), 'track')}${range(result)} · converted in ${Math.round(result.convertMs || 0)} ms`
     : `${plural(diagnostics.filter((d) => d.severity === 'error').length || 1, 'error')}: the views show the last good conversion`, !good);
   document.body.dataset.conversions = String(S.conversions);
   document.dispatchEvent(new CustomEvent('tsn-converted', { detail: { good, latencyMs: performance.now() - S.lastEdit } }));
@@ -184,6 +184,21 @@ function applyResult(result, midi, pending, musicXml) {
 // The views show the last good conversion, greyed while the text has mistakes.
 function markStale(stale) {
   for (const id of ['roll-box', 'score-box']) $(id).classList.toggle('stale', stale);
+}
+
+// The compass of the notes, in the notation's octaves with the scientific
+// names beside: " · c0 (C3) to g2 (G5)".
+function range(result) {
+  const keys = (result.notes || []).map((n) => n.key);
+  if (!keys.length) return '';
+  let low = keys[0];
+  let high = keys[0];
+  for (const k of keys) {
+    if (k < low) low = k;
+    if (k > high) high = k;
+  }
+  const name = (k) => `${tsnKeyName(k)} (${keyName(k)})`;
+  return low === high ? ` · ${name(low)}` : ` · ${name(low)} to ${name(high)}`;
 }
 
 const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;

@@ -141,10 +141,10 @@ describe('editing', () => {
     assert.equal(await page.$eval('#cursor-note', (e) => e.textContent), 'h0 (B3) · bar 2:3');
   });
 
-  it('counts the tracks of the music, not the tempo track', async () => {
+  it('counts the tracks of the music, not the tempo track, and names the compass in the notation\'s octaves', async () => {
     await page.select('#examples', 'ode-to-joy');
     await settle(page);
-    assert.match(await page.$eval('#status', (e) => e.textContent), /^157 notes · 2 tracks ·/);
+    assert.match(await page.$eval('#status', (e) => e.textContent), /^157 notes · 2 tracks · h-1 \(B2\) to g1 \(G4\) · converted in \d+ ms$/);
   });
 });
 
