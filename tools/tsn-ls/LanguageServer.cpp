@@ -117,6 +117,19 @@ bool isTagChar(char c) {
 
 const char* const kUsualDynamics[] = {"ppp", "pp", "p", "mp", "mf", "f", "ff", "fff"};
 
+// The use of a motif whose name (or tag) holds offset, or nullptr.
+const ScoreAnalysis::MotifUse* motifAt(const ScoreAnalysis& a, std::size_t offset) {
+    const ScoreAnalysis::MotifUse* at = nullptr;
+    for (const ScoreAnalysis::MotifUse& m : a.motifs()) {
+        const ScoreToken& tagToken = a.tokens()[a.tags()[m.tag].token];
+        if ((offset >= m.nameSpan.begin && offset <= m.nameSpan.end) ||
+            (offset >= tagToken.begin && offset <= tagToken.end)) {
+            at = &m;
+        }
+    }
+    return at;
+}
+
 } // namespace
 
 int LanguageServer::run(std::FILE* in, std::FILE* out) {
@@ -256,7 +269,8 @@ void LanguageServer::dispatch(const std::string& method, const JsonValue* id,
     } else if (method == "textDocument/hover" || method == "textDocument/completion" ||
                method == "textDocument/definition" || method == "textDocument/references" ||
                method == "textDocument/documentSymbol" || method == "textDocument/foldingRange" ||
-               method == "textDocument/formatting" || method == "textDocument/rangeFormatting") {
+               method == "textDocument/formatting" || method == "textDocument/rangeFormatting" ||
+               method == "textDocument/rename") {
         Document* d = documentOf(params);
         if (!d) {
             fail(id, kInvalidParams, "the document is not open");
@@ -280,6 +294,13 @@ void LanguageServer::dispatch(const std::string& method, const JsonValue* id,
             result = symbols(*d);
         } else if (method == "textDocument/foldingRange") {
             result = folding(*d);
+        } else if (method == "textDocument/rename") {
+            try {
+                result = rename(uri, *d, offsetOf(*d, params), stringMember(params, "newName"));
+            } catch (const std::domain_error& e) {
+                fail(id, kRequestFailed, e.what());
+                return;
+            }
         } else {
             try {
                 result = formatting(*d, params, method == "textDocument/rangeFormatting");
@@ -305,7 +326,7 @@ std::string LanguageServer::initialize(const JsonValue& params) {
            R"("textDocumentSync":{"openClose":true,"change":2},)"
            R"("hoverProvider":true,)"
            R"("completionProvider":{"triggerCharacters":["\\","\""]},)"
-           R"("definitionProvider":true,"referencesProvider":true,)"
+           R"("definitionProvider":true,"referencesProvider":true,"renameProvider":true,)"
            R"("documentSymbolProvider":true,"foldingRangeProvider":true,)"
            R"("documentFormattingProvider":true,"documentRangeFormattingProvider":true},)"
            R"("serverInfo":{"name":"tsn-ls","version":")" TSN_LS_VERSION R"("}})";
@@ -736,14 +757,7 @@ std::string LanguageServer::motifLocations(const std::string& uri, const Documen
                                            std::size_t offset, bool definitionOnly,
                                            bool withDeclaration) const {
     const ScoreAnalysis& a = *d.analysis;
-    const ScoreAnalysis::MotifUse* at = nullptr;
-    for (const ScoreAnalysis::MotifUse& m : a.motifs()) {
-        const ScoreToken& tagToken = a.tokens()[a.tags()[m.tag].token];
-        if ((offset >= m.nameSpan.begin && offset <= m.nameSpan.end) ||
-            (offset >= tagToken.begin && offset <= tagToken.end)) {
-            at = &m;
-        }
-    }
+    const ScoreAnalysis::MotifUse* at = motifAt(a, offset);
     if (!at) {
         return definitionOnly ? "null" : "[]";
     }
@@ -759,6 +773,30 @@ std::string LanguageServer::motifLocations(const std::string& uri, const Documen
         w.endObject();
     }
     w.endArray();
+    return w.text();
+}
+
+std::string LanguageServer::rename(const std::string& uri, const Document& d, std::size_t offset,
+                                   const std::string& newName) const {
+    const ScoreAnalysis& a = *d.analysis;
+    const ScoreAnalysis::MotifUse* at = motifAt(a, offset);
+    if (!at) {
+        throw std::domain_error("only the name of a motif can be renamed");
+    }
+    // The name is a text argument: no double quote, no line end.
+    if (newName.empty() || newName.find_first_of("\"\r\n") != std::string::npos) {
+        throw std::domain_error("a motif's name is a text without double quotes or line ends");
+    }
+    JsonWriter w;
+    w.beginObject().key("changes").beginObject().key(uri.c_str()).beginArray();
+    for (const ScoreAnalysis::MotifUse& m : a.motifs()) {
+        if (m.name == at->name) {
+            w.beginObject().key("range");
+            writeRange(w, d, m.nameSpan.begin, m.nameSpan.end);
+            w.key("newText").value(validUtf8(newName)).endObject();
+        }
+    }
+    w.endArray().endObject().endObject();
     return w.text();
 }
 

@@ -65,6 +65,8 @@ private:
     std::string completion(const Document& d, std::size_t offset) const;
     std::string motifLocations(const std::string& uri, const Document& d, std::size_t offset,
                                bool definitionOnly, bool withDeclaration) const;
+    std::string rename(const std::string& uri, const Document& d, std::size_t offset,
+                       const std::string& newName) const;
     std::string symbols(const Document& d) const;
     std::string folding(const Document& d) const;
     std::string formatting(const Document& d, const JsonValue& params, bool range) const;

@@ -288,6 +288,28 @@ TEST(LanguageServer, FindsMotifsAndListsTheScoresParts) {
         27);
     EXPECT_EQ(field(s.at("textDocument/references", 0, 28), "result").items.size(), 3u);
 
+    // Renaming changes the name at each use; only a motif's name can be
+    // renamed, and only to a text the notation can hold.
+    const auto rename = [&](int line, int character, const std::string& name) {
+        return s.request("textDocument/rename", std::string(R"({"textDocument":{"uri":")") + kUri +
+                                                    R"("},"position":{"line":)" +
+                                                    std::to_string(line) + R"(,"character":)" +
+                                                    std::to_string(character) + R"(},"newName":)" +
+                                                    quoted(name) + "}");
+    };
+    const JsonValue renamed = rename(2, 12, "riff");
+    const std::vector<JsonValue>& edits =
+        field(field(field(renamed, "result"), "changes"), kUri).items;
+    ASSERT_EQ(edits.size(), 3u);
+    for (const JsonValue& e : edits) {
+        EXPECT_EQ(field(e, "newText").text, "riff");
+        EXPECT_EQ(number(field(field(e, "range"), "end"), "character") -
+                      number(field(field(e, "range"), "start"), "character"),
+                  1);
+    }
+    EXPECT_EQ(errorCode(rename(0, 36, "x")), -32803);
+    EXPECT_EQ(errorCode(rename(2, 12, "a\"b")), -32803);
+
     const JsonValue symbols = s.request("textDocument/documentSymbol",
                                         std::string(R"({"textDocument":{"uri":")") + kUri + "\"}}");
     const std::vector<JsonValue>& top = field(symbols, "result").items;
