@@ -298,10 +298,17 @@ void ScoreExpander::handleBegin(const TagBeginCall& begin, Context& c) {
             ++ornamentDepth_;
         tag.repeatBegin = options_.writeOutRepeats && info.has(kRoleRepeatBegin);
         tag.repeatEnd = options_.writeOutRepeats && info.has(kRoleRepeatEnd);
+        // The end of a repeat whose passes the expander plays reaches the
+        // target with its arguments, once the ranges open across it have
+        // ended for the passes that need it.
         if (tag.repeatEnd && !repeats_.empty() && repeats_.back().depth == c.depth &&
-            repeats_.back().writeOut)
-            tag.carriesRanges = endCrossingRanges(repeats_.back(), begin.time, c);
-        target_.beginTag(begin.name.c_str(), begin.tagId, tag.mappedStart.num, tag.mappedStart.den);
+            repeats_.back().writeOut) {
+            tag.deferredName = begin.name;
+            tag.tagId = begin.tagId;
+        } else {
+            target_.beginTag(begin.name.c_str(), begin.tagId, tag.mappedStart.num,
+                             tag.mappedStart.den);
+        }
     }
     open_.push_back(std::move(tag));
 }
@@ -333,8 +340,17 @@ void ScoreExpander::handleApply(const TagApplyCall& apply, Context& c) {
         // the end of this tag); the target only marks the section's end.
         Repeat& repeat = repeats_.back();
         repeat.passes = argCount == 1 ? tagargs::integer(1) : repeat.passes;
+        const Repeat section = repeat;
+        OpenTag self = std::move(open_.back());
+        open_.pop_back();
+        if (section.passes > 1)
+            self.carriesRanges = endCrossingRanges(section, self.start, c);
+        target_.beginTag(self.deferredName.c_str(), self.tagId, self.mappedStart.num,
+                         self.mappedStart.den);
         markSectionEnd();
-        tag.playsEndings = true;
+        self.playsEndings = true;
+        open_.push_back(std::move(self));
+
     } else {
         if (tag.repeatBegin)
             tag.passes = argCount == 1 ? tagargs::integer(1) : 2;

@@ -130,6 +130,8 @@ private:
         int32_t passes = 2;         // "\repeatBegin": how many times its section plays
         std::size_t recordFrom = 0; // \motif: its first call; "\repeatEnd": its own call
         std::string motifName;
+        std::string deferredName; // "\repeatEnd": passed on at its arguments
+        int32_t tagId = 0;
     };
 
     // Where the calls being handled come from and how their times move.

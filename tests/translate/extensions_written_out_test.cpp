@@ -140,6 +140,8 @@ TEST(WrittenOut, RangesCrossingTheEndOfMusicPlayedAgain) {
          "[ c1/4 d R( f ) c e R( f f ) a ]"},
         {"[ \\repeatBegin<3> c1/4 \\pass<2>( e ) R( f \\repeatEnd f ) a ]",
          "[ c1/4 R( f ) c e R( f ) c R( f f ) a ]"},
+        {"[ \\repeatBegin c1/4 \\pass<1>( d ) R( f \\repeatEnd<1> f ) a ]",
+         "[ c1/4 d R( f f ) a ]"},
         {"[ R( c1/4 \\repeatBegin d ) \\pass<1>( e ) \\pass<2>( f ) \\repeatEnd g ]",
          "[ R( c1/4 d ) e d f g ]"},
         {"[ \\motif<\"m\">( d1/4 e ) R( c \\play<\"m\"> f ) g ]", "[ d1/4 e R( c d e f ) g ]"},
