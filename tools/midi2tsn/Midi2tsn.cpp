@@ -12,6 +12,8 @@
 #include "tools/midi2tsn/WrittenLengths.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <numeric>
 #include <set>
@@ -20,6 +22,26 @@
 namespace midi2tsn {
 
 namespace {
+
+// The bend of \alter that tsn2midi writes as the value: the shortest
+// decimal within two steps of it (\alter<0> for the pitch as written,
+// which tsn2midi writes as 8191), otherwise the nearest of four places.
+std::string alterText(uint16_t value) {
+    auto bendOf = [](double v) { return static_cast<int32_t>((2.0 + v) * 16383.0 * 0.25); };
+    const double exact = double(value) / (16383.0 * 0.25) - 2.0;
+    for (int places : {0, 1, 2, 4}) {
+        const double scale = std::pow(10.0, places);
+        double v = std::clamp(std::round(exact * scale) / scale, -2.0, 2.0);
+        if (v == 0)
+            v = 0; // (not -0)
+        if (std::abs(bendOf(v) - int32_t(value)) <= (places == 4 ? 16383 : 2)) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%.*f", places, v);
+            return text;
+        }
+    }
+    return "0";
+}
 
 std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
@@ -70,6 +92,7 @@ std::string textTag(const PartEvent& e) {
     case PartEvent::markText:
     case PartEvent::plainText:
     case PartEvent::programChange:
+    case PartEvent::pitchBend:
         break;
     }
     return "\\mark<" + quoted(e.text) + ">";
@@ -282,6 +305,8 @@ private:
             events.flush(upTo, before, [&](const PartEvent& e, const std::string& name) {
                 if (e.kind == PartEvent::programChange)
                     w.tag(e.tick, instrumentTag(name, part.channel, e.program));
+                else if (e.kind == PartEvent::pitchBend)
+                    w.tag(e.tick, "\\alter<" + alterText(e.bend) + ">");
                 else if (!e.text.empty() && !isTieMark(part, e) &&
                          !(e.kind == PartEvent::titleText && pieceTitles_.count(e.text)))
                     w.tag(e.tick, textTag(e)); // (a track named like the piece names nothing new)

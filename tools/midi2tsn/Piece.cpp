@@ -175,7 +175,6 @@ uint64_t readTrackEvents(const MidiTrackChunk& track, size_t number, uint64_t st
     std::vector<std::pair<unsigned char, PartEvent>>& programs = out.programs;
     uint64_t now = 0;
     size_t lost = 0;         // events a score cannot write
-    size_t bends = 0;        // pitch bends among them
     std::string pendingText; // a text right before a tempo change is its marking
     uint64_t pendingAt = 0;
     bool pending = false;
@@ -197,9 +196,13 @@ uint64_t readTrackEvents(const MidiTrackChunk& track, size_t number, uint64_t st
             if (e.kind() == 0x90 || e.kind() == 0x80)
                 continue; // a text before a note stays pending: it may be a dynamic marking
             flushText();
-            if (!isPlainSetUp(e)) {
+            if (e.kind() == 0xE0) {
+                // Kept where the bend holds over notes (see keepHeldBends).
+                PartEvent bend{at, PartEvent::pitchBend, "", 0};
+                bend.bend = static_cast<uint16_t>(e.pitchBend());
+                programs.push_back({e.channel(), bend});
+            } else if (!isPlainSetUp(e)) {
                 ++lost;
-                bends += e.kind() == 0xE0 ? 1 : 0;
             }
             continue;
         }
@@ -249,8 +252,7 @@ uint64_t readTrackEvents(const MidiTrackChunk& track, size_t number, uint64_t st
         piece.warnings.push_back(
             "track " + std::to_string(number) + ": " + std::to_string(lost) +
             " controller, pitch bend, pressure or system event(s) are left out: a "
-            "score has no way to write them" +
-            (bends != 0 ? " (" + std::to_string(bends) + " of them pitch bends)" : std::string()));
+            "score has no way to write them");
     return start + now;
 }
 
@@ -448,6 +450,51 @@ void makeParts(std::vector<RawPart>& raw, Piece& piece, int gridOption) {
     }
 }
 
+// A score bends the pitch between notes (\alter): a pitch bend stays where
+// its value holds when a note of its part starts, and the others (the steps
+// of a bend while a note sounds) are left out, with a warning. A bend that
+// changes nothing is dropped without one.
+void keepHeldBends(Part& part, Piece& piece) {
+    std::vector<uint64_t> starts;
+    for (const Voice& v : part.voices)
+        for (const Chord& c : v.chords)
+            starts.push_back(c.on);
+    std::sort(starts.begin(), starts.end());
+    std::vector<PartEvent>& events = part.events;
+    std::vector<bool> keep(events.size(), true);
+    uint16_t value = 8192;
+    size_t left = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (events[i].kind != PartEvent::pitchBend)
+            continue;
+        size_t next = i + 1;
+        while (next < events.size() && events[next].kind != PartEvent::pitchBend)
+            ++next;
+        const uint64_t until = next < events.size() ? events[next].tick : UINT64_MAX;
+        auto start = std::lower_bound(starts.begin(), starts.end(), events[i].tick);
+        const bool held = start != starts.end() && *start < until;
+        keep[i] = held && events[i].bend != value;
+        if (keep[i])
+            value = events[i].bend;
+        else if (events[i].bend != value)
+            ++left;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (!keep[i])
+            continue;
+        if (kept != i)
+            events[kept] = std::move(events[i]);
+        ++kept;
+    }
+    events.resize(kept);
+    if (left != 0)
+        piece.warnings.push_back("track " + std::to_string(part.track) + ", channel " +
+                                 std::to_string(part.channel) + ": " + std::to_string(left) +
+                                 " pitch bend(s) while notes sound are left out: a score bends "
+                                 "the pitch only from one note to the next (\\alter)");
+}
+
 // The changes of the whole piece in time order; tracks that each repeat the
 // time and key signatures say them once.
 void sortPieceEvents(Piece& piece) {
@@ -504,6 +551,8 @@ Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
         makeParts(raw, piece, options.grid);
         snapEvents(raw, piece, [&](uint64_t t) { return grid.snap(t); });
     }
+    for (Part& p : piece.parts)
+        keepHeldBends(p, piece);
     sortPieceEvents(piece);
     return piece;
 }

@@ -41,12 +41,14 @@ struct PartEvent {
         markText,
         plainText,
         instrumentText,
-        programChange
+        programChange,
+        pitchBend
     };
     uint64_t tick = 0;
     Kind kind = plainText;
     std::string text;
     unsigned char program = 0;
+    uint16_t bend = 8192; // of a pitch bend: 0 to 16383, 8192 the pitch as written
 };
 
 struct Part {

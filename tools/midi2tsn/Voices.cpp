@@ -224,10 +224,13 @@ void assignVoices(std::vector<Chord>& chords, Part& part, Piece& piece) {
         part.voices[v].chords.reserve(count[v]);
     size_t kept = 0;
     for (size_t i = 0; i < chords.size(); ++i) {
-        if (voiceOf[i] == 0)
-            chords[kept++] = std::move(chords[i]);
-        else if (voiceOf[i] != left)
+        if (voiceOf[i] == 0) {
+            if (kept != i)
+                chords[kept] = std::move(chords[i]);
+            ++kept;
+        } else if (voiceOf[i] != left) {
             part.voices[voiceOf[i]].chords.push_back(std::move(chords[i]));
+        }
     }
     chords.resize(kept);
     if (!part.voices.empty())

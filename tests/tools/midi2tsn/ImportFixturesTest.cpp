@@ -44,6 +44,14 @@ At program(uint32_t t, unsigned char ch, unsigned char p) {
                 return after(d, m);
             }};
 }
+At bendAt(uint32_t t, unsigned char ch, uint16_t value) {
+    return {t, [=](uint32_t d) {
+                auto* m = new MidiPitchBendChange;
+                m->setChannel(ch);
+                m->setPitchBend(value);
+                return after(d, m);
+            }};
+}
 At metaAt(uint32_t t, unsigned char type, std::vector<unsigned char> bytes) {
     return {t, [=](uint32_t d) { return meta(d, type, bytes); }};
 }
@@ -246,6 +254,23 @@ TEST(Midi2tsnFixtures, WrittenMusicReadsInItsNoteValuesAndBars) {
                          {"\\drums \\intens<\"\", 0.63> hh/8 hh",
                           "\\drums \\intens<\"\", 0.87> bd/8 bd sn bd", "tom1 ]", "f#-2/4 _ ]"},
                          {"c-1"}});
+    }
+    {
+        // A bend of half a semitone held over a note and back, then the
+        // steps of a bend while the last note sounds.
+        std::vector<At> e = {bendAt(480, 0, 10239), bendAt(960, 0, 8192), bendAt(1500, 0, 9000),
+                             bendAt(1600, 0, 9500), bendAt(1700, 0, 8192)};
+        notes(
+            e, 0,
+            {{0, 384, 60, 101}, {480, 864, 62, 101}, {960, 1344, 64, 101}, {1440, 1824, 65, 101}});
+        cases.push_back({"pitch bends",
+                         480,
+                         e,
+                         {"c1 \\alter<0.5> d \\alter<0> e f ]"},
+                         {},
+                         0,
+                         "track 0, channel 0: 2 pitch bend(s) while notes sound are left out: a "
+                         "score bends the pitch only from one note to the next (\\alter)"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
