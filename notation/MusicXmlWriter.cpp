@@ -991,10 +991,11 @@ void Writer::writeNote(const Note& n, const Sequence& s, int voice, const Ration
     if (!chord && (v.actual != 1 || v.normal != 1))
         tupletEndMark_ = out_.mark();
     if (n.lyric >= 0 && first && !chord) {
-        out_ << "        <lyric number=\"1\">\n          <syllabic>single</syllabic>\n"
-                "          <text>";
-        out_.text(validUtf8(s.lyrics[static_cast<std::size_t>(n.lyric)]))
-            << "</text>\n        </lyric>\n";
+        static const char* const syllabic[] = {"single", "begin", "middle", "end"};
+        const Lyric& lyric = s.lyrics[static_cast<std::size_t>(n.lyric)];
+        out_ << "        <lyric number=\"1\">\n          <syllabic>"
+             << syllabic[static_cast<int>(lyric.syllabic)] << "</syllabic>\n          <text>";
+        out_.text(validUtf8(lyric.text)) << "</text>\n        </lyric>\n";
     }
     out_ << "      </note>\n";
 }

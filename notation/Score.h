@@ -33,6 +33,15 @@ enum Mark : uint16_t {
 // The ornament that decorates a main note.
 enum class Ornament : uint8_t { None, Trill, Mordent, InvertedMordent, Turn, InvertedTurn };
 
+// A lyric syllable: a word alone, or one of a word sung over several
+// notes (written with a hyphen after each syllable but the last: "Hal-"
+// "le-" "lu").
+struct Lyric {
+    enum class Syllabic : uint8_t { Single, Begin, Middle, End };
+    std::string text; // without its hyphen
+    Syllabic syllabic = Syllabic::Single;
+};
+
 // The direction of a note's stem: as the staff position gives it, or
 // forced (\stemsUp, \stemsDown).
 enum class Stem : uint8_t { Auto, Up, Down };
@@ -102,7 +111,7 @@ struct Sequence {
     Rational end; // the time after its last note or rest
     std::vector<Note> notes;
     std::vector<Direction> directions;
-    std::vector<std::string> lyrics;
+    std::vector<Lyric> lyrics;
     // The times of its repeat signs and their counts, in the order written:
     // the parts of one score must agree to show them as repeats.
     std::vector<Rational> repeats;

@@ -408,7 +408,16 @@ void ScoreBuilder::addNote(int noteName, int octave, int accidentals, int32_t du
         note.cents = static_cast<int16_t>(std::lround(seq_.alter * 100.0));
         if (seq_.lyricPending) {
             note.lyric = static_cast<int32_t>(sequence().lyrics.size());
-            sequence().lyrics.push_back(seq_.lyric);
+            Lyric lyric;
+            lyric.text = seq_.lyric;
+            const bool goesOn = lyric.text.size() > 1 && lyric.text.back() == '-';
+            if (goesOn)
+                lyric.text.pop_back();
+            using Syllabic = Lyric::Syllabic;
+            lyric.syllabic = seq_.wordGoesOn ? (goesOn ? Syllabic::Middle : Syllabic::End)
+                                             : (goesOn ? Syllabic::Begin : Syllabic::Single);
+            seq_.wordGoesOn = goesOn;
+            sequence().lyrics.push_back(std::move(lyric));
             seq_.lyricPending = false;
         }
     } else {

@@ -119,7 +119,8 @@ private:
         int slurDepth = 0;
         std::string lyric;
         bool lyricPending = false;
-        int32_t beam = 0; // Note::beam of the notes now
+        bool wordGoesOn = false; // the last syllable ended with a hyphen
+        int32_t beam = 0;        // Note::beam of the notes now
         Stem stem = Stem::Auto;
         Rational wedgeStart{-1, 1};  // an open \crescBegin or \dimBegin, -1 none
         Rational dashesStart{-1, 1}; // an open \accelBegin or \ritBegin

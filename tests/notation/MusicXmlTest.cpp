@@ -188,6 +188,16 @@ TEST(MusicXml, MarksDirectionsAndOrnaments) {
     EXPECT_EQ(noteWords(elements(xml, "measure").front()), "C4/4 D4/4 E4/4 F4/4");
 }
 
+TEST(MusicXml, LyricsAreSyllablesOfWords) {
+    const std::string xml =
+        convert("[ \\t<\"Hal-\"> c \\t<\"le-\"> d \\t<\"lu\"> e \\t<\"-\"> f ]").musicXml;
+    std::string sung;
+    for (const std::string& lyric : elements(xml, "lyric"))
+        sung += elements(lyric, "syllabic").front() + ":" + elements(lyric, "text").front() + " ";
+    // A hyphen alone is a syllable, not a joint.
+    EXPECT_EQ(sung, "begin:Hal middle:le end:lu single:- ");
+}
+
 TEST(MusicXml, DrumsAreUnpitchedOnAPercussionStaff) {
     const notation::NotationResult r = convert("[ \\drums( bd sn bd sn ) ]");
     ASSERT_EQ(r.parseResult, 0);
