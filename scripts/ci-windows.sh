@@ -9,7 +9,7 @@ root=$(pwd)
 ./build.sh tools wine
 ./build.sh windows
 cmake -S "$root" -B build -DTSN_TESTS=ON >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target tsn2midi mididump
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target tsn2midi mididump tsn2xml
 
 work=$(mktemp -d)
 trap 'WINEPREFIX="$work/wineprefix" wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -19,3 +19,13 @@ wineboot -i >/dev/null 2>&1 || wine cmd /c exit >/dev/null 2>&1 || true
 scripts/windows_compare.py build build-windows "$work/compare" --count 300
 # The language server speaks the protocol's bytes untranslated on Windows too.
 python3 tests/tools/tsn-ls/lsp_e2e_test.py "wine build-windows/tsn-ls.exe"
+# The sheet music of every example, byte for byte as on Linux.
+mkdir -p "$work/xml"
+for score in examples/*.tsn; do
+    name=$(basename "$score" .tsn)
+    cp "$score" "$work/xml/"
+    (cd "$work/xml" && "$root/build/tsn2xml" -o "$name.linux.musicxml" "$name" >/dev/null &&
+        wine "$root/build-windows/tsn2xml.exe" "$name" >/dev/null 2>&1)
+    cmp "$work/xml/$name.musicxml" "$work/xml/$name.linux.musicxml" ||
+        { echo "ci-windows: tsn2xml.exe writes other sheet music for $name" >&2; exit 1; }
+done
