@@ -930,6 +930,10 @@ std::string LanguageServer::folding(const Document& d) const {
 std::string LanguageServer::formatting(const Document& d, const JsonValue& params,
                                        bool range) const {
     const std::string& text = d.text.text();
+    if (text.size() > ScoreAnalysis::kMaxStructureBytes) {
+        throw std::domain_error("a score of " + std::to_string(text.size() >> 20) +
+                                " MB is formatted by tsnfmt on the command line, not here");
+    }
     std::string formatted;
     if (range) {
         const JsonValue& r = member(params, "range");

@@ -26,7 +26,8 @@ uint64_t numberOf(const std::string& text, const ScoreToken& t) {
 } // namespace
 
 ScoreAnalysis::ScoreAnalysis(std::string text, const std::vector<std::string>& options)
-    : text_(std::move(text)), tokens_(lexScore(text_)),
+    : text_(std::move(text)),
+      tokens_(text_.size() <= kMaxStructureBytes ? lexScore(text_) : std::vector<ScoreToken>()),
       conversion_(convertText(text_, options, "score", true)) {
     findStructure();
     findNotes();

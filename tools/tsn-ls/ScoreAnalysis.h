@@ -22,6 +22,12 @@ struct TextSpan {
 
 class ScoreAnalysis {
 public:
+    // The largest text whose pieces are kept (16 bytes each): a score of
+    // some 300,000 bars. A larger one gets its conversion, its messages and
+    // its notes, but no structure, so that a huge text cannot take the
+    // memory of several copies of itself.
+    static constexpr std::size_t kMaxStructureBytes = std::size_t(16) << 20;
+
     // Converts the text with the command line's options.
     explicit ScoreAnalysis(std::string text, const std::vector<std::string>& options = {});
 

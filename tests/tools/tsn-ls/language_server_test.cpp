@@ -370,6 +370,11 @@ TEST(LanguageServer, AHugeDocumentGetsOneDiagnostic) {
     const std::vector<JsonValue>& list = field(published, "diagnostics").items;
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(field(list[0], "message").text.rfind("Score file too large, not read", 0), 0u);
+    // Its structure is not kept: the other requests answer without it.
+    EXPECT_EQ(errorCode(s.request("textDocument/formatting",
+                                  std::string(R"({"textDocument":{"uri":")") + kUri + "\"}}")),
+              -32803);
+    EXPECT_EQ(field(s.at("textDocument/hover", 0, 5), "result").kind, JsonValue::Kind::null);
 }
 
 } // namespace
