@@ -166,7 +166,9 @@ void applyKey(MidiTranslator& t) {
             tagwork::noteAtTag("key",
                                "Key signature " + std::to_string(v) +
                                    " lies outside -7..7: C major is written\n",
-                               "a key signature has 1 to 7 sharps (1 to 7) or flats (-1 to -7)");
+                               "a key signature has up to 7 sharps (1 to 7) or flats (-1 to -7): "
+                               "\\key<" +
+                                   std::to_string(v > 0 ? 7 : -7) + ">");
         }
     } else {
         const MString name = tagargs::text(1);
