@@ -16,8 +16,9 @@ import { tsnLanguage, tsnHighlight } from './tsn-language.js';
 import { tsnCompletion } from './tsn-complete.js';
 import { keyName } from './roll.js';
 import { RollView, ZOOM_STEPS } from './rollview.js';
-import { buildSchedule, renderOffline, Player, RELEASE_MAX } from './synth.js';
-import { channelEvents, MidiPlayer, midiOutputs } from './midiout.js';
+import { renderOffline } from './synth.js';
+import { Transport, scheduleOf } from './transport.js';
+import { OutputMenu } from './outputmenu.js';
 import { encodeShare, decodeShare, LinkTooLarge } from './share.js';
 import { SCORE_LIMIT_BYTES } from './limits.js';
 import { FIELDS, DEFAULT_SETTINGS, toOptions } from './settings.js';
@@ -87,7 +88,7 @@ const view = new EditorView({
 
 // Escape stops the music wherever the focus is.
 document.addEventListener('keydown', (e) => {
-  if (e.key === 'Escape' && player) stop();
+  if (e.key === 'Escape' && transport.playing) stop();
 });
 
 function onEditorUpdate(update) {
@@ -313,7 +314,7 @@ function lightNotesAtCursor(cursorMoved) {
   rollView.light(next, 'lit');
   scoreView.light(next, 'lit');
   document.body.dataset.litNotes = String(next.size);
-  if (cursorMoved && !player) {
+  if (cursorMoved && !transport.playing) {
     rollView.reveal(next);
     scoreView.reveal(next);
   }
@@ -332,54 +333,16 @@ function showCursorNote() {
 
 // ---- playing ----------------------------------------------------------------
 
-let audio = null;
-let player = null;
-let frame = null;
-let outputs = { outputs: [], reason: '' };
+const transport = new Transport({ onFrame: showPlaying, onEnd: showStopped });
 
-// What a conversion plays, worked out once for it when first needed.
-const schedules = new WeakMap();
-const eventLists = new WeakMap();
-function scheduleOf(good) {
-  if (!schedules.has(good)) schedules.set(good, buildSchedule(good.result));
-  return schedules.get(good);
-}
-
-function eventsOf(good) {
-  if (!eventLists.has(good)) eventLists.set(good, channelEvents(good.midi));
-  return eventLists.get(good);
-}
-
-function chosenPort() {
-  return S.output ? outputs.outputs.find((o) => o.id === S.output) || null : null;
-}
-
-// Plays from a second of the music (the selection's notes, looped, when
-// Loop is on), on the chosen MIDI port or the built-in synthesizer.
+// Plays from a second of the music (the loop set, when there is one), on
+// the chosen MIDI port or the built-in synthesizer.
 function play(fromSec = 0, lead = undefined) {
   if (!S.good) return;
-  const good = S.good;
-  const port = chosenPort();
-  if (player && (port ? !(player instanceof MidiPlayer) || player.port !== port : player instanceof MidiPlayer)) {
-    player.stop();
-    player = null;
-  }
-  if (port) {
-    if (!player) player = new MidiPlayer(port);
-    player.start(eventsOf(good), fromSec, lead, S.loop);
-  } else {
-    // The context is made and resumed inside the click: browsers allow sound
-    // only after a gesture.
-    if (!audio) audio = new AudioContext();
-    audio.resume();
-    if (!player) player = new Player(audio);
-    player.start(scheduleOf(good), fromSec, lead);
-  }
-  document.body.dataset.playing = port ? 'midi' : 'synth';
+  transport.play(S.good, fromSec, { lead, port: outputMenu.port(S.output), loop: S.loop });
+  document.body.dataset.playing = transport.on;
   $('play').disabled = true;
   $('stop').disabled = false;
-  cancelAnimationFrame(frame);
-  frame = requestAnimationFrame(() => followPlayhead(good));
 }
 
 // The time of the bar the cursor is in (its first note's bar).
@@ -399,16 +362,8 @@ function cursorSeconds() {
 
 function playFromCursor() {
   const { from, to } = view.state.selection.main;
-  store.loopSet(null);
-  if ($('loop').checked && to > from) {
-    const loop = selectionSeconds(from, to);
-    if (loop) {
-      store.loopSet(loop);
-      play(loop.from);
-      return;
-    }
-  }
-  play(cursorSeconds());
+  store.loopSet($('loop').checked && to > from ? selectionSeconds(from, to) : null);
+  play(S.loop ? S.loop.from : cursorSeconds());
 }
 
 function playFromNote(index) {
@@ -437,16 +392,19 @@ function selectionSeconds(from, to) {
 // A score changed while it plays goes on playing in its new form from the
 // same place in the music (the same tick, wherever the tempo now puts it).
 function playOnFromSamePlace(before) {
-  const pos = player && player.position();
+  const pos = transport.position();
   if (pos === null || pos === undefined || !before) return;
   const tick = scheduleOf(before).tempoMap.ticks(Math.max(0, pos));
   play(scheduleOf(S.good).tempoMap.seconds(tick), 0.02);
 }
 
 function stop() {
-  if (player) player.stop();
+  transport.stop();
+  showStopped();
+}
+
+function showStopped() {
   store.loopSet(null);
-  cancelAnimationFrame(frame);
   delete document.body.dataset.playing;
   $('play').disabled = false;
   $('stop').disabled = true;
@@ -462,95 +420,40 @@ function formatTime(sec) {
   return `${Math.floor(s / 60)}:${(s % 60).toFixed(1).padStart(4, '0')}`;
 }
 
-function followPlayhead(good) {
-  const pos = player.position();
-  const schedule = scheduleOf(good);
-  if (S.loop && pos !== null && pos >= S.loop.to) {
-    play(S.loop.from, 0.02);
-    return;
-  }
-  if (pos === null || pos > schedule.duration + RELEASE_MAX) {
-    stop();
-    return;
-  }
-  const tick = Math.max(0, schedule.tempoMap.ticks(Math.max(0, pos)));
+// Where the music is: the clock, the playhead over whatever roll is shown
+// (also one redrawn while the piece plays), and the sounding notes while
+// the conversion playing is the one shown.
+function showPlaying(good, pos, tick) {
   $('clock').textContent = `${formatTime(pos)} · ${barBeatText(barBeat(good.result, tick))}`;
-  // The playhead runs over whatever roll is shown, also one redrawn while
-  // the piece plays; the sounding notes are marked while it is the one playing.
   rollView.playhead(pos >= 0 ? tick : null);
-  if (S.good === good) {
-    const now = new Set();
-    for (const n of schedule.notes) {
-      if (n.start > pos) break;
-      if (pos < n.end) now.add(n.index);
-    }
-    if (now.size !== S.sounding.size || [...now].some((i) => !S.sounding.has(i))) {
-      store.notesSounding(now);
-      rollView.light(now, 'sounding');
-      scoreView.light(now, 'sounding');
-      if (now.size) scoreView.reveal(now);
-      view.dispatch({ effects: setMarks.of(markRanges([...now].map((i) => S.notePos[i]).filter(Boolean), 'cm-sounding')) });
-    }
+  if (S.good !== good) return;
+  const now = new Set();
+  for (const n of scheduleOf(good).notes) {
+    if (n.start > pos) break;
+    if (pos < n.end) now.add(n.index);
   }
-  frame = requestAnimationFrame(() => followPlayhead(good));
+  if (now.size === S.sounding.size && [...now].every((i) => S.sounding.has(i))) return;
+  store.notesSounding(now);
+  rollView.light(now, 'sounding');
+  scoreView.light(now, 'sounding');
+  if (now.size) scoreView.reveal(now);
+  view.dispatch({ effects: setMarks.of(markRanges([...now].map((i) => S.notePos[i]).filter(Boolean), 'cm-sounding')) });
 }
 
 $('play').addEventListener('click', () => { store.loopSet(null); play(); });
 $('play-here').addEventListener('click', playFromCursor);
 $('stop').addEventListener('click', stop);
 
-// The output menu: the built-in synthesizer and the browser's MIDI outputs.
-// The browser asks the user before a page may use MIDI, so the ports are
-// listed at once only when that was allowed before; otherwise the menu
-// offers to connect.
-const CONNECT = '__connect';
-function fillOutputs() {
-  const select = $('output');
-  select.replaceChildren(new Option('Built-in synthesizer', ''));
-  for (const o of outputs.outputs) select.append(new Option(o.name || o.id, o.id));
-  if (!outputs.access && outputs.reason === '') select.append(new Option('Connect MIDI outputs…', CONNECT));
-  if (outputs.reason) {
-    const why = new Option(`(${outputs.reason})`, '__none');
-    why.disabled = true;
-    select.append(why);
-  }
-  select.title = outputs.reason || 'Where Play sends the music';
-  select.value = outputs.outputs.some((o) => o.id === S.output) ? S.output : '';
-  store.outputChosen(select.value);
-  document.body.dataset.outputs = String(outputs.outputs.length);
-}
-
-async function listOutputs() {
-  outputs = await midiOutputs();
-  fillOutputs();
-  if (outputs.access) outputs.access.onstatechange = () => { if (!player) listOutputs(); };
-  return outputs.outputs.length;
-}
-
-async function offerOutputs() {
-  let allowed = false;
-  try {
-    allowed = navigator.requestMIDIAccess && (await navigator.permissions.query({ name: 'midi' })).state === 'granted';
-  } catch { /* the browser cannot say: ask when the user wants to connect */ }
-  if (allowed) await listOutputs();
-  else if (!navigator.requestMIDIAccess) outputs = { outputs: [], reason: 'this browser has no Web MIDI' };
-  fillOutputs();
-}
-
-$('output').addEventListener('change', async () => {
-  if (player) stop();
-  if ($('output').value === CONNECT) {
-    const wanted = await listOutputs();
-    if (wanted) {
-      $('output').value = outputs.outputs[0].id;
-      store.outputChosen(outputs.outputs[0].id);
-    }
-    return;
-  }
-  store.outputChosen($('output').value);
+const outputMenu = new OutputMenu($('output'), {
+  onChoose(id) {
+    if (transport.playing) stop();
+    store.outputChosen(id);
+  },
+  current: () => S.output,
+  canRelist: () => !transport.playing,
 });
 // Leaving the page leaves no note hanging on a port.
-window.addEventListener('pagehide', () => { if (player) stop(); });
+window.addEventListener('pagehide', () => { if (transport.playing) stop(); });
 
 // ---- files ------------------------------------------------------------------
 
@@ -573,17 +476,17 @@ $('download-xml').addEventListener('click', () => {
 });
 // Print gives the sheet music on pages, the PDF named after the piece. The
 // browser's own Print (Ctrl+P) does the same while the Score view is shown.
-let pageTitle = null;
+const PAGE_TITLE = document.title;
 function beforePrint() {
-  if (S.view !== 'score' || pageTitle !== null) return;
-  pageTitle = document.title;
-  document.title = titleOf(S.good && S.good.result) || pageTitle;
+  if (S.view !== 'score' || S.printing) return;
+  store.printing(true);
+  document.title = titleOf(S.good && S.good.result) || PAGE_TITLE;
   scoreView.printPages(true);
 }
 function afterPrint() {
-  if (pageTitle === null) return;
-  document.title = pageTitle;
-  pageTitle = null;
+  if (!S.printing) return;
+  store.printing(false);
+  document.title = PAGE_TITLE;
   scoreView.printPages(false);
 }
 window.addEventListener('beforeprint', beforePrint);
@@ -827,7 +730,7 @@ $('menu-toggle').addEventListener('click', () => {
 
 buildSettingsForm();
 buildExamples();
-offerOutputs();
+outputMenu.offer();
 (async () => {
   let remembered = 'roll';
   try { remembered = localStorage.getItem(VIEW_KEY) || 'roll'; } catch { /* none kept */ }
@@ -856,13 +759,13 @@ window.tsnPlayground = {
   setSettings(s) { store.settingsChosen({ ...DEFAULT_SETTINGS, ...s }); writeSettingsForm(); settingsChanged(); },
   saveNow,
   setTimeoutMs(ms) { converter.timeoutMs = ms; },
-  audioState: () => (audio ? audio.state : 'none'),
-  listOutputs,
+  audioState: () => transport.audioState(),
+  listOutputs: () => outputMenu.list(),
   scoreView,
   printScore,
   // What is playing: the position in seconds and the keys of the schedule.
-  playing: () => (player && player.position() !== null
-    ? { position: player.position(), keys: player.schedule ? player.schedule.notes.map((n) => n.key) : null } : null),
+  playing: () => (transport.playing
+    ? { position: transport.position(), keys: transport.player.schedule ? transport.player.schedule.notes.map((n) => n.key) : null } : null),
   // True when the text on screen has been converted and shown.
   get idle() { return debounceTimer === null && S.pending.length === 0 && S.conversions > 0; },
 };

@@ -18,6 +18,7 @@ export function initialState() {
     rollZoom: 1, // the roll's horizontal zoom; 0 fits the piece to the pane
     output: '', // the chosen MIDI output port's id; '' is the built-in synthesizer
     loop: null, // { from, to } in seconds while a selection loops
+    printing: false, // the browser is printing the sheet music
   };
 }
 
@@ -71,6 +72,9 @@ export const updates = {
   },
   loopSet(s, loop) {
     s.loop = loop;
+  },
+  printing(s, on) {
+    s.printing = on;
   },
 };
 
