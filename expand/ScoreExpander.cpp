@@ -685,7 +685,7 @@ void ScoreExpander::replayRepeat(const Repeat& section, std::size_t endCall, Fra
         // Each pass ends with the section's end mark, as a written-out
         // repeat does.
         const Fraction at = shifted(end.num, end.den, c);
-        target_.beginTag("\\repeatEnd", 0, at.num, at.den);
+        target_.beginTag(std::string(tagName(Tag::RepeatEnd)).c_str(), 0, at.num, at.den);
         markSectionEnd();
         target_.endTag(at.num, at.den, at.num, at.den);
     }
