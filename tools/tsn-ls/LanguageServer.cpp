@@ -434,6 +434,22 @@ void LanguageServer::publish(const std::string& uri, Document& d) {
 
 namespace {
 
+// The chord whose brace is the token, or nullptr.
+const ScoreAnalysis::Block* chordAt(const ScoreAnalysis& a, std::size_t token) {
+    if (token == SIZE_MAX || (a.tokens()[token].kind != ScoreToken::Kind::open &&
+                              a.tokens()[token].kind != ScoreToken::Kind::close)) {
+        return nullptr;
+    }
+    const ScoreToken& t = a.tokens()[token];
+    for (const ScoreAnalysis::Block& b : a.blocks()) {
+        if (b.kind == ScoreAnalysis::Block::Kind::chord &&
+            (b.span.begin == t.begin || (b.closed && b.span.end == t.end))) {
+            return &b;
+        }
+    }
+    return nullptr;
+}
+
 // A chord symbol: its tones as the symbol names them, and the keys its
 // first chord sounds (in the pattern of its \chords range).
 std::string chordSymbolHover(const ScoreAnalysis& a, const ScoreToken& token) {
@@ -568,6 +584,22 @@ std::string LanguageServer::hover(const Document& d, std::size_t offset) const {
             const std::size_t notes = a.notesIn(range.begin, range.end, SIZE_MAX).size();
             text +=
                 "\n\nits range plays " + std::to_string(notes) + " note" + (notes == 1 ? "" : "s");
+        }
+    } else if (const ScoreAnalysis::Block* chord = chordAt(a, token)) {
+        // On a chord's brace: the keys it sounds.
+        begin = chord->span.begin;
+        end = chord->span.end;
+        const std::vector<ScoreAnalysis::PlayedNote> notes =
+            a.notesIn(chord->span.begin, chord->span.end, SIZE_MAX);
+        text = "**chord** of " + std::to_string(notes.size()) + " note" +
+               (notes.size() == 1 ? "" : "s");
+        if (!notes.empty()) {
+            text += ":";
+            for (const ScoreAnalysis::PlayedNote& n : notes) {
+                text += " " + scientificName(n.note.key);
+            }
+            const ScoreAnalysis::BarBeat place = a.barBeat(notes[0].note.onTick);
+            text += "\n\nbar " + std::to_string(place.bar) + ", beat " + beatText(place.beat);
         }
     } else if (t && t->kind == ScoreToken::Kind::string && t->inSequence && !t->inArguments) {
         text = chordSymbolHover(a, *t);

@@ -208,6 +208,14 @@ TEST(LanguageServer, HoverTellsWhatANoteSoundsAndWhereAndWhatATagDoes) {
     }
     EXPECT_EQ(field(s.at("textDocument/hover", 0, 1), "result").kind, JsonValue::Kind::null);
 
+    // On a chord's brace: its keys.
+    Session chord;
+    chord.open("[ c1 {e, g, c2} d ]");
+    const std::string keys =
+        field(field(field(chord.at("textDocument/hover", 0, 5), "result"), "contents"), "value")
+            .text;
+    EXPECT_NE(keys.find("chord** of 3 notes: E4 G4 C5"), std::string::npos) << keys;
+
     // What a tag does where it stands.
     struct Case {
         const char* score;
