@@ -1,5 +1,7 @@
 #include "notation/Rational.h"
 
+#include <algorithm>
+
 namespace notation {
 
 namespace {
@@ -60,6 +62,15 @@ Rational reduced(FractionWide num, FractionWide den) {
     // Most fractions fit 64 bits: their gcd needs no 128-bit division.
     const bool narrow = num > -FractionWide(INT64_MAX) && num < FractionWide(INT64_MAX) &&
                         den < FractionWide(INT64_MAX);
+    if (narrow) {
+        const uint64_t d64 = static_cast<uint64_t>(den);
+        if ((d64 & (d64 - 1)) == 0) {
+            // A power of two (the note values): the gcd is the lower one.
+            const int shift = std::min(__builtin_ctzll(magnitude(num)), __builtin_ctzll(d64));
+            return Rational(static_cast<int64_t>(num) / (int64_t(1) << shift),
+                            static_cast<int64_t>(d64 >> shift));
+        }
+    }
     const FractionWide g =
         narrow ? FractionWide(gcdNarrow(magnitude(num), magnitude(den))) : gcdWide(num, den);
     if (narrow) {
