@@ -488,6 +488,8 @@ std::string musicXmlForPage(const std::string& score, const std::string& setting
         }
         notation::NotationSettings notationSettings;
         notationSettings.writer.software = "TSN Playground";
+        // The conversion beside it says the expander's warnings.
+        notationSettings.expanderWarnings = false;
         std::vector<std::string> options;
         std::string error;
         // The settings that shape the notation (the channels the sequences
