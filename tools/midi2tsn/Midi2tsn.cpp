@@ -241,6 +241,12 @@ public:
             conductor = conductor || g.tick != 0;
         if (piece_.parts.size() > 1 && piece_.parts.front().channel != channels_.next())
             conductor = conductor || !globals.empty();
+        // Nor where the first voice has a name of its own beside the piece's
+        // title: a sequence has one \title.
+        if (!pieceTitles_.empty() && !piece_.parts.empty())
+            for (const PartEvent& e : piece_.parts.front().events)
+                conductor = conductor || (e.kind == PartEvent::titleText && !e.text.empty() &&
+                                          !pieceTitles_.count(e.text));
 
         std::vector<std::string> sequences;
         if (conductor) {

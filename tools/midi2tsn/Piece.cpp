@@ -495,6 +495,43 @@ void keepHeldBends(Part& part, Piece& piece) {
                                  "the pitch only from one note to the next (\\alter)");
 }
 
+// Lyrics in a track of their own (a notation program writes a track for
+// each verse) go with the notes they are sung to: into the first part with
+// a note starting at their time, the verses in the order of their tracks.
+void attachLyrics(Piece& piece) {
+    std::vector<std::vector<uint64_t>> starts(piece.parts.size());
+    for (size_t p = 0; p < piece.parts.size(); ++p) {
+        for (const Voice& v : piece.parts[p].voices)
+            for (const Chord& c : v.chords)
+                starts[p].push_back(c.on);
+        std::sort(starts[p].begin(), starts[p].end());
+    }
+    std::vector<bool> changed(piece.parts.size(), false);
+    size_t kept = 0;
+    for (size_t i = 0; i < piece.texts.size(); ++i) {
+        PartEvent& e = piece.texts[i];
+        size_t p = 0;
+        if (e.kind == PartEvent::lyricText)
+            while (p < starts.size() &&
+                   !std::binary_search(starts[p].begin(), starts[p].end(), e.tick))
+                ++p;
+        if (e.kind == PartEvent::lyricText && p < starts.size()) {
+            piece.parts[p].events.push_back(std::move(e));
+            changed[p] = true;
+            continue;
+        }
+        if (kept != i)
+            piece.texts[kept] = std::move(e);
+        ++kept;
+    }
+    piece.texts.resize(kept);
+    for (size_t p = 0; p < piece.parts.size(); ++p)
+        if (changed[p])
+            std::stable_sort(
+                piece.parts[p].events.begin(), piece.parts[p].events.end(),
+                [](const PartEvent& a, const PartEvent& b) { return a.tick < b.tick; });
+}
+
 // The changes of the whole piece in time order; tracks that each repeat the
 // time and key signatures say them once.
 void sortPieceEvents(Piece& piece) {
@@ -554,6 +591,7 @@ Piece readPiece(const Midi& midi, const Midi2tsnOptions& options) {
     for (Part& p : piece.parts)
         keepHeldBends(p, piece);
     sortPieceEvents(piece);
+    attachLyrics(piece);
     return piece;
 }
 
