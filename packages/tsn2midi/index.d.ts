@@ -55,7 +55,7 @@ export interface Conversion {
 
 /** Converts a score as `tsn2midi` converts a file holding it. */
 export function convert(score: string, settings?: Settings): Promise<Conversion>;
-/** The score as MusicXML, when the module was built with it. */
+/** The score as MusicXML sheet music, as tsn2xml writes it. */
 export function toMusicXml(score: string, settings?: Settings): Promise<{ xml?: string; warnings?: string[]; error?: string }>;
 /** A MIDI file back to a score, as midi2tsn writes it. */
 export function midiToTsn(bytes: Uint8Array | ArrayBuffer): Promise<{ status: number; text: string; message: string; warnings: string[] }>;

@@ -1,7 +1,8 @@
 // The packed package as a user gets it: installed from its .tgz into a
 // fresh folder and imported by name from node. Its MIDI bytes are those of
 // tsn2midi for the same score, its messages name their places, its notes
-// their text, and a MIDI file comes back as a score.
+// their text, a MIDI file comes back as a score and the score comes out as
+// MusicXML.
 //   node --test packages/tsn2midi/test/   with TSN_PACKAGE=<the .tgz> TSN2MIDI=<build/tsn2midi>
 import test from 'node:test';
 import assert from 'node:assert';
@@ -21,11 +22,12 @@ test('installed from its .tgz, the package converts as tsn2midi does', async () 
     writeFileSync(path.join(dir, 'package.json'), JSON.stringify({ name: 'user', version: '1.0.0', type: 'module' }));
     execFileSync('npm', ['install', '--no-audit', '--no-fund', '--offline', '--loglevel=error', tgz], { cwd: dir });
     writeFileSync(path.join(dir, 'use.mjs'), `
-      import { convert, midiToTsn, version } from 'tsn2midi';
+      import { convert, midiToTsn, toMusicXml, version } from 'tsn2midi';
       const result = await convert(process.argv[2]);
       const back = await midiToTsn(result.midi);
+      const sheet = await toMusicXml(process.argv[2]);
       process.stdout.write(JSON.stringify({ ...result, midi: Buffer.from(result.midi).toString('base64'),
-                                            back, version: await version() }));`);
+                                            back, sheet, version: await version() }));`);
     const got = JSON.parse(execFileSync('node', ['use.mjs', score], { cwd: dir, maxBuffer: 1 << 26 }));
 
     writeFileSync(path.join(dir, 'song.tsn'), score);
@@ -39,6 +41,7 @@ test('installed from its .tgz, the package converts as tsn2midi does', async () 
     assert.strictEqual(got.back.status, 0);
     assert.match(got.back.text, /\\title<"Tune">/);
     assert.match(got.version, /\d/);
+    assert.match(got.sheet.xml, /<score-partwise[^>]*>[\s\S]*<step>C<\/step>/);
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
