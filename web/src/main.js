@@ -173,7 +173,7 @@ function applyResult(result, midi, pending, musicXml) {
     playOnFromSamePlace(before);
   }
   markStale(!good && Boolean(S.good));
-  $('download-xml').disabled = !scoreView.xml;
+  $('download-xml').disabled = !midi;
   const notes = (result.notes || []).length;
   setStatus(good
     ? `${plural(notes, 'note')} · ${plural(visibleTracks(result), 'track')}${range(result)} · converted in ${Math.round(result.convertMs || 0)} ms`
@@ -471,8 +471,21 @@ const baseName = () => fileBase(S.current && S.current.result, view.state.doc.to
 $('download').addEventListener('click', () => {
   if (S.current && S.current.midi) download(S.current.midi, 'audio/midi', `${baseName()}.mid`);
 });
-$('download-xml').addEventListener('click', () => {
-  if (scoreView.xml) download(scoreView.xml, 'application/vnd.recordare.musicxml+xml', `${baseName()}.musicxml`);
+// The sheet music of the score shown: the Score view's, or written for the
+// download when the view is not open (or had none).
+$('download-xml').addEventListener('click', async () => {
+  let xml = scoreView.wanted ? scoreView.xml : null;
+  if (!xml) {
+    const reply = await converter.convert(view.state.doc.toString(), toOptions(S.settings), { musicXml: true });
+    if (reply.dropped) return;
+    const answer = reply.musicXml;
+    if (!answer || answer.error) {
+      setStatus(`no MusicXML: ${answer ? answer.error : 'this build of the converter writes none'}`, true);
+      return;
+    }
+    xml = answer.xml;
+  }
+  download(xml, 'application/vnd.recordare.musicxml+xml', `${baseName()}.musicxml`);
 });
 // Print gives the sheet music on pages, the PDF named after the piece. The
 // browser's own Print (Ctrl+P) does the same while the Score view is shown.

@@ -314,6 +314,10 @@ describe('files', () => {
     assert.equal(bytes.toString('utf8'), score);
     const mid = await downloaded('download');
     assert.equal(mid.name, 'eine-kleine-nachtmusik.mid');
+    // The sheet music, also with the Score view never opened.
+    const xml = await downloaded('download-xml');
+    assert.equal(xml.name, 'eine-kleine-nachtmusik.musicxml');
+    assert.match(xml.bytes.toString('utf8'), /<work-title>Eine kleine Nachtmüsik<\/work-title>/);
 
     const file = path.join(files.folder(), 'opened.tsn');
     fs.writeFileSync(file, '[ c1 d e f ] (* from a file *)\n');

@@ -222,7 +222,9 @@ describe('a long score', () => {
     // A score of more notes than the converter writes as MusicXML for the page.
     await setScore(page, `[ ${'c1/16 d e f '.repeat(5001)}]`);
     assert.match(await page.$eval('#score-notice', (n) => n.textContent), /20004 notes, more than the 20000 the Score view takes/);
-    assert.equal(await page.$eval('#download-xml', (b) => b.disabled), true, 'no MusicXML of the score before');
+    // Download says why there is none (and gives none of the score before).
+    await page.click('#download-xml');
+    await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('no MusicXML: the score has 20004 notes'));
     // A short one is drawn again.
     assert.equal((await showScore('[ c1 d e f ]')).state, 'drawn');
   });
