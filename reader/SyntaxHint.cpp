@@ -132,7 +132,9 @@ std::string SyntaxHint::hint(const Scanner& scanner, const std::vector<std::stri
                placeText(ScorePlace{scanner.commentLine(), scanner.commentColumn()}) +
                " is still open: close it with '*)'";
     }
-    if (!open_.empty() && isCloser(found.kind)) {
+    // A closer that closes the innermost bracket came too early (after a
+    // comma, say): what was expected before it is the hint, not the closer.
+    if (!open_.empty() && isCloser(found.kind) && found.kind != closerOf(open_.back().opener)) {
         const Open& o = open_.back();
         return foundText + " but the " + constructName(o.opener) + " opened at " +
                placeText(ScorePlace{o.line, o.column}) + " is still open: close it with " +
@@ -148,6 +150,9 @@ std::string SyntaxHint::hint(const Scanner& scanner, const std::vector<std::stri
             text += expected[i];
         }
         text += " was expected";
+    } else if (!open_.empty() && open_.back().opener == '<' && found.kind == '>') {
+        // After a comma any argument may follow, too many kinds to list.
+        text += " where an argument was expected";
     }
     if (!open_.empty()) {
         const Open& o = open_.back();

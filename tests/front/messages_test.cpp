@@ -71,6 +71,17 @@ TEST(Messages, TypicalMistakesKeepTheirMessageAndGetAHint) {
          "  found the text \"1/4=120\" where '>' was expected (in the argument list opened at "
          "line 1, char 9): separate the arguments with ','\n",
          "", 1},
+        // A closer of the innermost bracket that comes too early is not
+        // missing: what should stand before it is.
+        {"a chord ending in a comma", "[ { c, } ]",
+         "\nERROR: parse error (line 1, char 8)\n"
+         "  found '}' where a note name was expected (in the chord opened at line 1, char 3)\n",
+         "", 1},
+        {"arguments ending in a comma", "[ \\tempo<\"x\",> c ]",
+         "\nERROR: parse error (line 1, char 14)\n"
+         "  found '>' where an argument was expected (in the argument list opened at line 1, "
+         "char 9)\n",
+         "", 1},
         {"a German flat name", "[ c es g ]",
          "\nERROR: Unknown notename, replaced by rest. (line 1, char 8)\n"
          "  'es' at line 1, char 5 is not a note name: did you mean 'e&'?\n",
