@@ -319,6 +319,19 @@ TEST(Midi2tsnFixtures, WrittenAndPlayedTimingAreToldApart) {
     for (size_t n = 0; n < want.size(); ++n)
         EXPECT_EQ(std::get<4>(wi.back[n]), std::get<4>(want[n])) << "velocity of note " << n;
 
+    // A file of 1920 ticks a quarter, which do not divide the score's
+    // 2880: quarter notes come back exactly and say nothing of it; a time
+    // between the score's ticks is rounded, and -st is named.
+    std::vector<At> quarters;
+    notes(quarters, 0, {{0, 1536, 60, 101}, {1920, 3456, 62, 101}});
+    EXPECT_TRUE(import(fileOf(1920, quarters)).result.warnings.empty());
+    notes(quarters, 0, {{3841, 5000, 64, 101}});
+    const Imported rounded = import(fileOf(1920, quarters));
+    ASSERT_EQ(rounded.result.warnings.size(), 1u);
+    EXPECT_NE(rounded.result.warnings[0].find("(-st1920 writes the score for tsn2midi -st1920"),
+              std::string::npos)
+        << rounded.result.warnings[0];
+
     // Played: a melody whose chord notes end apart, over a beat of kick
     // and hi-hat struck together at their own loudness.
     const int jitter[] = {7, -9, 4, 0, -6, 11, -3, 8};
