@@ -105,7 +105,7 @@ void playPlainNoteRun() {
 } // namespace
 
 static int yylex(YYSTYPE* value, TokenPlace* where);
-static int readPlainNoteRun(TokenPlace* where);
+static bool readPlainNoteRun(TokenPlace* where);
 static void yyerror(TokenPlace* where, const char* message);
 }
 
@@ -300,8 +300,8 @@ static int yylex(YYSTYPE* value, TokenPlace* where) {
         state.scanner.next(token);
         state.syntaxHint.onToken(token);
         if ((token.kind == kTokenNote || token.kind == kTokenBareNote) &&
-            state.scanner.plainNoteFollows()) {
-            return readPlainNoteRun(where);
+            readPlainNoteRun(where)) {
+            return PLAINRUN;
         }
     }
     where->line = token.line;
@@ -347,36 +347,45 @@ constexpr std::size_t kLongestPlainNoteRun = 64;
 
 // Reads on from the plain note just read while another plain note follows:
 // every note but the last is one of the run, the last is held back. The
-// counters stand after the run's first note, as after any token read.
-static int readPlainNoteRun(TokenPlace* where) {
+// counters stand after the run's first note, as after any token read. False,
+// with nothing read, when no plain note follows.
+static bool readPlainNoteRun(TokenPlace* where) {
     ReaderState& state = readerState();
     Token& token = state.token;
     Scanner& scanner = state.scanner;
     PlainNoteRun& run = state.run;
+    const Token first = token;
+    const auto note = [&scanner](const Token& t) {
+        return PlainNoteRun::Note{t.note,   t.kind == kTokenBareNote,      t.line,
+                                  t.column, t.barLine,                     t.barColumn,
+                                  t.begin,  t.end,                         scanner.line(),
+                                  scanner.column(), scanner.columnAfterNoteName()};
+    };
+    PlainNoteRun::Note read = note(token);
+    if (!scanner.nextPlainNote(token)) {
+        return false;
+    }
     run.notes.clear();
-    run.first = token;
+    run.first = first;
     do {
-        run.notes.push_back(PlainNoteRun::Note{token.note, token.kind == kTokenBareNote, token.line,
-                                               token.column, token.barLine, token.barColumn,
-                                               token.begin, token.end, scanner.line(),
-                                               scanner.column(), scanner.columnAfterNoteName()});
-        scanner.next(token);
         state.syntaxHint.onToken(token);
-    } while (run.notes.size() < kLongestPlainNoteRun && scanner.plainNoteFollows());
+        run.notes.push_back(read);
+        read = note(token);
+    } while (run.notes.size() < kLongestPlainNoteRun && scanner.nextPlainNote(token));
     run.heldBack = true;
     // A syntax error at the run is one at its first note.
     state.syntaxHint.onToken(run.first);
     run.afterLine = scanner.line();
     run.afterColumn = scanner.column();
-    const PlainNoteRun::Note& first = run.notes.front();
-    scanner.standAt(first.standLine, first.standColumn);
-    where->line = first.line;
-    where->column = first.column;
-    where->barLine = first.barLine;
-    where->barColumn = first.barColumn;
-    where->begin = first.begin;
+    const PlainNoteRun::Note& head = run.notes.front();
+    scanner.standAt(head.standLine, head.standColumn);
+    where->line = head.line;
+    where->column = head.column;
+    where->barLine = head.barLine;
+    where->barColumn = head.barColumn;
+    where->begin = head.begin;
     where->end = run.notes.back().end;
-    return PLAINRUN;
+    return true;
 }
 
 // The expected token of the grammar in words.

@@ -100,13 +100,11 @@ void Scanner::reset() {
     mode_ = Mode::Outside;
     commentReturn_ = Mode::Outside;
     input_.clear();
-    followingAt_ = nullptr;
     pos_ = 0;
     ended_ = false;
 }
 
 void Scanner::appendInput(const char* data, std::size_t length) {
-    followingAt_ = nullptr; // the input may move
     if (ended_ || length == 0) {
         return;
     }
@@ -271,6 +269,19 @@ void Scanner::openComment(Mode returnTo) {
     mode_ = Mode::Comment;
 }
 
+void Scanner::finishToken(Token& token, int kind, std::size_t start, int32_t startLine,
+                          int32_t startColumn) {
+    token.kind = kind;
+    token.line = startLine;
+    token.column = saturatingAdd(startColumn, 1);
+    token.begin = clampOffset(start);
+    token.end = clampOffset(pos_);
+    token.barLine = barLine_;
+    token.barColumn = barColumn_;
+    barLine_ = 0;
+    unknownRun_ = false;
+}
+
 int Scanner::next(Token& token) {
     if (noteRestColumns_ != 0) {
         column_ = saturatingAdd(column_, noteRestColumns_);
@@ -297,15 +308,7 @@ int Scanner::next(Token& token) {
             break;
         }
         if (kind >= 0) {
-            token.kind = kind;
-            token.line = startLine;
-            token.column = saturatingAdd(startColumn, 1);
-            token.begin = clampOffset(start);
-            token.end = clampOffset(pos_);
-            token.barLine = barLine_;
-            token.barColumn = barColumn_;
-            barLine_ = 0;
-            unknownRun_ = false;
+            finishToken(token, kind, start, startLine, startColumn);
             if (mode_ == Mode::Sequence) {
                 follow(kind);
                 if (kind == '<') {
@@ -688,57 +691,76 @@ int Scanner::scanPlainNote(Token& token) {
     }
     const char* const name = input_.data() + pos_;
     const char* nameEnd = nullptr;
-    const char* p = nullptr;
-    if (name == followingAt_) {
-        // plainNoteFollows matched it already.
-        token.note = following_.note;
-        nameEnd = following_.nameEnd;
-        p = following_.end;
-    } else {
-        p = matchPlainNote(name, token.note, nameEnd);
-    }
-    followingAt_ = nullptr;
-    if (!p) {
-        return 0;
-    }
+    const char* const end = matchPlainNote(name, token.note, nameEnd);
+    return end ? takePlainNote(token, nameEnd, end) : 0;
+}
+
+int Scanner::takePlainNote(Token& token, const char* nameEnd, const char* end) {
+    const char* const name = input_.data() + pos_;
     token.text = name;
     token.length = static_cast<std::size_t>(nameEnd - name);
     advance(token.length);
-    if (p == nameEnd) {
+    if (end == nameEnd) {
         return kTokenBareNote;
     }
     // The first token after the name: one character, or the digits of an
     // octave.
     const char* part = nameEnd + 1;
     if (isDigit(*nameEnd)) {
-        while (part < p && isDigit(*part)) {
+        while (part < end && isDigit(*part)) {
             ++part;
         }
     }
-    pos_ += static_cast<std::size_t>(p - nameEnd);
-    noteRestColumns_ = static_cast<std::size_t>(p - nameEnd);
+    pos_ += static_cast<std::size_t>(end - nameEnd);
+    noteRestColumns_ = static_cast<std::size_t>(end - nameEnd);
     notePartColumns_ = static_cast<std::size_t>(part - nameEnd);
     return kTokenNote;
 }
 
-bool Scanner::plainNoteFollows() {
+bool Scanner::nextPlainNote(Token& token) {
     if (!plainNotes_ || inArguments_ || rangeDepth_ > kPlainNoteNesting || chordDepth_ > 0 ||
         mode_ != Mode::Sequence) {
         return false;
     }
     // What next() passes over without a word before the note.
-    const char* p = input_.data() + pos_;
+    const char* const text = input_.data();
+    const char* p = text + pos_;
     while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '|') {
         ++p;
     }
-    if (!isNameChar(*p)) {
+    PlainNote note;
+    const char* nameEnd = nullptr;
+    const char* const end = isNameChar(*p) ? matchPlainNote(p, note, nameEnd) : nullptr;
+    if (!end) {
         return false;
     }
-    following_.end = matchPlainNote(p, following_.note, following_.nameEnd);
-    if (!following_.end) {
-        return false;
+    // Counted as next() counts it: the rest of the note before, then each
+    // character passed over.
+    if (noteRestColumns_ != 0) {
+        column_ = saturatingAdd(column_, noteRestColumns_);
+        noteRestColumns_ = 0;
+        notePartColumns_ = 0;
     }
-    followingAt_ = p; // for next(), which reads it
+    const std::size_t noteAt = static_cast<std::size_t>(p - text);
+    while (pos_ < noteAt) {
+        switch (input_[pos_]) {
+        case '|':
+            barLine_ = line_;
+            barColumn_ = saturatingAdd(column_, 1);
+            advance(1);
+            break;
+        case '\n':
+            newLine();
+            break;
+        default:
+            advance(1);
+            break;
+        }
+    }
+    const int32_t startLine = line_;
+    const int32_t startColumn = column_;
+    token.note = note;
+    finishToken(token, takePlainNote(token, nameEnd, end), noteAt, startLine, startColumn);
     return true;
 }
 

@@ -127,15 +127,16 @@ public:
     int32_t columnAfterNoteName() const { return saturatingAdd(column_, notePartColumns_); }
     // Puts the counters back to where they stood after an earlier token, so
     // that the actions for a run of plain notes read ahead of the parser
-    // (plainNoteFollows) see them where the parser would have read them.
+    // (nextPlainNote) see them where the parser would have read them.
     void standAt(int32_t line, int32_t column) {
         line_ = line;
         column_ = column;
     }
-    // Whether the next token is a plain note in the same sequence, outside
-    // chords, with nothing but spaces, line ends and bar lines before it:
-    // reading it then prints nothing. The next token read is that note.
-    bool plainNoteFollows();
+    // When the next token is a plain note in the same sequence, outside
+    // chords, with nothing but spaces, line ends and bar lines before it
+    // (reading it then prints nothing): reads it into token as next() would
+    // and returns true. Otherwise changes nothing and returns false.
+    bool nextPlainNote(Token& token);
 
     // "\nERROR: %s (line %li, char %li)\n" on the diagnostics' output stream with the
     // current counters, then the hint line when hint is not empty; fault is
@@ -173,6 +174,12 @@ private:
     // A plain note at pos_, or 0 when the text there is to be read token by
     // token.
     int scanPlainNote(Token& token);
+    // Passes over the plain note at pos_ whose name ends at nameEnd and its
+    // last part at end, into token: its kind.
+    int takePlainNote(Token& token, const char* nameEnd, const char* end);
+    // The token's kind and place once its text, from start, is passed over.
+    void finishToken(Token& token, int kind, std::size_t start, int32_t startLine,
+                     int32_t startColumn);
     // Keeps the nesting of ranges and whether tag arguments are open, for
     // scanPlainNote.
     void follow(int kind);
@@ -219,14 +226,6 @@ private:
     int32_t argumentsLine_ = 0;
     int32_t argumentsColumn_ = 0;
     bool plainNotes_ = true;
-    // The plain note plainNoteFollows found, where it begins (null: none),
-    // so that it is not matched a second time.
-    const char* followingAt_ = nullptr;
-    struct {
-        PlainNote note;
-        const char* nameEnd;
-        const char* end;
-    } following_{};
 
     static int32_t saturatingAdd(int32_t counter, std::size_t length) {
         constexpr int32_t kMax = 2147483647;
