@@ -10,6 +10,8 @@ class Client:
     def __init__(self, command):
         self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.inbox = queue.Queue()
+        # Messages read while waiting for another one, oldest first.
+        self.pending = []
         self.next_id = 0
         threading.Thread(target=self._read, daemon=True).start()
 
@@ -66,8 +68,6 @@ class Client:
         finally:
             for m in kept:
                 self.pending.append(m)
-
-    pending = []
 
     def diagnostics(self, uri, timeout=20):
         for i, m in enumerate(self.pending):
