@@ -8,11 +8,11 @@ export function tsnKeyName(key) {
   return NAMES[key % 12] + (Math.floor(key / 12) - 4);
 }
 
-// The tracks a musician wrote: a format 1 file begins with a track of its
-// own for the tempo map.
+// The tracks a musician sees, the parts: those that hold notes. A format 1
+// file begins with a track of its own for the tempo map, and a sequence of
+// only tempo steps and rests (a conductor's) holds no part either.
 export function visibleTracks(result) {
-  const tracks = ((result && result.tracks) || []).length;
-  return result && result.format === 1 && tracks > 1 ? tracks - 1 : tracks;
+  return new Set(((result && result.notes) || []).map((n) => n.track)).size;
 }
 
 // The title of the piece: the first track name of the file.

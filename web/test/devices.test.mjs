@@ -141,11 +141,17 @@ describe('editing', () => {
     assert.equal(await page.$eval('#cursor-note', (e) => e.textContent), 'h0 (B3) · bar 2:3');
   });
 
-  it('counts the tracks of the music, not the tempo track, and names the compass in the notation\'s octaves', async () => {
-    await page.select('#examples', 'ode-to-joy');
-    await settle(page);
-    assert.match(await page.$eval('#status', (e) => e.textContent), /^157 notes · 2 tracks · h-1 \(B2\) to g1 \(G4\) · converted in \d+ ms$/);
-  });
+  // Greensleeves begins with a conductor's sequence of tempo steps and rests.
+  for (const [example, status] of [
+    ['ode-to-joy', /^157 notes · 2 tracks · h-1 \(B2\) to g1 \(G4\) · converted in \d+ ms$/],
+    ['greensleeves', /^194 notes · 2 tracks · e-1 \(E2\) to g2 \(G5\) · /],
+  ]) {
+    it(`counts the parts of ${example}, not the tempo or conductor's track, and names the compass in the notation's octaves`, async () => {
+      await page.select('#examples', example);
+      await settle(page);
+      assert.match(await page.$eval('#status', (e) => e.textContent), status);
+    });
+  }
 });
 
 describe('playing from here', () => {

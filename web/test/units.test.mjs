@@ -147,9 +147,9 @@ describe('names a musician reads', () => {
     ]) assert.equal(fileBase({ tracks }, text), name, JSON.stringify([tracks, text]));
   });
 
-  it('counts the tracks of the music, not a format 1 file\'s tempo track', () => {
-    const three = [{}, {}, {}];
-    assert.deepEqual([visibleTracks({ format: 1, tracks: three }), visibleTracks({ format: 0, tracks: [{}] }), visibleTracks(null)], [2, 1, 0]);
+  it('counts the tracks that hold notes: not the tempo track, not a conductor\'s', () => {
+    const notes = (...tracks) => tracks.map((track) => ({ track, key: 60 }));
+    assert.deepEqual([visibleTracks({ notes: notes(1, 2, 2, 1) }), visibleTracks({ notes: notes(0, 0) }), visibleTracks({ notes: [] }), visibleTracks(null)], [2, 1, 0, 0]);
   });
 });
 
