@@ -11,15 +11,28 @@ namespace midi2tsn {
 void Grid::learn(const std::vector<uint64_t>& starts) {
     if (grid_ > 0)
         return;
-    std::map<uint64_t, std::pair<double, double>> errors; // beat: (sixteenths, triplets)
-    for (uint64_t t : starts) {
-        auto& e = errors[t / division_];
-        e.first += distance(t, division_ / 4);
-        e.second += distance(t, division_ / 3);
+    // Beat by beat, in time order (a part's starts come so; the piece's are
+    // sorted first): how far the starts lie from each grid. The distances
+    // are whole ticks, so their sums are exact in any order.
+    std::vector<uint64_t> sorted;
+    const std::vector<uint64_t>* inOrder = &starts;
+    if (!std::is_sorted(starts.begin(), starts.end())) {
+        sorted = starts;
+        std::sort(sorted.begin(), sorted.end());
+        inOrder = &sorted;
     }
-    for (const auto& [beat, e] : errors)
-        if (e.second < e.first)
+    const std::vector<uint64_t>& times = *inOrder;
+    for (size_t i = 0; i < times.size();) {
+        const uint64_t beat = times[i] / division_;
+        double sixteenths = 0;
+        double triplets = 0;
+        for (; i < times.size() && times[i] / division_ == beat; ++i) {
+            sixteenths += distance(times[i], division_ / 4);
+            triplets += distance(times[i], division_ / 3);
+        }
+        if (triplets < sixteenths)
             triplets_.push_back(beat);
+    }
 }
 
 uint64_t Grid::step(uint64_t t) const {
