@@ -122,7 +122,7 @@ case "$mode" in
     example)
         ensure_tools
         cmake -S "$root" -B build -DTSN_TESTS=ON >/dev/null
-        cmake --build build -j "$jobs" --target tsn2midi mididump midi2tsn tsn2xml
+        cmake --build build -j "$jobs" --target tsn2midi mididump midi2tsn tsn2xml tsnfmt tsn-ls
         cd examples
         "$root/build/tsn2midi" ode-to-joy
         # The first events of the melody's track (sed reads the whole listing,
