@@ -109,7 +109,8 @@ void repeatBegin(MidiTranslator& t, int argCount) {
 void repeatEnd(MidiTranslator& t, int argCount) {
     TranslatorState& s = t.state();
     if (!s.repeatStart)
-        fail(t, "Missing '\\repeatBegin'\n");
+        fail(t, "Missing '\\repeatBegin'\n",
+             "a \\repeatEnd repeats back to its \\repeatBegin: write one where the repeat starts");
     writeText(t, MidiMetaEvent::typeText, MString("\\repearEnd"));
     // A second end of the same section keeps the first end.
     const bool firstEnd = !s.repeatEnd;

@@ -46,7 +46,8 @@ namespace tagwork {
 void writeText(MidiTranslator& t, unsigned char type, const MString& text);
 // Writes the message on the log, then throws
 // ErrorId::TagArgument.
-[[noreturn]] void fail(MidiTranslator& t, const char* message);
+[[noreturn]] void fail(MidiTranslator& t, const char* message,
+                       const std::string& hint = std::string());
 // "Warning: <text> (line L, char C)\n" on the log for the tag being applied,
 // then the hint; kind counts against the flood limit.
 void warnAtTag(const char* kind, const std::string& text, const std::string& hint);

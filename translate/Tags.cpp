@@ -94,7 +94,9 @@ void applyStaff(MidiTranslator& t, int argCount) {
 void applyAlter(MidiTranslator& t, TagRecord& tag) {
     double v = tagargs::number(1);
     if (!(std::fabs(v) <= 2.0))
-        tagwork::fail(t, "Wrong range of option for '\\alter<f>'\n");
+        tagwork::fail(t, "Wrong range of option for '\\alter<f>'\n",
+                      std::string("a bend is -2.0 to 2.0 semitones: \\alter<") +
+                          (v < 0 ? "-2.0" : "2.0") + ">");
     TranslatorState& s = t.state();
     tag.intValue = s.pitchBendValue;
     s.pitchBendValue = static_cast<int32_t>((2.0 + v) * 16383.0 * 0.25);
@@ -118,14 +120,17 @@ enum class RampRole { Range, Begin, End };
 // tag with a target; an end requires one and drops it when it has no
 // target. False for a start, which sets no target.
 bool placeRampMark(MidiTranslator& t, TrackMark& mark, RampRole role, bool targeted,
-                   const char* missing) {
+                   const char* missing, const char* ramp) {
     switch (role) {
     case RampRole::Begin:
         mark = t.takeMark();
         return false;
     case RampRole::End:
         if (!mark)
-            tagwork::fail(t, missing);
+            tagwork::fail(t, missing,
+                          std::string("an end closes what a begin opened: write the begin before "
+                                      "it, or give the notes a range, as in ") +
+                              ramp);
         if (!targeted)
             mark.reset();
         return true;
@@ -157,7 +162,7 @@ void startIntensity(MidiTranslator& t, TagRecord&, int argCount) {
 template <RampRole role> void startIntensityRamp(MidiTranslator& t, TagRecord& tag, int argCount) {
     const bool targeted = argCount == 2;
     if (placeRampMark(t, t.state().crescMark, role, targeted,
-                      "Missing '\\crescBegin' or '\\dimBegin'\n"))
+                      "Missing '\\crescBegin' or '\\dimBegin'\n", "\\cresc( ... )"))
         tag.realValue = targeted ? tagargs::singlePrecision(tagargs::number(2)) : -1.0f;
 }
 
@@ -184,7 +189,7 @@ void startTempo(MidiTranslator& t, TagRecord&, int argCount) {
 template <RampRole role> void startTempoRamp(MidiTranslator& t, TagRecord& tag, int argCount) {
     const bool targeted = argCount == 2;
     if (placeRampMark(t, t.state().accelMark, role, targeted,
-                      "Missing '\\accelBegin' or '\\ritBegin'\n"))
+                      "Missing '\\accelBegin' or '\\ritBegin'\n", "\\accel( ... )"))
         tag.intValue = tagwork::rampTargetTempo(t, argCount);
 }
 
@@ -604,9 +609,9 @@ void writeText(MidiTranslator& t, unsigned char type, const MString& text) {
     t.writeNow(std::move(event));
 }
 
-void fail(MidiTranslator&, const char* message) {
+void fail(MidiTranslator&, const char* message, const std::string& hint) {
     // At the tag's place: an editor underlines the tag.
-    reportLog("tag argument", message, std::string(), tagPlace());
+    reportLog("tag argument", message, hint, tagPlace());
     throw Exception(ErrorId::TagArgument);
 }
 

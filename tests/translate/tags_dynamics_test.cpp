@@ -87,10 +87,10 @@ TEST(TagDynamics, RampsWithoutTargetChangeNothingAndDropTheOpenStart) {
                      "96 on 0 64 101", "384 off 0 64 101"}));
     tagtest::Result dropped = convert("[ \\crescBegin c \\cresc( d ) \\crescEnd<0, 1.0> ]");
     EXPECT_EQ(dropped.failure, 1111u);
-    EXPECT_EQ(dropped.log, "Missing '\\crescBegin' or '\\dimBegin'\n");
+    EXPECT_EQ(dropped.log.rfind("Missing '\\crescBegin' or '\\dimBegin'\n", 0), 0u);
     tagtest::Result accel = convert("[ \\accelBegin c \\accel( d ) \\accelEnd<0, \"1/4=50\"> ]");
     EXPECT_EQ(accel.failure, 1111u);
-    EXPECT_EQ(accel.log, "Missing '\\accelBegin' or '\\ritBegin'\n");
+    EXPECT_EQ(accel.log.rfind("Missing '\\accelBegin' or '\\ritBegin'\n", 0), 0u);
 }
 
 TEST(TagDynamics, RampVelocitiesMustBeMidiVelocities) {

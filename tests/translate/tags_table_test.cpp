@@ -43,7 +43,8 @@ TEST(TagTable, MissingArgumentsWriteTheirMessageAndFailWith1111) {
         SCOPED_TRACE(c.score);
         tagtest::Result r = convert(c.score);
         EXPECT_EQ(r.failure, 1111u);
-        EXPECT_EQ(r.log, c.message);
+        // The message; a hint may follow it.
+        EXPECT_EQ(r.log.substr(0, r.log.find('\n') + 1), c.message);
         // The tag did nothing else, and the note after it never came.
         EXPECT_EQ(r.track(), Lines());
     }
