@@ -426,6 +426,15 @@ void LanguageServer::publish(const std::string& uri, Document& d) {
             text += "\n" + diagnostic.hint;
         }
         w.key("message").value(validUtf8(text));
+        if (!m.related.empty()) {
+            w.key("relatedInformation").beginArray();
+            for (const ScoreAnalysis::Message::Related& r : m.related) {
+                w.beginObject().key("location").beginObject().key("uri").value(uri).key("range");
+                writeRange(w, d, r.span.begin, r.span.end);
+                w.endObject().key("message").value(validUtf8(r.text)).endObject();
+            }
+            w.endArray();
+        }
         w.endObject();
     }
     w.endArray().endObject();

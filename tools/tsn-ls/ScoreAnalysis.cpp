@@ -15,6 +15,13 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Where a word of the text ends: blanks, brackets, commas and argument
+// brackets.
+bool isBoundary(char c) {
+    return isBlank(c) || c == '[' || c == ']' || c == '{' || c == '}' || c == '(' || c == ')' ||
+           c == ',' || c == '<' || c == '>';
+}
+
 uint64_t numberOf(const std::string& text, const ScoreToken& t) {
     uint64_t value = 0;
     for (std::size_t i = t.begin; i < t.end && text[i] != '.'; ++i) {
@@ -45,6 +52,36 @@ std::size_t ScoreAnalysis::tokenAt(std::size_t offset) const {
     return offset <= tokens_[i].end ? i : SIZE_MAX;
 }
 
+TextSpan ScoreAnalysis::spanOfPlace(const std::vector<std::size_t>& lineStarts, int64_t lineNumber,
+                                    int64_t column) const {
+    // Lines count from 1; the char counts the bytes of the line from 0 on
+    // the first line and from 1 on the later ones.
+    const std::size_t line =
+        static_cast<std::size_t>(std::min<int64_t>(lineNumber, int64_t(lineStarts.size()))) - 1;
+    const std::size_t start = lineStarts[line];
+    std::size_t end = line + 1 < lineStarts.size() ? lineStarts[line + 1] - 1 : text_.size();
+    while (end > start && text_[end - 1] == '\r') {
+        --end;
+    }
+    const int64_t byte = column - (line == 0 ? 0 : 1);
+    std::size_t at = std::min(end, start + static_cast<std::size_t>(std::max<int64_t>(0, byte)));
+    // The reader notices a mistake at the end of what it has read: a place
+    // on a blank or at the line's end means the piece before.
+    if ((at >= text_.size() || isBlank(text_[at])) && at > start && !isBlank(text_[at - 1])) {
+        --at;
+    }
+    TextSpan span{at, std::min(text_.size(), at + 1)};
+    const std::size_t token = tokenAt(at);
+    if (token != SIZE_MAX && at < tokens_[token].end) {
+        const ScoreToken& t = tokens_[token];
+        // Comments and skipped text may be long: only their place.
+        if (t.kind != Kind::comment && t.kind != Kind::lineComment && t.kind != Kind::ignored) {
+            span = {t.begin, t.end};
+        }
+    }
+    return span;
+}
+
 std::vector<ScoreAnalysis::Message> ScoreAnalysis::messages() const {
     std::vector<std::size_t> lineStarts{0};
     for (std::size_t i = 0; i < text_.size(); ++i) {
@@ -66,35 +103,38 @@ std::vector<ScoreAnalysis::Message> ScoreAnalysis::messages() const {
             m.span.end = std::min(m.span.end, text_.size());
             m.span.begin = std::min(m.span.begin, m.span.end);
         } else if (d.line > 0) {
-            // Lines count from 1; the char counts the bytes of the line from
-            // 0 on the first line and from 1 on the later ones.
-            const std::size_t line = std::min<std::size_t>(d.line, lineStarts.size()) - 1;
-            const std::size_t start = lineStarts[line];
-            std::size_t end =
-                line + 1 < lineStarts.size() ? lineStarts[line + 1] - 1 : text_.size();
-            while (end > start && text_[end - 1] == '\r') {
-                --end;
-            }
-            const int64_t column = int64_t(d.column) - (line == 0 ? 0 : 1);
-            std::size_t at =
-                std::min(end, start + static_cast<std::size_t>(std::max<int64_t>(0, column)));
-            // The reader notices a mistake at the end of what it has read:
-            // a place on a blank or at the line's end means the piece before.
-            if ((at >= text_.size() || isBlank(text_[at])) && at > start &&
-                !isBlank(text_[at - 1])) {
-                --at;
-            }
             m.placed = true;
-            m.span = {at, std::min(text_.size(), at + 1)};
-            const std::size_t token = tokenAt(at);
-            if (token != SIZE_MAX && at < tokens_[token].end) {
-                const ScoreToken& t = tokens_[token];
-                // Comments and skipped text may be long: only their place.
-                if (t.kind != Kind::comment && t.kind != Kind::lineComment &&
-                    t.kind != Kind::ignored) {
-                    m.span = {t.begin, t.end};
-                }
+            m.span = spanOfPlace(lineStarts, d.line, d.column);
+        }
+        // A hint line that names a place ("... at line 3, char 7: ...", the
+        // bracket still open, the note meant) points there.
+        std::size_t from = 0;
+        while (from < d.hint.size()) {
+            std::size_t lineEnd = d.hint.find('\n', from);
+            lineEnd = lineEnd == std::string::npos ? d.hint.size() : lineEnd;
+            const std::string hintLine = d.hint.substr(from, lineEnd - from);
+            from = lineEnd + 1;
+            const std::size_t at = hintLine.find("line ");
+            if (at == std::string::npos) {
+                continue;
             }
+            char* after = nullptr;
+            const long line = std::strtol(hintLine.c_str() + at + 5, &after, 10);
+            if (line <= 0 || std::string(after).compare(0, 7, ", char ") != 0) {
+                continue;
+            }
+            const long column = std::strtol(after + 7, nullptr, 10);
+            // A hint names a note or tag by a place inside it: the word
+            // around that place, up to blanks and brackets.
+            const TextSpan place = spanOfPlace(lineStarts, line, column);
+            TextSpan word{place.begin, place.begin};
+            while (word.begin > 0 && !isBoundary(text_[word.begin - 1])) {
+                --word.begin;
+            }
+            while (word.end < text_.size() && !isBoundary(text_[word.end])) {
+                ++word.end;
+            }
+            m.related.push_back({word.end > word.begin ? word : place, hintLine});
         }
         result.push_back(m);
     }

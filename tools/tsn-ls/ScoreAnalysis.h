@@ -43,6 +43,12 @@ public:
         TextSpan span;
         bool placed = false; // false: the message names no place in the score
         const Diagnostic* diagnostic = nullptr;
+        // The places its hint lines name, each with its line.
+        struct Related {
+            TextSpan span;
+            std::string text;
+        };
+        std::vector<Related> related;
     };
     std::vector<Message> messages() const;
 
@@ -119,6 +125,9 @@ public:
     const Block* sequenceAt(std::size_t offset) const;
 
 private:
+    // The piece at a place as the messages name it (line from 1, char).
+    TextSpan spanOfPlace(const std::vector<std::size_t>& lineStarts, int64_t line,
+                         int64_t column) const;
     void findStructure();
     void findNotes();
     void findLengths();

@@ -409,3 +409,22 @@ TEST(LanguageServer, DeeplyNestedBracketsGiveAnOutlineClientsCanRead) {
                                         std::string(R"({"textDocument":{"uri":")") + kUri + "\"}}");
     EXPECT_EQ(field(symbols, "result").items.size(), 1u);
 }
+
+// A hint line that names a place becomes related information pointing there.
+TEST(LanguageServer, HintsThatNameAPlacePointThere) {
+    Session s;
+    s.open("[ c1/4 c8 d e ]\n");
+    const JsonValue published = s.diagnostics();
+    std::vector<std::string> related;
+    for (const JsonValue& d : field(published, "diagnostics").items) {
+        if (const JsonValue* list = d.member("relatedInformation")) {
+            for (const JsonValue& r : list->items) {
+                const JsonValue& range = field(field(r, "location"), "range");
+                related.push_back(std::to_string(number(field(range, "start"), "character")) + "-" +
+                                  std::to_string(number(field(range, "end"), "character")) + " " +
+                                  field(r, "message").text.substr(0, 12));
+            }
+        }
+    }
+    EXPECT_TRUE(has(related, "7-9 the note 'c8")) << ::testing::PrintToString(related);
+}
