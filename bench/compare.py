@@ -14,7 +14,8 @@ tsn2midi's byte for byte). A second table puts mididump's listing beside
 midicsv and midi2tsn beside midi2abc (abcmidi's importer) on the file
 tsn2midi writes for a million notes. Runs are paired: the programs take turns, so a
 busy machine slows all of them alike. The table gives the median wall time,
-the peak memory and the ratios. --dir runs in another folder (a tmpfs or a
+the peak memory and the ratios, and the ratio of the median processor times
+(user and system), which a busy machine moves less. --dir runs in another folder (a tmpfs or a
 disk), --fresh removes the outputs before every run, so no file is
 replaced.
 """
@@ -76,12 +77,14 @@ def run_once(cmd, cwd):
         pid = os.posix_spawn(cmd[0], cmd, os.environ,
                              file_actions=[(os.POSIX_SPAWN_DUP2, null, 1),
                                            (os.POSIX_SPAWN_DUP2, null, 2)])
-        _, status = os.waitpid(pid, 0)
+        _, status, usage = os.wait4(pid, 0)
         elapsed = time.perf_counter() - start
     finally:
         os.chdir(here)
         os.close(null)
-    return elapsed, os.waitstatus_to_exitcode(status)
+    # The processor time (user and system) the program took: on a busy
+    # machine it moves less than the wall time.
+    return elapsed, usage.ru_utime + usage.ru_stime, os.waitstatus_to_exitcode(status)
 
 
 def messages(cmd, cwd, is_message):
@@ -126,8 +129,8 @@ def main():
     if args.quick:
         cases = [(c[0], c[1], c[2], max(3, c[3] // 10)) for c in cases[:7]]
     print("| score | tsn2midi | peer (abc2midi) | plain loop | tsn2midi / peer | tsn2midi / loop "
-          "| tsn2midi memory |")
-    print("|---|---|---|---|---|---|---|")
+          "| tsn2midi / peer, processor time | tsn2midi memory |")
+    print("|---|---|---|---|---|---|---|---|")
     outputs = {"tsn": "s.mid", "peer": "peer.mid", "base": "base.mid"}
     with tempfile.TemporaryDirectory(dir=args.dir) as folder:
         for label, notes, voices, runs in cases:
@@ -148,14 +151,16 @@ def main():
             if voices == 1:
                 programs["base"] = [baseline, "s.tsn", "base.mid"]
             times = {k: [] for k in programs}
+            cpu = {k: [] for k in programs}
             for _ in range(runs):
                 for key, cmd in programs.items():
                     if args.fresh and os.path.exists(os.path.join(folder, outputs[key])):
                         os.remove(os.path.join(folder, outputs[key]))
-                    t, code = run_once(cmd, folder)
+                    t, c, code = run_once(cmd, folder)
                     if code != 0:
                         sys.exit("%s failed on %s" % (cmd[0], label))
                     times[key].append(t)
+                    cpu[key].append(c)
             memory = peak_memory(programs["tsn"], folder)
             if "base" in programs:
                 with open(os.path.join(folder, "s.mid"), "rb") as a, \
@@ -163,6 +168,7 @@ def main():
                     if a.read() != b.read():
                         sys.exit("the plain loop wrote other bytes than tsn2midi for " + label)
             med = {k: statistics.median(v) for k, v in times.items()}
+            medCpu = {k: statistics.median(v) for k, v in cpu.items()}
 
             def cell(key):
                 return "%.4f s" % med[key] if key in med else "-"
@@ -171,8 +177,11 @@ def main():
                 return "%.2f" % (med["tsn"] / med[key]) if key in med else "-"
 
             peak = "-" if memory is None else "%.1f MB (%.0f B/note)" % (memory / 1e6, memory / notes)
-            print("| %s | %s | %s | %s | %s | %s | %s |" % (
-                label, cell("tsn"), cell("peer"), cell("base"), ratio("peer"), ratio("base"), peak))
+            cpuRatio = ("%.2f" % (medCpu["tsn"] / medCpu["peer"])
+                        if "peer" in medCpu and medCpu["peer"] > 0 else "-")
+            print("| %s | %s | %s | %s | %s | %s | %s | %s |" % (
+                label, cell("tsn"), cell("peer"), cell("base"), ratio("peer"), ratio("base"),
+                cpuRatio, peak))
             sys.stdout.flush()
         tools_table(args.build, folder, 100000 if args.quick else 1000000, 3 if args.quick else 7)
 
@@ -182,15 +191,16 @@ def tools_table(build, folder, notes, runs):
     (abcmidi's importer), on the file tsn2midi writes for one sequence of
     notes; peers that are not installed are left out."""
     write_music(folder, "t", notes, 1)
-    if run_once([os.path.join(build, "tsn2midi"), "t"], folder)[1] != 0:
+    if run_once([os.path.join(build, "tsn2midi"), "t"], folder)[2] != 0:
         sys.exit("tsn2midi failed on the file for the tools")
     pairs = [("mididump listing", [os.path.join(build, "mididump"), "t.mid"],
               "midicsv", ["midicsv", "t.mid"]),
              ("midi2tsn", [os.path.join(build, "midi2tsn"), "-f", "t"],
               "midi2abc", ["midi2abc", "-f", "t.mid", "-o", "peer.abc"])]
     print()
-    print("| %s notes | ours | peer | ours / peer | our memory |" % format(notes, ","))
-    print("|---|---|---|---|---|")
+    print("| %s notes | ours | peer | ours / peer | ours / peer, processor time | our memory |"
+          % format(notes, ","))
+    print("|---|---|---|---|---|---|")
     for name, ours, peer_name, peer in pairs:
         if not os.path.exists(ours[0]):
             continue
@@ -198,17 +208,21 @@ def tools_table(build, folder, notes, runs):
         if shutil.which(peer[0]):
             programs["peer"] = [shutil.which(peer[0])] + peer[1:]
         times = {k: [] for k in programs}
+        cpu = {k: [] for k in programs}
         for _ in range(runs):
             for key, cmd in programs.items():
-                elapsed, code = run_once(cmd, folder)
+                elapsed, used, code = run_once(cmd, folder)
                 if code != 0:
                     sys.exit("%s failed on the file for the tools" % cmd[0])
                 times[key].append(elapsed)
+                cpu[key].append(used)
         med = {k: statistics.median(v) for k, v in times.items()}
+        medCpu = {k: statistics.median(v) for k, v in cpu.items()}
         memory = peak_memory(ours, folder)
-        print("| %s beside %s | %.3f s | %s | %s | %s |" % (
+        print("| %s beside %s | %.3f s | %s | %s | %s | %s |" % (
             name, peer_name, med["ours"], "%.3f s" % med["peer"] if "peer" in med else "-",
             "%.2f" % (med["ours"] / med["peer"]) if "peer" in med else "-",
+            "%.2f" % (medCpu["ours"] / medCpu["peer"]) if medCpu.get("peer") else "-",
             "-" if memory is None else "%.0f MB (%.0f B/note)" % (memory / 1e6, memory / notes)))
         sys.stdout.flush()
 
