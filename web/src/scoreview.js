@@ -7,6 +7,10 @@
 import { DRAWN_MAX_NOTES } from './limits.js';
 
 const LOAD_TIMEOUT_MS = 30000;
+// A score that took longer than this to draw is drawn again only once the
+// text has not changed for the pause.
+const SLOW_DRAW_MS = 400;
+const TYPING_PAUSE_MS = 300;
 
 // The notes (and rests) of a MusicXML document, without reading it.
 function countNotes(xml) {
@@ -265,6 +269,9 @@ export class ScoreView {
     this.heads = new Map(); // note index -> its drawn noteheads
     this.marked = { lit: new Set(), sounding: new Set() };
     this.drawn = Promise.resolve();
+    this.lastDrawMs = 0;
+    this.waiting = null;
+    this.settle = null; // resolves the promise of a drawing still waiting
     this.state = 'closed';
     const noteAt = (e) => {
       const head = e.target.closest && e.target.closest('[data-note]');
@@ -295,6 +302,13 @@ export class ScoreView {
   // { xml, warnings } or { error }, null when it writes no MusicXML.
   show(answer, good) {
     if (!this.wanted) return;
+    // A drawing still waiting for a pause is replaced by this one.
+    clearTimeout(this.waiting);
+    if (this.settle) {
+      const settle = this.settle;
+      this.settle = null;
+      settle();
+    }
     if (!answer || answer.error) {
       this.xml = null; // nothing of an earlier score is downloaded for this one
       this.notice(answer ? `The sheet music could not be written: ${answer.error}` : 'This build of the converter does not write sheet music.');
@@ -319,13 +333,23 @@ export class ScoreView {
       this.drawn = Promise.resolve();
       return;
     }
-    this.drawn = this.draw(answer.xml, good, answer.warnings).catch((error) => {
+    const drawNow = () => this.draw(answer.xml, good, answer.warnings).catch((error) => {
       this.state = 'failed';
       this.box.dataset.state = 'failed';
       this.box.textContent = '';
       this.engraving = null;
       this.notice(`The sheet music cannot be shown (${error.message}). The editor, the roll and playing work as before.`);
     });
+    // Drawing a long score holds the page for a while: while the text
+    // changes it waits until typing pauses, and a newer score replaces it.
+    if (this.lastDrawMs > SLOW_DRAW_MS) {
+      this.drawn = new Promise((resolve) => {
+        this.settle = resolve;
+        this.waiting = setTimeout(() => { this.settle = null; resolve(drawNow()); }, TYPING_PAUSE_MS);
+      });
+    } else {
+      this.drawn = drawNow();
+    }
   }
 
   whenDrawn() {
@@ -352,7 +376,8 @@ export class ScoreView {
     this.map(good);
     this.state = 'drawn';
     this.box.dataset.state = 'drawn';
-    this.box.dataset.drawMs = String(Math.round(performance.now() - started));
+    this.lastDrawMs = performance.now() - started;
+    this.box.dataset.drawMs = String(Math.round(this.lastDrawMs));
     this.notice(warnings ? `The sheet music is not exact as written: ${warnings.trim().replace(/^warning:\s*/gim, '')}` : '');
   }
 
@@ -366,7 +391,6 @@ export class ScoreView {
     this.engraving.zoom = on ? 1 : Math.max(0.5, Math.min(1, (this.box.clientWidth || 1000) / 1000));
     this.engraving.render();
     this.map(this.good);
-    this.light(this.marked.lit, 'lit');
   }
 
   // Tags every drawn notehead with the index of its note; notes that share a
@@ -408,7 +432,11 @@ export class ScoreView {
         this.heads.set(i, this.heads.get(bySource.get(k)));
       }
     });
+    // The notes the page has marked (its indexes are already the new
+    // conversion's) are marked on the new drawing.
+    const marked = this.marked;
     this.marked = { lit: new Set(), sounding: new Set() };
+    for (const className of Object.keys(marked)) this.light(marked[className], className);
   }
 
   // Marks the noteheads of a set of notes with a class (lit, sounding).

@@ -118,8 +118,13 @@ describe('the staff and the text', () => {
     await showScore(SCORE);
     const doc = await page.evaluate(() => window.tsnPlayground.view.state.doc.toString());
     await page.evaluate((a, b) => window.tsnPlayground.view.dispatch({ selection: { anchor: a, head: b } }), doc.indexOf('g a'), doc.indexOf('g a') + 3);
-    const lit = await page.evaluate(() => [...document.querySelectorAll('#score-box .lit')].map((h) => window.tsnPlayground.good.notes[Number(h.dataset.note)].key));
-    assert.deepEqual(lit.sort(), [67, 69]);
+    const lit = () => page.evaluate(() => [...document.querySelectorAll('#score-box .lit')].map((h) => window.tsnPlayground.good.notes[Number(h.dataset.note)].key).sort());
+    assert.deepEqual(await lit(), [67, 69]);
+    // They stay lit when the score is drawn again after an edit.
+    await page.evaluate(() => window.tsnPlayground.view.dispatch({ changes: { from: 0, insert: ' ' } }));
+    await settle(page);
+    await page.evaluate(() => window.tsnPlayground.scoreView.whenDrawn());
+    assert.deepEqual(await lit(), [67, 69]);
   });
 
   it('marks the sounding notes on the staff while it plays', async () => {
@@ -136,6 +141,21 @@ describe('the staff and the text', () => {
     const score = await showScore('{ [ \\repeatBegin c1/4 d e f \\repeatEnd<2> ], [ \\repeatBegin c0/1 \\repeatEnd<3> ] }');
     assert.equal(score.state, 'drawn');
     assert.match(await page.$eval('#score-notice', (n) => (n.hidden ? '' : n.textContent)), /not exact as written: .*repeat/);
+  });
+});
+
+describe('a score slow to draw', () => {
+  it('is drawn again once typing pauses, as the newest text', async () => {
+    await showScore('[ c1 d e f ]');
+    // As if the last drawing had taken a second.
+    await page.evaluate(() => { window.tsnPlayground.scoreView.lastDrawMs = 1000; });
+    for (const text of ['[ c1 ]', '[ c1 d ]', '[ g1 a h ]']) {
+      await page.evaluate((t) => window.tsnPlayground.view.dispatch({ changes: { from: 0, to: window.tsnPlayground.view.state.doc.length, insert: t } }), text);
+      await new Promise((r) => setTimeout(r, 60));
+    }
+    await settle(page);
+    const score = await drawn();
+    assert.deepEqual(score.notes.map((n) => n.key), [67, 69, 71]);
   });
 });
 
