@@ -299,7 +299,8 @@ bool looksWritten(const std::vector<RawPart>& parts, uint32_t fileDivision,
         std::vector<uint64_t> starts;
         for (const RawNote& n : p.notes)
             starts.push_back(n.on);
-        std::sort(starts.begin(), starts.end());
+        if (!std::is_sorted(starts.begin(), starts.end()))
+            std::sort(starts.begin(), starts.end());
         starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
         for (size_t i = 0; i < starts.size(); ++i) {
             ++total;
@@ -455,6 +456,9 @@ void makeParts(std::vector<RawPart>& raw, Piece& piece, int gridOption) {
 // of a bend while a note sounds) are left out, with a warning. A bend that
 // changes nothing is dropped without one.
 void keepHeldBends(Part& part, Piece& piece) {
+    if (std::none_of(part.events.begin(), part.events.end(),
+                     [](const PartEvent& e) { return e.kind == PartEvent::pitchBend; }))
+        return;
     std::vector<uint64_t> starts;
     for (const Voice& v : part.voices)
         for (const Chord& c : v.chords)
@@ -499,6 +503,9 @@ void keepHeldBends(Part& part, Piece& piece) {
 // each verse) go with the notes they are sung to: into the first part with
 // a note starting at their time, the verses in the order of their tracks.
 void attachLyrics(Piece& piece) {
+    if (std::none_of(piece.texts.begin(), piece.texts.end(),
+                     [](const PartEvent& e) { return e.kind == PartEvent::lyricText; }))
+        return;
     std::vector<std::vector<uint64_t>> starts(piece.parts.size());
     for (size_t p = 0; p < piece.parts.size(); ++p) {
         for (const Voice& v : piece.parts[p].voices)
