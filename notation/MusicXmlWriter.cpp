@@ -602,7 +602,9 @@ void Writer::writeDirection(const Direction& d, const Rational& offset) {
         begin("above");
         if (!d.text.empty()) {
             out_ << "        <direction-type>\n          <words font-weight=\"bold\">";
-            out_.text(validUtf8(d.text)) << "</words>\n        </direction-type>\n";
+            // A space keeps the words off the metronome mark after them.
+            out_.text(validUtf8(d.text))
+                << (d.perMinute > 0 ? " " : "") << "</words>\n        </direction-type>\n";
         }
         double quarters = 0.0;
         if (d.perMinute > 0) {
