@@ -76,6 +76,7 @@ public:
     void beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) override;
     void applyTag(int argCount) override;
     void endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) override;
+    void barLine(int32_t timeNum, int32_t timeDen) override { next_.barLine(timeNum, timeDen); }
     void addChordSymbol(const char* symbol, int32_t durNum, int32_t durDen, int dots,
                         int32_t timeNum, int32_t timeDen) override;
 

@@ -147,6 +147,13 @@ void ScoreExpander::addChordSymbol(const char* symbol, int32_t durNum, int32_t d
     live(SymbolCall{symbol, durNum, durDen, dots, {timeNum, timeDen}, noteSource()});
 }
 
+void ScoreExpander::barLine(int32_t timeNum, int32_t timeDen) {
+    Fraction at{timeNum, timeDen};
+    if (muted() || timeDen == 0 || (live_.shift.num != 0 && !add(at, live_.shift)))
+        return;
+    target_.barLine(at.num, at.den);
+}
+
 bool ScoreExpander::recording() const {
     return !defining_.empty() || !repeats_.empty();
 }

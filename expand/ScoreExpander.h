@@ -65,6 +65,9 @@ public:
     void beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) override;
     void applyTag(int argCount) override;
     void endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) override;
+    // Passed on for the music as it is read, moved by what was played
+    // before it; music played again brings no bar lines of its own.
+    void barLine(int32_t timeNum, int32_t timeDen) override;
     void addChordSymbol(const char* symbol, int32_t durNum, int32_t durDen, int dots,
                         int32_t timeNum, int32_t timeDen) override;
 

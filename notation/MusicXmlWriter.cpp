@@ -401,6 +401,9 @@ void Writer::buildMeasures() {
             }
         }
     }
+    // An upbeat is a short first bar.
+    if (score_.upbeat > Rational())
+        cuts.push_back(score_.upbeat);
     // The first meter of a time holds (the one written first in the score).
     std::stable_sort(meters.begin(), meters.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -115,6 +115,8 @@ struct Sequence {
     // The times of its repeat signs and their counts, in the order written:
     // the parts of one score must agree to show them as repeats.
     std::vector<Rational> repeats;
+    // Where its first bar line stands (-1: it has none).
+    Rational firstBarLine{-1, 1};
 };
 
 // Sequences written on one staff: a part of the score.
@@ -140,6 +142,9 @@ struct Score {
     // The sequences with notes repeat differently: their repeats cannot be
     // written as repeat signs of the whole score.
     bool repeatsDiffer = false;
+    // The length of an upbeat before the first full bar, as the bar lines
+    // of the score show it (0: none).
+    Rational upbeat;
     // A repeat begins inside another: repeat signs do not nest.
     bool repeatsNest = false;
 };

@@ -261,6 +261,7 @@ void ScoreBuilder::endScore() {
             }
         }
     }
+    findUpbeat();
     // A document has a part, even of a score without music.
     if (score_.parts.empty())
         score_.parts.emplace_back();
@@ -344,6 +345,7 @@ void ScoreBuilder::endSequence() {
     kit.drums = true;
     kit.lanes = s.lanes;
     kit.end = s.end;
+    kit.firstBarLine = s.firstBarLine;
     std::vector<Note> kept;
     for (Note& n : s.notes) {
         if (!(n.marks & kDrum)) {
@@ -424,6 +426,46 @@ void ScoreBuilder::addNote(int noteName, int octave, int accidentals, int32_t du
         note.marks = seq_.marks & kFermata;
     }
     place(note);
+}
+
+void ScoreBuilder::barLine(int32_t timeNum, int32_t timeDen) {
+    if (!inSequence_ || seq_.ornamentDepth > 0 || sequence().firstBarLine >= Rational())
+        return;
+    const Rational at = modelTime(timeNum, timeDen);
+    if (!at.lost())
+        sequence().firstBarLine = at;
+}
+
+void ScoreBuilder::findUpbeat() {
+    // The meter the score opens with (4/4 without one).
+    Rational bar(1, 1);
+    bool found = false;
+    for (const Sequence& s : score_.sequences)
+        for (const Direction& d : s.directions)
+            if (!found && d.kind == Direction::Kind::Meter && d.time.isZero()) {
+                bar = Rational(d.beats, d.beatType);
+                found = true;
+            }
+    // The earliest first bar line of the sequences that sound; an upbeat
+    // when it closes less than a bar and every other such sequence agrees
+    // (its first bar line that or whole bars later).
+    Rational upbeat(-1, 1);
+    for (const Sequence& s : score_.sequences)
+        if (sounds(s) && s.firstBarLine > Rational() &&
+            (upbeat < Rational() || s.firstBarLine < upbeat))
+            upbeat = s.firstBarLine;
+    // An upbeat is a plain value: one of tuplet length reads as a mistake
+    // (and notation programs round such a bar).
+    if (!(upbeat > Rational()) || !(upbeat < bar) || (upbeat.den & (upbeat.den - 1)) != 0)
+        return;
+    for (const Sequence& s : score_.sequences) {
+        if (!sounds(s) || !(s.firstBarLine > Rational()))
+            continue;
+        const Rational bars = (s.firstBarLine - upbeat) * Rational(bar.den, bar.num);
+        if (bars.lost() || bars.den != 1)
+            return;
+    }
+    score_.upbeat = upbeat;
 }
 
 void ScoreBuilder::addChordSymbol(const char* symbol, int32_t durNum, int32_t durDen, int dots,

@@ -45,6 +45,8 @@ public:
     // After a reading that stopped early (a syntax error): the sequence
     // and the score are ended as far as they were read.
     void finish();
+    // The first bar line of a sequence: an upbeat, when it comes early.
+    void barLine(int32_t timeNum, int32_t timeDen) override;
     // A chord symbol of a \chords range: written above the staff, with a
     // rest of its length below it.
     void addChordSymbol(const char* symbol, int32_t durNum, int32_t durDen, int dots,
@@ -91,6 +93,7 @@ private:
     void addDirection(Direction::Kind kind, Rational time, const std::string& text = std::string());
     void warnAt(const std::string& message);
     std::string clefForRange(const Part& p) const;
+    void findUpbeat();
 
     Score& score_;
     Warn warn_;

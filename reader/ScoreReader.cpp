@@ -314,6 +314,7 @@ void ScoreReader::onBarLine(ScorePlace place) {
     }
     checkBar(place, false);
     bar_.start = now;
+    translator_->barLine(time_.num, time_.den);
     bar_.number = bar_.number < std::numeric_limits<int32_t>::max() ? bar_.number + 1 : bar_.number;
 }
 

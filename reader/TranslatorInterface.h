@@ -37,6 +37,13 @@ public:
     // argument accessors (argumentKind, argumentInt, ...), numbered from 1.
     virtual void applyTag(int argCount) = 0;
     virtual void endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) = 0;
+    // A bar line of the score, at the time it closes a bar (not one at the
+    // start, nor the second of "||"). Only a target that writes notation
+    // needs it: where the written bars stand (an upbeat before the first).
+    virtual void barLine(int32_t timeNum, int32_t timeDen) {
+        (void)timeNum;
+        (void)timeDen;
+    }
     // A chord symbol written as an event ("Am7"/2): its text without the
     // quotes, its length and its time, as for a note. A target that does not
     // play chord symbols hears a rest of the symbol's length.

@@ -137,6 +137,27 @@ TEST(MusicXml, MetersMakeTheBarsAndDivisionsKeepEveryTimeExact) {
     EXPECT_EQ(total, 54);
 }
 
+TEST(MusicXml, AnUpbeatIsAShortFirstBar) {
+    // The bar lines show the upbeat: a first bar of one quarter in 3/4,
+    // in every part that agrees.
+    const std::string xml = convert("{ [ \\meter<\"3/4\"> g | c2/2 e/4 | d/2. ],"
+                                    "  [ _/4 | c0/2. | g-1/2. ] }")
+                                .musicXml;
+    const std::vector<std::string> parts = elements(xml, "part");
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(noteWords(elements(parts[0], "measure").front()), "G4/4");
+    EXPECT_EQ(noteWords(elements(parts[1], "measure").front()), "R/4");
+    EXPECT_NE(xml.find("<measure number=\"1\" implicit=\"yes\">"), std::string::npos);
+    // Without a bar line before a full bar there is none.
+    const std::string plain = convert("[ \\meter<\"3/4\"> g c2/2 | e/4 d/2 ]").musicXml;
+    EXPECT_EQ(noteWords(elements(plain, "measure").front()), "G4/4 C5/2");
+    // Parts that disagree about it keep full bars.
+    const std::string other =
+        convert("{ [ \\meter<\"3/4\"> g | c2/2. ], [ c/2 | d/2 e/2 ] }").musicXml;
+    EXPECT_EQ(noteWords(elements(elements(other, "part").front(), "measure").front()),
+              "G4/4 C5/2~");
+}
+
 TEST(MusicXml, PartsVoicesAndTheOpeningSequence) {
     // The opening sequence of title and key makes no part; its key holds
     // for the others. Low music gets the bass clef.
