@@ -209,7 +209,11 @@ describe('a MIDI port', () => {
     window.midiCleared = 0;
     const output = {
       id: 'port-1', name: 'Keyboard synth', type: 'output', state: 'connected',
-      send(data, timestamp) { window.midiSent.push({ data: Array.from(data), at: timestamp === undefined ? null : timestamp }); },
+      send(data, timestamp) {
+        window.midiSent.push({ data: Array.from(data), at: timestamp === undefined ? null : timestamp });
+        // What is sent as the page goes away is kept past it.
+        if ((data[0] & 0xf0) === 0xb0 && data[1] === 123) localStorage.setItem('notes-off', String(Number(localStorage.getItem('notes-off') || 0) + 1));
+      },
       clear() { window.midiCleared++; },
     };
     navigator.requestMIDIAccess = async () => ({ outputs: new Map([[output.id, output]]), inputs: new Map() });
@@ -284,6 +288,20 @@ describe('a MIDI port', () => {
     const firstNote = sent.findIndex((d) => (d[0] & 0xf0) === 0x90);
     assert.ok(sent.slice(0, firstNote).some((d) => d[0] === 0xc0 && d[1] === 41), `the program comes before the first note: ${JSON.stringify(sent.slice(0, firstNote + 1))}`);
     assert.equal(sent[firstNote][1], 67, 'the music starts at the g of the second bar');
+  });
+
+  it('silences the port when the page is left while it plays', async () => {
+    const { browser, site } = await session.ready;
+    const leaving = await openPage(browser, site.url, { beforeLoad: standIn });
+    await leaving.evaluate(() => localStorage.removeItem('notes-off'));
+    await setScore(leaving, `[ ${'c1/4 '.repeat(40)}]`);
+    await leaving.select('#output', '__connect');
+    await leaving.waitForFunction(() => document.getElementById('output').value === 'port-1');
+    await leaving.click('#play');
+    await leaving.waitForFunction(() => window.midiSent.some((e) => (e.data[0] & 0xf0) === 0x90));
+    await leaving.goto(`${site.url}?again`);
+    assert.equal(await leaving.evaluate(() => localStorage.getItem('notes-off')), '16');
+    await leaving.close();
   });
 
   // The menu says why there is no port, and Play uses the synthesizer.
