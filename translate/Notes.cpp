@@ -237,16 +237,9 @@ void MidiTranslator::strikeTremolo(const MidiNoteOff& noteOff, const NoteSound& 
     // After a decoration the note starts late: it is cut only once it
     // sounds.
     const uint64_t first = route.playsOrnament ? (s.ornamentMainStart / step + 1) * step : step;
-    for (uint64_t at = first; at < end; at += step) {
-        std::unique_ptr<MidiMessage> cut(noteOff.copy());
-        cut->setDelay(MidiDelay(static_cast<uint32_t>(at)));
-        room.queue(std::move(cut));
-        std::unique_ptr<MidiMessage> again(strike.copy());
-        again->setDelay(MidiDelay(static_cast<uint32_t>(at + 1)));
-        if (s.sourceMap)
-            s.sourceMap->noteOn(again.get(), s.noteSource);
-        room.queue(std::move(again));
-    }
+    // A cut at first, first + step, ... below end, each struck again a tick
+    // later: made one by one as they fall due, however many there are.
+    room.queueSeries(noteOff, strike, first, step, end, s.sourceMap ? &s.noteSource : nullptr);
 }
 
 void MidiTranslator::endNote(std::unique_ptr<MidiNoteOff> noteOff, const NoteRoute& route) {

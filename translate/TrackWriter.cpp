@@ -97,6 +97,13 @@ void TrackWriter::admit(uint64_t size) {
     ++scoreEvents_;
 }
 
+void TrackWriter::appendPending(std::unique_ptr<MidiMessage>&& event,
+                                const std::optional<SourceSpan>& source) {
+    if (source && sourceMap_)
+        sourceMap_->noteOn(event.get(), *source);
+    append(std::move(event));
+}
+
 void TrackWriter::queueOutOfLine(std::unique_ptr<MidiMessage>&& event) {
     queue(std::move(event));
 }

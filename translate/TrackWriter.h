@@ -79,18 +79,20 @@ public:
         // A melody has one note-off waiting: once it is written the queue
         // is empty, which is seen here without asking for another event.
         while (!pending_.empty()) {
-            std::unique_ptr<MidiMessage> event = pending_.popDue(limit - used, false);
+            std::optional<SourceSpan> source;
+            std::unique_ptr<MidiMessage> event = pending_.popDue(limit - used, false, &source);
             if (!event)
                 break;
             used += event->delay().value();
-            append(std::move(event));
+            appendPending(std::move(event), source);
         }
         return used;
     }
     // Writes every pending event.
     void writeAll() {
-        while (std::unique_ptr<MidiMessage> event = pending_.popDue(0, true))
-            append(std::move(event));
+        std::optional<SourceSpan> source;
+        while (std::unique_ptr<MidiMessage> event = pending_.popDue(0, true, &source))
+            appendPending(std::move(event), source);
     }
 
     // Room made for a batch of events (a tremolo's cuts, an ornament's
@@ -105,6 +107,17 @@ public:
                 return writer_.queueOutOfLine(std::move(event));
             --left_;
             writer_.pending_.push(std::move(event));
+        }
+        // Queues a tremolo's cuts and strikes (PendingEvents::pushSeries).
+        void queueSeries(const MidiMessage& cut, const MidiMessage& strike, uint64_t first,
+                         uint64_t step, uint64_t end, const SourceSpan* source) {
+            const uint64_t events = PendingEvents::seriesSize(first, step, end);
+            if (events > left_) {
+                writer_.reserve(events - left_);
+                left_ = events;
+            }
+            left_ -= events;
+            writer_.pending_.pushSeries(cut, strike, first, step, end, source);
         }
 
     private:
@@ -144,6 +157,10 @@ private:
     void admit(uint64_t size);
     // queue, kept out of the loops that queue through a reservation.
     void queueOutOfLine(std::unique_ptr<MidiMessage>&& event);
+    // Appends a pending event; source is the text of a strike a series
+    // made, or nothing.
+    void appendPending(std::unique_ptr<MidiMessage>&& event,
+                       const std::optional<SourceSpan>& source);
 
     FileIO* const& log_;
     SourceMap* const& sourceMap_;

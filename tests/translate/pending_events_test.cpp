@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -104,15 +105,21 @@ public:
 
 private:
     std::list<Written> events_;
+
+public:
+    size_t size() const { return events_.size(); }
 };
 
 // Random traffic: deltas at random, or (ordered) mostly in the order in
 // which they fall due, as a melody's note-offs and a tremolo's re-strikes
-// come, with now and then one that falls due earlier or at the same time.
-void checkAgainstTheListWalk(bool ordered) {
+// come, with now and then one that falls due earlier or at the same time;
+// with series, now and then a tremolo's cuts and strikes as one series,
+// which the list gets one by one.
+void checkAgainstTheListWalk(bool ordered, bool series = false) {
     std::mt19937 random(12345);
     PendingEvents pending;
     ReferenceQueue reference;
+    std::map<int, SourceSpan> sources; // of the keys of series' strikes
     int key = 0;
     uint32_t rising = 0;
     for (int round = 0; round < 4000; ++round) {
@@ -127,17 +134,44 @@ void checkAgainstTheListWalk(bool ordered) {
             reference.push(delta, key % 128);
             ++key;
         }
+        if (series && random() % 5 == 0) {
+            const uint64_t step = 1 + random() % 40;
+            const uint64_t first = random() % 3 == 0 ? 0 : random() % 300;
+            const uint64_t end = first + random() % 500;
+            const int cutKey = key++ % 128;
+            const int strikeKey = key++ % 128;
+            const SourceSpan text{0, uint32_t(strikeKey)};
+            pending.pushSeries(*event(0, static_cast<unsigned char>(cutKey)),
+                               *event(0, static_cast<unsigned char>(strikeKey)), first, step, end,
+                               &text);
+            for (uint64_t at = first; at < end; at += step) {
+                reference.push(uint32_t(at), cutKey);
+                reference.push(uint32_t(at + 1), strikeKey);
+            }
+            sources[strikeKey] = text;
+        }
+        ASSERT_EQ(pending.size(), reference.size()) << "round " << round;
+        size_t visited = 0;
+        pending.forEach([&visited](const MidiMessage&) { ++visited; });
+        ASSERT_EQ(visited, reference.size()) << "round " << round;
         const bool flushAll = random() % 50 == 0;
         uint32_t limit = random() % 400;
         for (;;) {
             Written want{};
             const bool expected = reference.pop(limit, flushAll, want);
-            auto got = pending.popDue(limit, flushAll);
+            std::optional<SourceSpan> source;
+            auto got = pending.popDue(limit, flushAll, &source);
             ASSERT_EQ(expected, got != nullptr) << "round " << round;
             if (!got)
                 break;
             Written gotW{got->delay().value(), static_cast<const MidiNoteOn&>(*got).key()};
             ASSERT_EQ(gotW, want) << "round " << round;
+            // A series hands out the text of its strikes, and nothing else does.
+            const auto known = sources.find(want.key);
+            if (source) {
+                ASSERT_NE(known, sources.end()) << "round " << round;
+                EXPECT_EQ(*source, known->second) << "round " << round;
+            }
             if (!flushAll)
                 limit -= want.delta;
             rising = rising > want.delta ? rising - want.delta : 0;
@@ -151,6 +185,11 @@ TEST(PendingEvents, AgreesWithTheListWalkOnRandomTraffic) {
 
 TEST(PendingEvents, AgreesWithTheListWalkWhenEventsComeMostlyInOrder) {
     checkAgainstTheListWalk(true);
+}
+
+TEST(PendingEvents, ASeriesComesOutAsItsEventsQueuedOneByOne) {
+    checkAgainstTheListWalk(false, true);
+    checkAgainstTheListWalk(true, true);
 }
 
 } // namespace
