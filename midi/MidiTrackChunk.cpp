@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <typeinfo>
 #include <utility>
 
 namespace {
@@ -312,6 +313,8 @@ void MidiTrackChunk::takeEventsOf(MidiTrackChunk& other) noexcept {
     capacity_ = other.capacity_;
     size_ = other.size_;
     objects_ = std::move(other.objects_);
+    uses_ = std::move(other.uses_);
+    lastObject_ = other.lastObject_;
     other.clear();
 }
 
@@ -355,17 +358,69 @@ uint32_t MidiTrackChunk::keepObject(std::unique_ptr<MidiMessage> m) {
     if (slot >= UINT32_MAX) {
         throw std::bad_alloc(); // more events than a track of a file can hold
     }
-    objects_.push_back(std::move(m));
+    uses_.push_back(1);
+    try {
+        objects_.push_back(std::move(m));
+    } catch (...) {
+        uses_.pop_back();
+        throw;
+    }
     return static_cast<uint32_t>(slot);
 }
 
+namespace {
+
+// Whether a and b are the same event but for their delays: the same kind of
+// object with the same bytes. Only meta events are compared, the events a
+// score repeats (texts, marks, tempos).
+bool sameEvent(const MidiMessage& a, const MidiMessage& b) {
+    const MidiMetaEvent* x = asMidiMetaEvent(a);
+    const MidiMetaEvent* y = asMidiMetaEvent(b);
+    return x != nullptr && y != nullptr && typeid(a) == typeid(b) && x->type() == y->type() &&
+           x->bytes() == y->bytes();
+}
+
+} // namespace
+
+void MidiTrackChunk::pushShared(uint32_t slot, uint32_t delay) {
+    pushRecord(Record{kObject | kShared | delay, slot});
+    ++uses_[slot];
+}
+
 void MidiTrackChunk::pushObject(std::unique_ptr<MidiMessage> m) {
+    const uint32_t delay = m->delay().value();
+    if (lastObject_ != kNone && sameEvent(*objects_[lastObject_], *m)) {
+        pushShared(lastObject_, delay);
+        return;
+    }
     const uint32_t slot = keepObject(std::move(m));
     try {
-        pushRecord(Record{kObject, slot});
+        pushRecord(Record{kObject | kShared | delay, slot});
     } catch (...) {
         objects_.pop_back();
+        uses_.pop_back();
         throw;
+    }
+    lastObject_ = slot;
+}
+
+void MidiTrackChunk::releaseObject(uint32_t slot) {
+    if (--uses_[slot] > 0) {
+        return;
+    }
+    // The objects after it move down one place.
+    objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(slot));
+    uses_.erase(uses_.begin() + static_cast<std::ptrdiff_t>(slot));
+    for (size_t i = 0; i < size_; ++i) {
+        Record& r = record(i);
+        if ((r.delay & kObject) && r.word > slot) {
+            --r.word;
+        }
+    }
+    if (lastObject_ == slot) {
+        lastObject_ = kNone;
+    } else if (lastObject_ != kNone && lastObject_ > slot) {
+        --lastObject_;
     }
 }
 
@@ -394,6 +449,11 @@ void MidiTrackChunk::appendCopy(const MidiTrackChunk& from, size_t index, MidiDe
         pushRecord(Record{delay.value(), r.word});
         return;
     }
+    if (&from == this && (r.delay & kShared)) {
+        // An object that never changes serves the copy too.
+        pushShared(r.word, delay.value());
+        return;
+    }
     pushCopyOf(*from.objects_[r.word], delay);
 }
 
@@ -417,6 +477,21 @@ MidiMessage& MidiTrackChunk::objectAt(size_t index) {
     Record& r = record(index);
     if (!(r.delay & kObject)) {
         r = Record{kObject, keepObject(event(index).toMessage())};
+    } else if (r.delay & kShared) {
+        // Handed out, the object may be changed: it becomes the event's own,
+        // with the event's delay.
+        const uint32_t delay = r.delay & MidiDelay::maximum;
+        uint32_t slot = r.word;
+        if (uses_[slot] > 1) {
+            std::unique_ptr<MidiMessage> own(objects_[slot]->copy());
+            slot = keepObject(std::move(own));
+            --uses_[r.word];
+        }
+        if (lastObject_ == slot) {
+            lastObject_ = kNone;
+        }
+        objects_[slot]->setDelay(MidiDelay(delay));
+        r = Record{kObject, slot};
     }
     return *objects_[r.word];
 }
@@ -444,14 +519,7 @@ void MidiTrackChunk::erase(size_t index) {
         capacity_ -= kBlockSize;
     }
     if (gone.delay & kObject) {
-        // The objects after it move down one place.
-        objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(gone.word));
-        for (size_t i = 0; i < size_; ++i) {
-            Record& r = record(i);
-            if ((r.delay & kObject) && r.word > gone.word) {
-                --r.word;
-            }
-        }
+        releaseObject(gone.word);
     }
 }
 
@@ -460,6 +528,8 @@ void MidiTrackChunk::clear() noexcept {
     capacity_ = 0;
     size_ = 0;
     objects_.clear();
+    uses_.clear();
+    lastObject_ = kNone;
 }
 
 MidiTrackChunk& MidiTrackChunk::operator|=(const MidiTrackChunk& other) {
@@ -571,7 +641,7 @@ FileIO& operator<<(FileIO& file, const MidiTrackChunk& t) {
             const MidiTrackChunk::Record r = t.record(i);
             if (r.delay & MidiTrackChunk::kObject) {
                 const MidiMessage& m = *t.objects_[r.word];
-                events << m.delay();
+                events << MidiDelay(t.delayOf(i));
                 m.fileOut(events);
                 continue;
             }

@@ -11,6 +11,9 @@
 // other event (meta events, system exclusive, system messages) keeps its
 // object, which the record refers to. event() reads an event as a
 // TrackEvent, and setDelay / setDynamic change one in place, without objects.
+// Events that are the same as the object event appended before them (the
+// text a repeat writes on every pass, a mark played again) share its object:
+// a repeated event costs its record alone.
 //
 // Code that wants an event as a MidiMessage (tests, tools, rare paths) gets
 // one from operator[], at() and back() of a track it may change: a channel
@@ -125,11 +128,20 @@ public:
     // The event at index, which must be below size().
     TrackEvent event(size_t index) const {
         const Record& r = record(index);
-        return r.delay & kObject ? TrackEvent::of(*objects_[r.word]) : channelEvent(r);
+        if (!(r.delay & kObject)) {
+            return channelEvent(r);
+        }
+        TrackEvent e = TrackEvent::of(*objects_[r.word]);
+        if (r.delay & kShared) {
+            e.delay = r.delay & MidiDelay::maximum;
+        }
+        return e;
     }
     void setDelay(size_t index, MidiDelay d) {
         Record& r = record(index);
-        if (r.delay & kObject) {
+        if (r.delay & kShared) {
+            r.delay = kObject | kShared | d.value();
+        } else if (r.delay & kObject) {
             objects_[r.word]->setDelay(d);
         } else {
             r.delay = d.value();
@@ -180,13 +192,17 @@ private:
 
     // An event: a channel message as its delay and its bytes (status, data 1
     // and data 2 from the low byte up), or, with kObject set in delay, the
-    // index of its object in objects_, which holds its delay.
+    // index of its object in objects_. The object of a shared record
+    // (kShared set too) may stand for other records as well and is never
+    // changed: the record holds the delay. Any other object is its event's
+    // alone and holds the delay (it may have been handed out by objectAt).
     struct Record {
         uint32_t delay;
         uint32_t word;
     };
-    // Delays are below 2^28, so the top bit is free to mark an object.
+    // Delays are below 2^28, so the top bits are free to mark an object.
     static constexpr uint32_t kObject = 0x80000000u;
+    static constexpr uint32_t kShared = 0x40000000u;
     // Records live in blocks of this many (64 KB); only the first block of a
     // track grows, up to this size, so that a short track stays small.
     static constexpr size_t kBlockBits = 13;
@@ -228,8 +244,16 @@ private:
     void pushCopyOf(const MidiMessage& m, MidiDelay delay);
     uint32_t delayOf(size_t index) const {
         const Record& r = record(index);
+        if (r.delay & kShared) {
+            return r.delay & MidiDelay::maximum;
+        }
         return r.delay & kObject ? objects_[r.word]->delay().value() : r.delay;
     }
+    // Appends a shared record of the object at slot with delay.
+    void pushShared(uint32_t slot, uint32_t delay);
+    // Lets go of one record's use of the object at slot: the object goes
+    // when nothing uses it any more, and the objects behind it move down.
+    void releaseObject(uint32_t slot);
     // Takes other's events in place of this track's; other is left empty.
     void takeEventsOf(MidiTrackChunk& other) noexcept;
     // The event at index as an object, made on first access for a channel
@@ -241,6 +265,11 @@ private:
     size_t capacity_ = 0; // records the blocks have room for
     size_t size_ = 0;
     std::vector<std::unique_ptr<MidiMessage>> objects_;
+    std::vector<uint32_t> uses_; // of each object, the records that refer to it
+    // The object of the last object event appended, which the next one may
+    // share; kNone when there is none.
+    static constexpr uint32_t kNone = UINT32_MAX;
+    uint32_t lastObject_ = kNone;
     unsigned char runningStatus_ = 0x90;
     size_t endOfTracksDropped_ = 0;
 };

@@ -43,7 +43,9 @@ TrackEvent TrackEvent::ofOther(const MidiMessage& m, unsigned char s) {
 
 std::unique_ptr<MidiMessage> TrackEvent::toMessage() const {
     if (!isChannel()) {
-        return std::unique_ptr<MidiMessage>(message->copy());
+        std::unique_ptr<MidiMessage> m(message->copy());
+        m->setDelay(MidiDelay(delay)); // a shared object's own delay is not the event's
+        return m;
     }
     std::unique_ptr<MidiChannelMessage> m = newChannelMessage(status);
     switch (kind()) {

@@ -24,7 +24,9 @@ struct TrackEvent {
     unsigned char data1 = 0;
     unsigned char data2 = 0;
     // The message of an event held as an object; null for a channel message
-    // held as its bytes.
+    // held as its bytes. The event's delay is delay: the object may stand
+    // for several events of a track, with a delay of its own that is none of
+    // theirs.
     const MidiMessage* message = nullptr;
 
     static bool isChannelStatus(unsigned char s) { return s >= 0x80 && s < 0xF0; }

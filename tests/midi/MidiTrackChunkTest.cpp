@@ -632,4 +632,49 @@ TEST(MidiTrackChunk, ADelayNoFileCanHoldIsRefusedAtTheDoor) {
     EXPECT_EQ(back.event(1).delay, MidiDelay::maximum);
 }
 
+TEST(MidiTrackChunk, RepeatedTextsShareAnObjectYetStayEventsOfTheirOwn) {
+    MidiTrackChunk t;
+    for (uint32_t delay : {1u, 2u, 3u})
+        t.push_back(text(delay, MidiMetaEvent::typeText, "a"));
+    t.push_back(text(4, MidiMetaEvent::typeText, "b"));
+    auto textOf = [&t](size_t i) { return std::string(t.event(i).meta()->content().c_str()); };
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(t.event(i).delay, i + 1) << i;
+        EXPECT_EQ(textOf(i), i < 3 ? "a" : "b") << i;
+    }
+    const Bytes each{0x01, 0xFF, 0x01, 0x01, 'a', 0x02, 0xFF, 0x01, 0x01, 'a',
+                     0x03, 0xFF, 0x01, 0x01, 'a', 0x04, 0xFF, 0x01, 0x01, 'b'};
+    const Bytes bytes = written(t);
+    EXPECT_TRUE(std::equal(each.begin(), each.end(), bytes.begin() + 8));
+    EXPECT_EQ(t.event(1).toMessage()->delay().value(), 2u) << "a copy has the event's delay";
+
+    // One of them handed out and changed changes that event alone.
+    auto& second = dynamic_cast<MidiMetaEvent&>(t[1]);
+    EXPECT_EQ(second.delay().value(), 2u);
+    second.setContent(MString("z"));
+    second.setDelay(MidiDelay(9));
+    EXPECT_EQ(textOf(0), "a");
+    EXPECT_EQ(textOf(1), "z");
+    EXPECT_EQ(t.event(1).delay, 9u);
+    EXPECT_EQ(textOf(2), "a");
+    t.setDelay(2, MidiDelay(7));
+    EXPECT_EQ(t.event(0).delay, 1u);
+    EXPECT_EQ(t.event(2).delay, 7u);
+
+    // Erasing one leaves the others' object; a copy of one is another event.
+    t.erase(size_t{0});
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(textOf(0), "z");
+    EXPECT_EQ(textOf(1), "a");
+    EXPECT_EQ(t.event(1).delay, 7u);
+    t.appendCopy(t, 1, MidiDelay(5));
+    t.erase(size_t{1});
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(textOf(2), "a");
+    EXPECT_EQ(t.event(2).delay, 5u);
+    const MidiTrackChunk copy = t;
+    EXPECT_EQ(written(copy), written(t));
+    EXPECT_EQ(written(readTrack(written(t))), written(t));
+}
+
 } // namespace
