@@ -72,7 +72,9 @@ export function diagnosticsOf(result, text, toByte) {
   const printed = `${result.stdout || ''}\n${result.log || ''}`.split('\n');
   for (const line of printed) {
     const m = PLACE.exec(line);
-    if (!m || list.some((d) => `${d.message}\n${d.hint || ''}`.includes(line.trim()))) continue;
+    // A diagnostic shows its place apart from its text.
+    const said = line.trim().replace(PLACE, '').trim();
+    if (!m || list.some((d) => `${d.message}\n${d.hint || ''}`.includes(said))) continue;
     const l = Number(m[1] || m[3]);
     const c = Number(m[2] || m[4]);
     if (list.some((d) => d.line === l && d.char === c)) continue;

@@ -45,6 +45,14 @@ describe('places in the score', () => {
     assert.deepEqual(list.map((d) => [d.line, d.char]), [[1, 6], [2, 9]]);
     assert.match(list[1].message, /^a note outside/);
   });
+
+  it('keeps a warning of the log that its diagnostic shows without the place', () => {
+    const result = {
+      diagnostics: [{ line: 1, char: 2, severity: 'warning', message: "Unknown key 'Bb': C major is written" }],
+      log: "Unknown key 'Bb': C major is written (line 1, char 3)\n",
+    };
+    assert.deepEqual(diagnosticsOf(result, text, byteMapper(text)).map((d) => d.severity), ['warning']);
+  });
 });
 
 describe('the tempo map', () => {
