@@ -245,7 +245,30 @@ std::vector<ScoreToken> lexScore(const std::string& text) {
     if (text.size() >= UINT32_MAX) {
         return {};
     }
-    return Lexer(text).run();
+    if (text.find('\r') == std::string::npos) {
+        return Lexer(text).run();
+    }
+    // The converter reads the text without its carriage returns, wherever
+    // they stand ("c\r1" is c1): the text is cut without them, and each
+    // piece then covers the returns inside it, not those around it.
+    std::string read;
+    std::vector<uint32_t> place; // of each character of read in text
+    read.reserve(text.size());
+    place.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            read += text[i];
+            place.push_back(static_cast<uint32_t>(i));
+        }
+    }
+    std::vector<ScoreToken> tokens = Lexer(read).run();
+    for (ScoreToken& t : tokens) {
+        const bool toTheEnd = t.kind == ScoreToken::Kind::ignored;
+        t.begin = t.begin < place.size() ? place[t.begin] : static_cast<uint32_t>(text.size());
+        t.end = toTheEnd || t.end == 0 || t.end > place.size() ? static_cast<uint32_t>(text.size())
+                                                               : place[t.end - 1] + 1;
+    }
+    return tokens;
 }
 
 bool isNoteWord(const char* text, std::size_t length) {

@@ -39,8 +39,9 @@ struct ScoreToken {
 };
 
 // The pieces of text in order; blanks, tabs, line ends and carriage returns
-// between them belong to none. A text over 4 GiB is not cut (none is read
-// that large).
+// between them belong to none. Carriage returns are read as the converter
+// reads them, as if they were not there: one inside a word stays inside its
+// piece. A text over 4 GiB is not cut (none is read that large).
 std::vector<ScoreToken> lexScore(const std::string& text);
 
 // Whether the word is a note name (or the rest "_"), as the reader knows them.

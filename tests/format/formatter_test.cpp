@@ -65,6 +65,10 @@ TEST(Formatter, NeverJoinsOrSplitsWhatTheConverterReads) {
         {"string with an escaped quote", "[ \\t<\"a\\\" b\">  c ]", "[ \\t<\"a\\\" b\"> c ]\n"},
         {"after a Ctrl-Z", "[ c  d ]\x1a  junk  (* ", "[ c d ]\x1a  junk  (* "},
         {"unclosed comment", "[ c (* open  ", "[ c (* open  "},
+        // The converter reads a text without its carriage returns: one inside
+        // a tag's name stays there, one between a note's parts goes.
+        {"carriage returns inside pieces", "[ c\r1 \\mot\rY  d\r e ]\r\n",
+         "[ c1 \\mot\rY d e ]\r\n"},
         {"unknown characters outside", "X [ c ] |", "X [ c ] |\n"},
     };
     expectCanonical(cases);

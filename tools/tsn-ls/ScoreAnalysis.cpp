@@ -25,6 +25,9 @@ bool isBoundary(char c) {
 uint64_t numberOf(const std::string& text, const ScoreToken& t) {
     uint64_t value = 0;
     for (std::size_t i = t.begin; i < t.end && text[i] != '.'; ++i) {
+        if (text[i] == '\r') {
+            continue; // read as if it were not there
+        }
         value = value > UINT32_MAX ? value : value * 10 + static_cast<uint64_t>(text[i] - '0');
     }
     return value;
