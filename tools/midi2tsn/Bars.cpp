@@ -38,9 +38,10 @@ Bars::Bars(const std::vector<MeterChange>& meters, uint32_t division, uint64_t u
             segments_.push_back(Segment{start, length, bar});
             continue;
         }
-        const uint64_t first = (inBar / length + 1) * length;
-        segments_.push_back(Segment{start, first, bar, length});
-        segments_.push_back(Segment{start + first, length, bar + 1});
+        // The bar the change falls in: whole bars of the new meter.
+        const uint64_t lead = (inBar / length + 1) * length;
+        segments_.push_back(Segment{start, lead, bar, length});
+        segments_.push_back(Segment{start + lead, length, bar + 1});
     }
 }
 
