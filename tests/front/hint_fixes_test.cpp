@@ -292,3 +292,29 @@ TEST(HintFixes, AWordWithoutQuotesAmongTheArgumentsIsShownQuoted) {
         expectHintMendsIt(m);
     }
 }
+
+TEST(HintFixes, ANoteIsNamedAtItsOwnPlaceNotWhereTheReaderStood) {
+    const std::vector<Mistake> mistakes = {
+        // The reader stands at d when c8 (octave 8) fails.
+        {"a length without its slash",
+         "[ c1/4 c8 d e ]\n",
+         {},
+         "a note outside the MIDI key range 0 to 127",
+         "the note 'c8' at line 1, char 8: did you mean c/8?",
+         "c8",
+         "c/8",
+         "c8"},
+        // The reader notices the name at f.
+        {"a German flat",
+         "[ c1/4 d es f ]\n",
+         {},
+         "Unknown notename, replaced by rest.",
+         "'es' at line 1, char 10 is not a note name: did you mean 'e&'?",
+         "es",
+         "e&",
+         "es"},
+    };
+    for (const Mistake& m : mistakes) {
+        expectHintMendsIt(m);
+    }
+}
