@@ -63,8 +63,11 @@ std::string validUtf8(const std::string& text) {
 void TextDocument::setText(std::string text) {
     text_ = std::move(text);
     lineStarts_.assign(1, 0);
+    // The protocol ends lines at a line feed, a carriage return and line
+    // feed, or a carriage return alone.
     for (std::size_t i = 0; i < text_.size(); ++i) {
-        if (text_[i] == '\n') {
+        if (text_[i] == '\n' ||
+            (text_[i] == '\r' && (i + 1 >= text_.size() || text_[i + 1] != '\n'))) {
             lineStarts_.push_back(i + 1);
         }
     }
@@ -91,7 +94,7 @@ std::size_t TextDocument::lineEnd(std::size_t line) const {
     }
     std::size_t end = lineStarts_[line + 1] - 1;
     // A carriage return before the line feed ends the line too.
-    if (end > lineStarts_[line] && text_[end - 1] == '\r') {
+    if (text_[end] == '\n' && end > lineStarts_[line] && text_[end - 1] == '\r') {
         --end;
     }
     return end;

@@ -1,6 +1,7 @@
 // An open document as the language server keeps it: its UTF-8 text, and the
 // translation between byte offsets and the protocol's positions (a line from
-// 0 and a column in UTF-16 code units, the way the protocol counts them).
+// 0 and a column in UTF-16 code units, the way the protocol counts them;
+// lines end at LF, CR LF or a CR alone).
 // Bytes that are not UTF-8 count as one unit each, as a replacement
 // character would.
 #pragma once

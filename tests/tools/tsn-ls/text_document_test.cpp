@@ -34,6 +34,20 @@ TEST(TextDocument, CountsColumnsInUtf16CodeUnits) {
     EXPECT_EQ(doc.offsetAt({2, 1}), 12u);
 }
 
+// A carriage return alone ends a line for the protocol, as LF and CR LF do.
+TEST(TextDocument, EndsLinesAsTheProtocolDoes) {
+    const TextDocument doc("a\rb\r\nc\nd");
+    EXPECT_EQ(doc.lineCount(), 4u);
+    const std::size_t starts[] = {0, 2, 5, 7};
+    for (uint32_t line = 0; line < 4; ++line) {
+        EXPECT_EQ(doc.offsetAt({line, 0}), starts[line]) << line;
+        EXPECT_EQ(doc.positionAt(starts[line]).line, line);
+    }
+    EXPECT_EQ(doc.lineEnd(0), 1u);
+    EXPECT_EQ(doc.lineEnd(1), 3u);
+    EXPECT_EQ(doc.offsetAt({1, 9}), 3u);
+}
+
 TEST(TextDocument, ReplacesRangesAsAnEditorChangesThem) {
     TextDocument doc("[ c d ]\n[ \xC3\xA9 e ]\n");
     doc.replace({1, 2}, {1, 3}, "f");
