@@ -75,15 +75,16 @@ void evenLoudness(std::vector<RawNote>& notes) {
     }
 }
 
-// Puts played notes onto the grid; returns each note's length as played.
+// Puts played notes onto the grid; returns each note's length as played
+// (nothing for written notes, which keep theirs).
 std::vector<uint64_t> snapNotes(std::vector<RawNote>& notes, bool exact, const Grid& grid,
                                 Piece& piece) {
+    if (exact)
+        return {};
     std::vector<uint64_t> played(notes.size());
     for (size_t i = 0; i < notes.size(); ++i) {
         RawNote& n = notes[i];
         played[i] = n.off - n.on;
-        if (exact)
-            continue;
         const uint64_t on = grid.snap(n.on);
         uint64_t off = grid.snap(n.off);
         if (off <= on)
@@ -105,6 +106,7 @@ std::vector<Chord> makeChords(const std::vector<RawNote>& notes,
                               const std::vector<uint64_t>& played, bool exact, bool drums,
                               const Grid& grid) {
     const bool byVelocity = exact || drums;
+    auto playedOf = [&](size_t k) { return exact ? notes[k].off - notes[k].on : played[k]; };
     std::vector<size_t> order(notes.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -149,14 +151,14 @@ std::vector<Chord> makeChords(const std::vector<RawNote>& notes,
         c.on = first.on;
         c.off = first.off;
         c.velocity = first.velocity;
-        c.played = played[order[i]];
+        c.played = playedOf(order[i]);
         size_t j = i;
         for (; j < order.size() && sameChord(first, notes[order[j]]); ++j) {
             const RawNote& n = notes[order[j]];
             c.keys.push_back(n.key);
             c.off = std::max(c.off, n.off);
             c.velocity = std::max(c.velocity, n.velocity);
-            c.played = std::max(c.played, played[order[j]]);
+            c.played = std::max(c.played, playedOf(order[j]));
         }
         std::sort(c.keys.begin(), c.keys.end());
         // A key struck twice at once makes two notes in the file: the
