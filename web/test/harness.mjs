@@ -210,9 +210,19 @@ export function downloadsOf(page) {
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true });
   });
   after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  let since = 0; // downloads since the page was loaded
   return {
     folder: () => folder,
+    // The browser lets a page make only so many downloads in a row (ten):
+    // a test that makes more loads the page afresh before going on.
+    async fresh() {
+      if (since < 6) return;
+      await page().reload();
+      await page().waitForFunction(() => Number(document.body.dataset.conversions || 0) > 0, { timeout: 20000 });
+      since = 0;
+    },
     async download(button) {
+      since++;
       const done = new Promise((resolve, reject) => {
         let name = null;
         const timer = setTimeout(() => reject(new Error('no download')), 10000);

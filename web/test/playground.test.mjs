@@ -227,6 +227,7 @@ describe('downloading', () => {
   for (const example of EXAMPLES) {
     it(`gives the command line's bytes for ${example}, picked from the menu`, async () => {
       const text = fs.readFileSync(path.join(repo, 'examples', example), 'utf8');
+      await files.fresh();
       for (const [settings, options] of SETTINGS) {
         await page.evaluate((s) => window.tsnPlayground.setSettings(s), settings);
         await page.select('#examples', example.replace(/\.tsn$/, ''));
