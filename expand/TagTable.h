@@ -85,6 +85,8 @@ struct TagArguments {
     int least = 0;
     const char* missing = nullptr;
     const char* kinds = "";
+    // The tag written with arguments that work, shown after missing.
+    const char* example = nullptr;
 };
 
 // One row of the tag table.

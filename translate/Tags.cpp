@@ -73,7 +73,8 @@ void instrumentProgram(MidiTranslator& t, const MString& s) {
 
 void applyStaff(MidiTranslator& t, int argCount) {
     if (argCount != 1 && argCount != 3)
-        tagwork::fail(t, "Missing option for '\\staff<id[,channel,port]>'\n");
+        tagwork::fail(t, "Missing option for '\\staff<id[,channel,port]>'\n",
+                      "for example \\staff<1, 9, 0> (id, channel, program) or \\staff<1>");
     if (argCount == 1)
         return;
     int32_t channel = tagargs::integer(2);
@@ -645,7 +646,9 @@ void MidiTranslator::applyTag(int argCount) {
     TagRecord& tag = s.tagStack.back();
     const TagArguments& arguments = tag.info->arguments;
     if (argCount < arguments.least)
-        tagwork::fail(*this, arguments.missing);
+        tagwork::fail(*this, arguments.missing,
+                      arguments.example ? std::string("for example ") + arguments.example
+                                        : std::string());
     checkArgumentKinds(tag, arguments, argCount);
     if (tag.actions.start)
         tag.actions.start(*this, tag, argCount);

@@ -432,7 +432,8 @@ TEST(Tsn2midiRun, AFailedTranslationKeepsTheEarlierOutput) {
 }
 
 TEST(Tsn2midiRun, TheTranslationWritesItsMessagesToTheLogStream) {
-    const std::string message = "Missing option for '\\intens<s[,r]>'\n";
+    const std::string message =
+        "Missing option for '\\intens<s[,r]>'\n  for example \\intens<\"mf\", 0.65>\n";
     TempDir dir;
     writeFile(dir.file("song.tsn"), "[ \\intens c/4 ]\n");
     // Standard error without -l.

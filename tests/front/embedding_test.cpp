@@ -92,7 +92,8 @@ TEST(Embedding, ReportsEveryMessageAtItsPlace) {
           {2, 2, S::error, "parse error", "found '[' where the end of the file was expected", ""}}},
         // The log's message of a failing tag stands at the tag.
         {"[ c d\n  \\staff c ]\n",
-         {{2, 3, S::warning, "Missing option for '\\staff<id[,channel,port]>'", "", "\\staff"},
+         {{2, 3, S::warning, "Missing option for '\\staff<id[,channel,port]>'",
+           "for example \\staff<1, 9, 0> (id, channel, program) or \\staff<1>", "\\staff"},
           {2, 11, S::error,
            "a tag lacks an argument it needs or has one out of range (see the message above)",
            "the tag \\staff at line 2, char 4", "\\staff"}}},

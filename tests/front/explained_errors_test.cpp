@@ -68,7 +68,8 @@ TEST(ExplainedErrors, AFailedConversionSaysWhatFailedAndWhere) {
          "  a tag lacks an argument it needs or has one out of range (see the message above) "
          "at line 2, char 12\n"
          "  the tag \\intens at line 2, char 4\n",
-         "Missing option for '\\intens<s[,r]>'\n"},
+         "Missing option for '\\intens<s[,r]>'\n"
+         "  for example \\intens<\"mf\", 0.65>\n"},
         {"staff channel 16",
          "[ \\staff<1,16,0> c/4 ]\n",
          {},

@@ -2,6 +2,8 @@
 // pitch bend, meter, key and octave.
 #include "tags_fixture.h"
 
+#include "expand/TagTable.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,6 +50,24 @@ TEST(TagTable, MissingArgumentsWriteTheirMessageAndFailWith1111) {
         // The tag did nothing else, and the note after it never came.
         EXPECT_EQ(r.track(), Lines());
     }
+}
+
+// The example a missing argument's message shows is the tag written right.
+TEST(TagTable, EveryExampleOfAMissingArgumentConverts) {
+    forEachTagName([](std::string_view name, const TagInfo& row) {
+        if (row.arguments.missing == nullptr) {
+            return;
+        }
+        SCOPED_TRACE(std::string(name));
+        ASSERT_NE(row.arguments.example, nullptr);
+        const std::string example = row.arguments.example;
+        // It is written with one of the row's names.
+        const std::string first = example.substr(0, example.find('<'));
+        EXPECT_NE((std::string(" ") + row.names + " ").find(" " + first + " "), std::string::npos);
+        tagtest::Result r = convert("[ " + example + " c ]");
+        EXPECT_EQ(r.failure, 0u);
+        EXPECT_EQ(r.log, "");
+    });
 }
 
 TEST(TagTable, LayoutTagsAndUnknownTagsOnlyWarn) {
