@@ -81,6 +81,13 @@ describe('the roll', () => {
     await page.setViewport({ width: 1400, height: 860 });
   });
 
+  it('is what is printed while it is shown, alone', async () => {
+    await page.emulateMediaType('print');
+    const shown = await page.evaluate(() => Object.fromEntries(['roll-pane', 'score-pane', 'editor', 'play'].map((id) => [id, getComputedStyle(document.getElementById(id)).display !== 'none' && document.getElementById(id).getBoundingClientRect().height > 0])));
+    await page.emulateMediaType(null);
+    assert.deepEqual(shown, { 'roll-pane': true, 'score-pane': false, editor: false, play: false });
+  });
+
   it('scrolls to the notes of the cursor', async () => {
     await setScore(page, `[ c1/4 ${'d '.repeat(200)}e2 ]`);
     const doc = await text();
