@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <cstdlib>
 #include <cstring>
 
@@ -216,15 +217,17 @@ void ScoreBuilder::endScore() {
         withNotes = &s;
     }
     // Sequences of one \staff id share a part; the others have one each.
+    std::unordered_map<int32_t, std::size_t> partOfStaff;
     for (std::size_t i = 0; i < score_.sequences.size(); ++i) {
         const Sequence& s = score_.sequences[i];
         Part* part = nullptr;
-        if (s.hasStaff)
-            for (Part& p : score_.parts) {
-                const Sequence& first = score_.sequences[p.sequences.front()];
-                if (first.hasStaff && first.staffId == s.staffId)
-                    part = &p;
-            }
+        if (s.hasStaff) {
+            const auto found = partOfStaff.find(s.staffId);
+            if (found != partOfStaff.end())
+                part = &score_.parts[found->second];
+            else
+                partOfStaff.emplace(s.staffId, score_.parts.size());
+        }
         if (part == nullptr) {
             score_.parts.emplace_back();
             part = &score_.parts.back();

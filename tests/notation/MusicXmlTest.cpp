@@ -182,6 +182,13 @@ TEST(MusicXml, PartsVoicesAndTheOpeningSequence) {
     EXPECT_EQ(noteWords(parts[0]), "D5/4 E5/4 F#5/4 G5/4");
     EXPECT_NE(parts[1].find("<sign>F</sign>"), std::string::npos);
 
+    // Sequences of one \\staff id are voices of one part.
+    const std::string staves =
+        convert("{ [ \\staff<1, 0, 0> c d ], [ \\staff<1, 0, 0> e/2 ], [ \\staff<2, 1, 0> g ] }")
+            .musicXml;
+    EXPECT_EQ(elements(staves, "part").size(), 2u);
+    EXPECT_EQ(noteWords(elements(staves, "part").front()), "C4/4 D4/4 R/2 E4/2");
+
     // Notes that overlap without being a chord go into a voice of their own,
     // with a warning; the bar of the second voice is backed up to.
     const notation::NotationResult voices = convert("[ {c/2, e/4} d/4 f/2 ]");
