@@ -401,6 +401,13 @@ void Writer::buildMeasures() {
             }
         }
     }
+    // Every bar is written for each part and each voice in it: their
+    // number bounds the bars.
+    std::size_t voices = 0;
+    for (const Sequence& s : score_.sequences)
+        voices += s.notes.empty() ? 0 : static_cast<std::size_t>(s.lanes);
+    const std::size_t staves = std::max<std::size_t>({voices, score_.parts.size(), 1});
+    const std::size_t most = std::max<std::size_t>(settings_.maxMeasures / staves, 1);
     // An upbeat is a short first bar.
     if (score_.upbeat > Rational())
         cuts.push_back(score_.upbeat);
@@ -445,15 +452,12 @@ void Writer::buildMeasures() {
             break;
         measures_.push_back(m);
         t = m.end;
-        const std::size_t parts = score_.parts.empty() ? 1 : score_.parts.size();
-        const std::size_t most =
-            settings_.maxMeasures / parts > 0 ? settings_.maxMeasures / parts : 1;
         if (measures_.size() >= most) {
             if (t < end)
-                warn_(formatText("Warning: the score's %zu parts of %zu bars or more would be "
-                                 "more than %zu bars of sheet music: the music after bar %zu "
-                                 "is not written\n",
-                                 parts, most, settings_.maxMeasures, most));
+                warn_(formatText("Warning: the score's %zu parts and voices of %zu bars or more "
+                                 "would be more than %zu bars of sheet music: the music after "
+                                 "bar %zu is not written\n",
+                                 staves, most, settings_.maxMeasures, most));
             break;
         }
     }
