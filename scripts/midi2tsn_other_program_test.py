@@ -111,7 +111,7 @@ def main():
                     print('%s: %s' % (name, r.stdout.decode().splitlines()[1]))
                 elif bar_warnings(r.stderr):
                     failures += 1
-                    print('%s: the score has a bar too long or short: %s' % (name, bar_warnings(r.stderr)[0]))
+                    print('%s: tsn2midi questions how the score reads: %s' % (name, bar_warnings(r.stderr)[0]))
             back = in_quarters(*notes_of(os.path.join(tmp, name + '.mid')))
             got = sorted((float(s), c, k) for s, c, k, _, _ in back)
             if got != expected:

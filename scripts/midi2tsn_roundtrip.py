@@ -8,7 +8,8 @@ that tsn2midi converts with status 0 is converted, its MIDI file
 turned back into a score by midi2tsn and that score converted again. The
 notes of the two MIDI files (start, channel, key, velocity and sounding
 length, in quarter notes) must be the same, and tsn2midi must read the
-score midi2tsn wrote without a bar warning (--bar-warnings allows a few).
+score midi2tsn wrote without a warning about a bar or the spelling of a
+note against the key (--bar-warnings allows a few).
 Prints one line per failure and
 a summary; exits 1 when any piece fails.
 """
@@ -89,8 +90,10 @@ def in_quarters(division, notes):
 
 
 def bar_warnings(log):
-    """The bar warnings tsn2midi wrote while it read a score."""
-    return [line for line in log.decode(errors='replace').splitlines() if line.startswith('Warning: bar ')]
+    """The warnings tsn2midi wrote while it read a score about how it reads:
+    a bar too long or too short, a note spelled against the key signature."""
+    return [line for line in log.decode(errors='replace').splitlines()
+            if line.startswith('Warning: bar ') or ' is played as written, without the ' in line]
 
 
 def round_trip(build, score, emulator=()):

@@ -58,6 +58,7 @@ class Keys {
 public:
     explicit Keys(const std::vector<KeyChange>& keys) : keys_(keys) {}
     KeyChange at(uint64_t t) const;
+    const std::vector<KeyChange>& changes() const { return keys_; }
 
 private:
     const std::vector<KeyChange>& keys_;

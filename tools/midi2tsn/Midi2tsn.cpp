@@ -123,7 +123,8 @@ std::vector<GlobalTag> globalTags(const Piece& piece) {
         if (m.tick == 0)
             tags.push_back({m.tick, 3, meterTag(m)});
     for (const KeyChange& k : piece.keys)
-        tags.push_back({k.tick, 4, "\\key<\"" + keyName(k.sharps, k.minor) + "\">"});
+        if (k.tick == 0)
+            tags.push_back({k.tick, 4, keyTag(k)});
     std::stable_sort(tags.begin(), tags.end(), [](const GlobalTag& a, const GlobalTag& b) {
         return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
     });
@@ -302,6 +303,12 @@ private:
         w.setDrums(part.channel == kDrumChannel);
         for (const GlobalTag& g : globals)
             w.tag(g.tick, g.text);
+        // tsn2midi spells by the key signature it read last, also in the
+        // sequence before: where the key changes later on, each sequence
+        // after the first says the one it begins in.
+        const std::vector<KeyChange>& keys = piece_.keys;
+        if (number > 1 && !keys.empty() && keys.back().tick != 0)
+            w.tag(0, keyTag(keys_.at(0)));
         // The part's events stand in its first voice.
         VoiceEvents events(voice == 0 ? part.events : std::vector<PartEvent>());
         placeOnChannel(w, part, events, number);

@@ -15,6 +15,10 @@ constexpr unsigned kBarsPerLine = 4;
 
 } // namespace
 
+std::string keyTag(const KeyChange& k) {
+    return "\\key<\"" + keyName(k.sharps, k.minor) + "\">";
+}
+
 std::string meterTag(const MeterChange& m) {
     return "\\meter<\"" + std::to_string(m.numerator) + "/" +
            std::to_string(1u << m.denominatorPower) + "\">";
@@ -138,7 +142,8 @@ uint64_t SequenceWriter::nextStep(uint64_t t, uint64_t end) const {
 std::string SequenceWriter::chordText(const Chord& c, uint64_t written) {
     // Drum keys name instruments, not pitches: no key signature
     // applies to them.
-    const KeyChange key = drums_ ? KeyChange() : keys_.at(c.on);
+    // (The key where the text stands: a tie goes on in the key it reaches.)
+    const KeyChange key = drums_ ? KeyChange() : keys_.at(now_);
     std::string text = c.keys.size() > 1 ? "{" : "";
     for (size_t i = 0; i < c.keys.size(); ++i) {
         bool accidental = false;
@@ -180,6 +185,14 @@ void SequenceWriter::meters() {
             continue; // (among the tags of the start)
         startEvent(now_);
         word(meterTag(meters_[meter_]));
+        ++stats_.tags;
+    }
+    const std::vector<KeyChange>& keys = keys_.changes();
+    for (; key_ < keys.size() && keys[key_].tick <= now_; ++key_) {
+        if (keys[key_].tick == 0)
+            continue;
+        startEvent(now_);
+        word(keyTag(keys[key_]));
         ++stats_.tags;
     }
 }

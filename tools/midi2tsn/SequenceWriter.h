@@ -14,8 +14,9 @@
 
 namespace midi2tsn {
 
-// The tag of a change of meter.
+// The tags of a change of meter and of key signature.
 std::string meterTag(const MeterChange& m);
+std::string keyTag(const KeyChange& k);
 
 // What carries from one sequence into the next in the order of the file.
 struct Carried {
@@ -81,8 +82,9 @@ private:
 
     std::string length(uint64_t ticks);
 
-    // Each sequence counts its own bars: a change of meter after the start
-    // stands in every sequence, after the bar line of its time.
+    // Each sequence counts its own bars and spells by the key signature it
+    // read last: a change of meter or key after the start stands in every
+    // sequence, after the bar line of its time.
     void meters();
 
     // Bar lines before something that begins at t.
@@ -96,6 +98,7 @@ private:
     const Bars& bars_;
     const std::vector<MeterChange>& meters_;
     size_t meter_ = 0;
+    size_t key_ = 0;
     const Keys& keys_;
     uint32_t division_;
     Carried& carried_;

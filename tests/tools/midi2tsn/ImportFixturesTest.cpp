@@ -214,7 +214,7 @@ TEST(Midi2tsnFixtures, WrittenMusicReadsInItsNoteValuesAndBars) {
         cases.push_back({"minor keys",
                          480,
                          e,
-                         {"d1 c# h& d | g f# e& g"},
+                         {"\\key<\"d\"> d1 c# h& d | \\key<\"g\"> g f# e& g ]"},
                          {"d&", "g&"},
                          0,
                          "a key signature of 11 flats is left out"});
