@@ -11,8 +11,10 @@ struct ChordParts {
     int third = 4;
     int fifth = 7;
     int seventh = 0;
-    bool power = false;    // "5": root and fifth only
-    std::vector<int> more; // sixths, extensions, alterations and additions
+    bool power = false;      // "5": root and fifth only
+    bool major = false;      // "maj", "M": the seventh that follows is the major one
+    bool diminished = false; // "dim", "°": ... the diminished one
+    std::vector<int> more;   // sixths, extensions, alterations and additions
 };
 
 int letterPitch(char letter) {
@@ -66,21 +68,25 @@ void minor(ChordParts& p) {
 void diminished(ChordParts& p) {
     p.third = 3;
     p.fifth = 6;
+    p.diminished = true;
 }
 void diminishedSeventh(ChordParts& p) {
     diminished(p);
     p.seventh = 9;
 }
 void halfDiminished(ChordParts& p) {
-    diminished(p);
+    p.third = 3;
+    p.fifth = 6;
     p.seventh = 10;
 }
 void augmented(ChordParts& p) {
     p.fifth = 8;
 }
+// The seventh a "7" (or a ninth, eleventh, thirteenth) brings: the major
+// one after "maj", the diminished one after "dim", the minor one otherwise.
 void seventh(ChordParts& p) {
     if (p.seventh == 0) {
-        p.seventh = 10;
+        p.seventh = p.major ? 11 : (p.diminished ? 9 : 10);
     }
 }
 void majorSeventh(ChordParts& p) {
@@ -110,36 +116,35 @@ void thirteenth(ChordParts& p) {
     }
 }
 
+void majorWord(ChordParts& p) {
+    p.major = true;
+}
+void majorNumber(ChordParts& p, void (*number)(ChordParts&)) {
+    majorWord(p);
+    number(p);
+}
+
 constexpr QualityWord kQualityWords[] = {
-    {"maj13",
-     [](ChordParts& p) {
-         majorSeventh(p);
-         thirteenth(p);
-     }},
-    {"maj11",
-     [](ChordParts& p) {
-         majorSeventh(p);
-         eleventh(p);
-     }},
-    {"maj9",
-     [](ChordParts& p) {
-         majorSeventh(p);
-         ninth(p);
-     }},
-    {"maj7", majorSeventh},
-    {"Maj7", majorSeventh},
+    // "maj7", "Maj9", "M13" ...: the word, then the number.
+    {"maj", majorWord},
+    {"Maj", majorWord},
+    {"M", majorWord},
+    {"ma7", [](ChordParts& p) { majorNumber(p, seventh); }},
+    {"ma9", [](ChordParts& p) { majorNumber(p, ninth); }},
+    {"ma11", [](ChordParts& p) { majorNumber(p, eleventh); }},
+    {"ma13", [](ChordParts& p) { majorNumber(p, thirteenth); }},
     {"\xCE\x94"
      "7",
      majorSeventh},             // Δ7
-    {"\xCE\x94", majorSeventh}, // Δ
-    {"M7", majorSeventh},
-    {"maj", [](ChordParts&) {}},
+    {"\xCE\x94", majorSeventh}, // Δ: a major seventh alone too
     {"dim7", diminishedSeventh},
     {"\xC2\xB0"
      "7",
      diminishedSeventh}, // °7
     {"dim", diminished},
     {"\xC2\xB0", diminished}, // °
+    {"o7", diminishedSeventh},
+    {"o", diminished},
     {"\xC3\xB8"
      "7",
      halfDiminished},             // ø7
@@ -150,6 +155,7 @@ constexpr QualityWord kQualityWords[] = {
     {"sus4", [](ChordParts& p) { p.third = 5; }},
     {"sus", [](ChordParts& p) { p.third = 5; }},
     {"min", minor},
+    {"mi", minor},
     {"m", minor},
     {"-", minor},
     {"add2", [](ChordParts& p) { add(p, 2); }},
@@ -179,6 +185,16 @@ constexpr QualityWord kQualityWords[] = {
     {"b13",
      [](ChordParts& p) {
          seventh(p);
+         add(p, 20);
+     }},
+    // The altered dominant: flat and sharp ninth and flat thirteenth over the
+    // third and seventh, the fifth left out.
+    {"alt",
+     [](ChordParts& p) {
+         seventh(p);
+         p.fifth = 0;
+         add(p, 13);
+         add(p, 15);
          add(p, 20);
      }},
     {"69",
@@ -212,6 +228,19 @@ const QualityWord* longestWordAt(std::string_view text) {
         }
     }
     return best;
+}
+
+// After the quality, "-5" "+5" "-9" "+9" "+11" "-13" are the alterations
+// b5 #5 b9 #9 #11 b13 ("C7+5", "Cm7-5", "C7(-9)"); right after the root
+// "-" and "+" are minor and augmented ("C-7", "C+7").
+const QualityWord* alterationAt(std::string_view text, bool afterQuality) {
+    if (!afterQuality || text.size() < 2 || (text[0] != '-' && text[0] != '+')) {
+        return nullptr;
+    }
+    std::string altered(text.substr(0, 3));
+    altered[0] = text[0] == '-' ? 'b' : '#';
+    const QualityWord* word = longestWordAt(altered);
+    return word != nullptr && word->text[0] == altered[0] ? word : nullptr;
 }
 
 std::vector<int> intervalsOf(const ChordParts& p) {
@@ -276,7 +305,10 @@ ChordSymbolReading readChordSymbol(std::string_view text) {
             chord.bass = bass;
             break;
         }
-        const QualityWord* word = longestWordAt(rest);
+        const QualityWord* word = alterationAt(rest, at > rootLength);
+        if (word == nullptr) {
+            word = longestWordAt(rest);
+        }
         if (word == nullptr) {
             reading.problem = "'" + std::string(rest) + "' is not part of a chord symbol";
             reading.problemAt = at;

@@ -4,11 +4,13 @@
 //
 // The grammar: a root A to G with "#" or "b" ("Bb" is B flat; the
 // notation's own "H" and "&" are accepted too), then a quality (nothing for
-// major, "m" "min" "-" minor, "dim" "°" diminished, "aug" "+" augmented,
-// "ø" half-diminished, "sus2", "sus4", "sus"), then a sixth or seventh
-// ("6", "69", "7", "maj7" "M7" "Δ" "Δ7", "dim7" "°7"), an extension ("9",
-// "11", "13", "maj9" ...), alterations ("b5" "#5" "b9" "#9" "#11" "b13", also
-// in parentheses), additions ("add2" "add4" "add9" "add11" "add13"),
+// major, "m" "min" "mi" "-" minor, "dim" "°" "o" diminished, "aug" "+"
+// augmented, "ø" half-diminished, "sus2", "sus4", "sus"), then a sixth or
+// seventh ("6", "69", "7", "maj7" "M7" "ma7" "Δ" "Δ7", "dim7" "°7"; after
+// "maj" or "M" a seventh is major, after "dim" diminished), an extension
+// ("9", "11", "13", "maj9" ...), alterations ("b5" "#5" "b9" "#9" "#11"
+// "b13", also in parentheses, and after the quality "-5" "+5" "-9" "+9"
+// "+11" "-13"; "alt"), additions ("add2" "add4" "add9" "add11" "add13"),
 // omissions ("no3" "no5") and a slash bass ("/E", "/Bb").
 #pragma once
 

@@ -61,6 +61,28 @@ TEST(ChordSymbol, SymbolsGiveTheirPitches) {
         {"E&", 3, 3, {0, 4, 7}},
         {"C/Bb", 0, 10, {0, 4, 7}},
         {"C7/E", 0, 4, {0, 4, 7, 10}},
+        // Alterations written with minus and plus after the quality; right
+        // after the root the signs stay minor and augmented.
+        {"Cm7-5", 0, 0, {0, 3, 6, 10}},
+        {"C7+5", 0, 0, {0, 4, 8, 10}},
+        {"C7-9", 0, 0, {0, 4, 7, 10, 13}},
+        {"C7(+9)", 0, 0, {0, 4, 7, 10, 15}},
+        {"C9+11", 0, 0, {0, 4, 7, 10, 14, 18}},
+        {"C-9", 0, 0, {0, 3, 7, 10, 14}},
+        {"C+7", 0, 0, {0, 4, 8, 10}},
+        // The major word before any number; "m" before "add" stays minor.
+        {"CMaj9", 0, 0, {0, 4, 7, 11, 14}},
+        {"CM13", 0, 0, {0, 4, 7, 11, 14, 21}},
+        {"Cma7", 0, 0, {0, 4, 7, 11}},
+        {"CmMaj7", 0, 0, {0, 3, 7, 11}},
+        {"Cmaj", 0, 0, {0, 4, 7}},
+        {"Cmadd9", 0, 0, {0, 3, 7, 14}},
+        {"Cmi7", 0, 0, {0, 3, 7, 10}},
+        // After "dim" a seventh is the diminished one.
+        {"Cdim 7", 0, 0, {0, 3, 6, 9}},
+        {"Cdim9", 0, 0, {0, 3, 6, 9, 14}},
+        {"Co7", 0, 0, {0, 3, 6, 9}},
+        {"C7alt", 0, 0, {0, 4, 10, 13, 15, 20}},
     };
     for (const auto& c : cases) {
         const ChordSymbolReading r = readChordSymbol(c.symbol);
