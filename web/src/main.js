@@ -1,7 +1,7 @@
 // The TSN Playground: an editor, the piano roll and the sheet music of its
 // conversion, a synthesizer or a MIDI port to hear it, and the score kept in
 // the address, the browser and files.
-import { EditorState, StateEffect, StateField, ChangeSet, RangeSetBuilder } from '@codemirror/state';
+import { EditorState, StateEffect, StateField, ChangeSet, RangeSetBuilder, Compartment } from '@codemirror/state';
 import {
   EditorView, Decoration, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter,
   drawSelection, highlightSpecialChars,
@@ -68,6 +68,11 @@ function markRanges(ranges, className) {
 // arguments and texts.
 const closing = EditorState.languageData.of(() => [{ closeBrackets: { brackets: ['(', '[', '{', '<', '"'] } }]);
 
+// On a narrow screen long lines wrap, so that no line needs a sideways scroll.
+const NARROW = window.matchMedia('(max-width: 900px)');
+const wrapping = new Compartment();
+const wrapFor = (narrow) => (narrow ? EditorView.lineWrapping : []);
+
 const view = new EditorView({
   parent: $('editor'),
   state: EditorState.create({
@@ -75,7 +80,7 @@ const view = new EditorView({
     extensions: [
       lineNumbers(), highlightActiveLineGutter(), highlightSpecialChars(), history(), drawSelection(),
       highlightActiveLine(), bracketMatching(), closeBrackets(), closing, highlightSelectionMatches(), lintGutter(),
-      tsnLanguage, tsnHighlight, tsnCompletion, marksField,
+      tsnLanguage, tsnHighlight, tsnCompletion, marksField, wrapping.of(wrapFor(NARROW.matches)),
       keymap.of([
         { key: 'Mod-Enter', run: () => { play(); return true; } },
         { key: 'Mod-s', run: () => { saveTsn(); return true; } },
@@ -85,6 +90,8 @@ const view = new EditorView({
     ],
   }),
 });
+
+NARROW.addEventListener('change', (e) => view.dispatch({ effects: wrapping.reconfigure(wrapFor(e.matches)) }));
 
 // Escape stops the music wherever the focus is.
 document.addEventListener('keydown', (e) => {

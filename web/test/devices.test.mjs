@@ -38,6 +38,9 @@ describe('on any screen', () => {
         assert.ok(box.view.height >= 0.5 * height && box.view.width >= width - 40, `${view} ${JSON.stringify(box.view)}`);
         assert.ok(box.view.top >= box.editor.bottom, 'the view is below the editor');
         assert.ok(!box.menuShown && box.playShown, 'the menu is folded and Play is at hand');
+        // Long lines wrap: the editor needs no sideways scroll either.
+        const editor = await page.$eval('.cm-scroller', (e) => [e.scrollWidth, e.clientWidth]);
+        assert.ok(editor[0] <= editor[1], `the editor scrolls sideways: ${editor}`);
       }
       await page.click('#view-tabs [data-view="roll"]');
       await page.click('#menu-toggle');
