@@ -49,6 +49,9 @@ std::string textOf(const MidiMetaEvent& meta) {
         else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';
     }
+    // Blanks at the end (a program's padding) say nothing.
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
     // A backslash before the closing quote would make it part of the text.
     if (!text.empty() && text.back() == '\\')
         text += ' ';

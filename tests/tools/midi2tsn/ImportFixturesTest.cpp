@@ -383,9 +383,8 @@ TEST(Midi2tsnFixtures, FilesOfNotationProgramsReadAsTheirMusic) {
         {"two-verses.mid",
          {"\\title<\"\\new:tune\"> \\t<\"one\"> \\t<\"sev\"> \\intens<\"\", 0.71> c1 \\t<\"two\"> "
           "\\t<\"eight\">"},
-         {"\\t<\"sev\"> _",
-          "\\title<\"Two Verses\"> \\tempo<\"\", \"1/4=60\"> \\meter<\"3/4\"> "
-          "\\mark<\"creator: \"> \\mark<\"LilyPond 2.24.1               \"> \\t"}},
+         {"\\t<\"sev\"> _", "\\title<\"Two Verses\"> \\tempo<\"\", \"1/4=60\"> \\meter<\"3/4\"> "
+                            "\\mark<\"creator:\"> \\mark<\"LilyPond 2.24.1\"> \\t"}},
         {"hill-road.mid",
          {"\\tempo<\"\", \"1/4=150\"> \\meter<\"6/8\"> \\key<\"d\">", "a1/8 | d2/4", "c#/8"},
          {"\\tempo<\"note track\"", "d&"}},
