@@ -140,20 +140,30 @@ uint64_t SequenceWriter::nextStep(uint64_t t, uint64_t end) const {
 }
 
 std::string SequenceWriter::chordText(const Chord& c, uint64_t written) {
-    // Drum keys name instruments, not pitches: no key signature
-    // applies to them.
-    // (The key where the text stands: a tie goes on in the key it reaches.)
+    // Spelled for the key where the text stands (a tie goes on in the key
+    // it reaches); drum keys name instruments, not pitches: no key
+    // signature applies to them.
     const KeyChange key = drums_ ? KeyChange() : keys_.at(now_);
+    if (key.sharps != spelledSharps_ || key.minor != spelledMinor_) {
+        for (Spelled& s : spelled_)
+            s.known = false;
+        spelledSharps_ = key.sharps;
+        spelledMinor_ = key.minor;
+    }
     std::string text = c.keys.size() > 1 ? "{" : "";
     for (size_t i = 0; i < c.keys.size(); ++i) {
-        bool accidental = false;
-        int octave = 0;
         // In a drum part the drums have their names, which carry no
         // octave; a key outside the drum kit keeps its pitch name.
         const DrumName* drum = drums_ ? drumOfKey(c.keys[i]) : nullptr;
-        std::string name = drum != nullptr
-                               ? std::string(drum->shortName)
-                               : noteName(c.keys[i], key.sharps, key.minor, accidental, octave);
+        Spelled& spelled = spelled_[c.keys[i] & 0x7F];
+        if (drum == nullptr && !spelled.known) {
+            spelled.name =
+                noteName(c.keys[i], key.sharps, key.minor, spelled.accidental, spelled.octave);
+            spelled.known = true;
+        }
+        const bool accidental = drum == nullptr && spelled.accidental;
+        const int octave = spelled.octave;
+        std::string name = drum != nullptr ? std::string(drum->shortName) : spelled.name;
         if (drum == nullptr && (octave != carried_.octave || !octaveWritten_)) {
             name += std::to_string(octave);
             carried_.octave = octave;

@@ -8,6 +8,7 @@
 #include "tools/midi2tsn/Piece.h"
 #include "tools/midi2tsn/ScoreText.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -114,6 +115,16 @@ private:
     Articulation open_ = Articulation::plain;
     bool drums_ = false;
     const Chord* grace_ = nullptr;
+    // The names of the keys spelled so far for the key signature in force.
+    struct Spelled {
+        std::string name;
+        int octave = 0;
+        bool accidental = false;
+        bool known = false;
+    };
+    std::array<Spelled, 128> spelled_;
+    int spelledSharps_ = 99;
+    bool spelledMinor_ = false;
     uint64_t graceLength_ = 0;
 };
 
