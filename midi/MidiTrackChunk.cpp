@@ -722,6 +722,62 @@ MidiTrackReader::MidiTrackReader(FileIO& file, unsigned char runningStatus)
 
 MidiTrackReader::~MidiTrackReader() = default;
 
+namespace {
+
+// Reads a variable-length count and that many bytes into data, all before
+// end; false, with the position anywhere, when they do not fit or cannot be
+// read.
+bool readCounted(FileIO& events, int64_t end, std::vector<unsigned char>& data) {
+    try {
+        uint32_t count = 0;
+        unsigned char b = 0x80;
+        for (int i = 0; i < 4 && (b & 0x80); ++i) {
+            if (events.tell() >= end) {
+                return false;
+            }
+            events >> b;
+            count = count << 7 | (b & 0x7F);
+        }
+        if ((b & 0x80) || events.tell() + int64_t(count) > end) {
+            return false;
+        }
+        // Grown as the bytes arrive: a count larger than the file costs
+        // nothing before the file ends.
+        data.clear();
+        data.reserve(std::min<uint32_t>(count, 4096));
+        for (uint32_t i = 0; i < count; ++i) {
+            events >> b;
+            data.push_back(b);
+        }
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// System exclusive after its status byte. A file stores it as F0 (or F7), a
+// variable-length count and that many bytes, which is what the packet is
+// when the count's bytes fit into the chunk. Older writers put F0, the
+// message and F7 as on a line, without the count: when the count does not
+// fit, the position is back after the status byte and null says to read
+// the message that way.
+std::unique_ptr<MidiMessage> readExclusive(FileIO& events, int64_t end, unsigned char status) {
+    const int32_t start = events.tell();
+    std::vector<unsigned char> data;
+    if (!readCounted(events, end, data)) {
+        events.seek(start);
+        return nullptr;
+    }
+    if (status == 0xF7) {
+        return std::make_unique<MidiExclusivePacket>(std::move(data));
+    }
+    auto message = std::make_unique<MidiSystemExclusive>();
+    message->setPacket(std::move(data));
+    return message;
+}
+
+} // namespace
+
 std::unique_ptr<MidiMessage> MidiTrackReader::next() {
     // Every event consumes at least one byte (its delay), so the events end
     // at the chunk end or at the end of the file.
@@ -731,8 +787,19 @@ std::unique_ptr<MidiMessage> MidiTrackReader::next() {
     }
     MidiDelay d;
     events >> d;
+    // System exclusive follows the file's form only after its own status
+    // byte, never in running status.
+    const bool statusByte = events.peek() & 0x80;
     std::unique_ptr<MidiMessage> m(messageFor(events, runningStatus_));
-    m->fileIn(events);
+    std::unique_ptr<MidiMessage> exclusive;
+    if (statusByte && (m->status() == 0xF0 || m->status() == 0xF7)) {
+        exclusive = readExclusive(events, chunk_->end, m->status());
+    }
+    if (exclusive) {
+        m = std::move(exclusive);
+    } else {
+        m->fileIn(events);
+    }
     m->setDelay(d);
     // Only the marker that closes the chunk goes; the writer puts it back.
     // Any other end-of-track event is an event of the file and stays, also a

@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "midi/DataBytes.h"
+#include "midi/MidiDelay.h"
 
 #include <algorithm>
 
@@ -124,8 +125,48 @@ MidiDelay MidiSystemExclusive::content(unsigned char** data) const {
 
 void MidiSystemExclusive::setContent(const unsigned char* data, const MidiDelay& length) {
     content_.assign(data, data + length.value());
+    packet_.clear();
 }
 
 void MidiSystemExclusive::setContent(const MidiSystemExclusive& other) {
     content_ = other.content_;
+    packet_.clear();
+}
+
+void MidiSystemExclusive::setPacket(std::vector<unsigned char> packet) {
+    const bool ends = !packet.empty() && packet.back() == 0xF7;
+    manufacturer_ = packet.empty() ? 0 : packet[0];
+    content_.assign(packet.begin() + (packet.empty() ? 0 : 1),
+                    packet.end() - (ends && packet.size() > 1 ? 1 : 0));
+    packet_ = std::move(packet);
+}
+
+FileIO& MidiSystemExclusive::fileOut(FileIO& file) const {
+    if (packet_.empty()) {
+        // The manufacturer, the content and F7.
+        file << status() << MidiDelay(static_cast<uint32_t>(content_.size() + 2));
+        file << manufacturer_;
+        file.writeBytes(content_.data(), content_.size());
+        return file << static_cast<unsigned char>(0xF7);
+    }
+    file << status() << MidiDelay(static_cast<uint32_t>(packet_.size()));
+    file.writeBytes(packet_.data(), packet_.size());
+    return file;
+}
+
+FileIO& MidiEndOfExclusive::fileOut(FileIO& file) const {
+    return file << status() << static_cast<unsigned char>(0);
+}
+
+IO& MidiExclusivePacket::out(IO& io) const {
+    for (unsigned char b : bytes_) {
+        io << b;
+    }
+    return io;
+}
+
+FileIO& MidiExclusivePacket::fileOut(FileIO& file) const {
+    file << status() << MidiDelay(static_cast<uint32_t>(bytes_.size()));
+    file.writeBytes(bytes_.data(), bytes_.size());
+    return file;
 }

@@ -20,9 +20,12 @@ public:
     MidiTuneRequest* copy() const override { return new MidiTuneRequest(*this); }
 };
 
+// On a line the end of a system exclusive message; in a file, where F7
+// starts a packet with a count of its bytes, an empty packet.
 class MidiEndOfExclusive : public MidiStatusOnlyMessage<0xF7> {
 public:
     MidiEndOfExclusive* copy() const override { return new MidiEndOfExclusive(*this); }
+    FileIO& fileOut(FileIO& file) const override;
 };
 
 class MidiTimingClock : public MidiStatusOnlyMessage<0xF8> {
@@ -116,19 +119,32 @@ public:
     SequencerIO& sequencerIn(SequencerIO& port) override;
 };
 
-// F0, the manufacturer byte, the content, F7 -- in a file exactly as on a
-// line, without a length quantity.
+// F0, the manufacturer byte, the content, F7 on a line. In a file a
+// variable-length count of the bytes after F0 stands between (MidiTrackReader
+// also reads files that leave it out). A message read from a file is written
+// back as it was read: a packet that does not end with F7 is the first of a
+// message split into packets, whose rest follows in F7 packets
+// (MidiExclusivePacket).
 class MidiSystemExclusive : public MidiMessage {
 public:
     unsigned char status() const override { return 0xF0; }
     MidiSystemExclusive* copy() const override { return new MidiSystemExclusive(*this); }
     IO& out(IO& io) const override;
+    FileIO& fileOut(FileIO& file) const override;
     // Reads the manufacturer byte, then content bytes up to the closing F7,
     // which is consumed and not stored.
     IO& in(IO& io) override;
 
     unsigned char manufacturer() const { return manufacturer_; }
-    void setManufacturer(unsigned char m) { manufacturer_ = m; }
+    void setManufacturer(unsigned char m) {
+        manufacturer_ = m;
+        packet_.clear();
+    }
+    // The bytes of a packet read in the file format's form (after its
+    // count); the first is the manufacturer, a last F7 ends the message.
+    void setPacket(std::vector<unsigned char> packet);
+    // False for the first packet of a split message, whose F7 comes later.
+    bool complete() const { return packet_.empty() || packet_.back() == 0xF7; }
 
     // Hands out a new copy of the content in *data (release it with
     // delete[]; a buffer is allocated even for an empty content) and returns
@@ -145,4 +161,23 @@ public:
 private:
     unsigned char manufacturer_ = 0;
     std::vector<unsigned char> content_;
+    std::vector<unsigned char> packet_; // as read from a file; empty otherwise
+};
+
+// An F7 packet of a file: F7, a variable-length count, that many bytes --
+// the rest of a split system exclusive message, or bytes sent as they are
+// (an escape). On a line the bytes go out as they are.
+class MidiExclusivePacket : public MidiMessage {
+public:
+    explicit MidiExclusivePacket(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
+    unsigned char status() const override { return 0xF7; }
+    MidiExclusivePacket* copy() const override { return new MidiExclusivePacket(*this); }
+    IO& out(IO& io) const override;
+    IO& in(IO& io) override { return io; }
+    FileIO& fileOut(FileIO& file) const override;
+
+    const std::vector<unsigned char>& bytes() const { return bytes_; }
+
+private:
+    std::vector<unsigned char> bytes_;
 };

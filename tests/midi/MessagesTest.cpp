@@ -221,7 +221,9 @@ TEST(SystemMessages, StatusOnlyMessagesWriteOneByteAndReadNothing) {
     const unsigned char status[] = {0xF6, 0xF7, 0xF8, 0xFA, 0xFB, 0xFC, 0xFE};
     for (size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(messages[i]->status(), status[i]);
-        EXPECT_EQ(fileBytes(*messages[i]), Bytes{status[i]});
+        // F7 starts a packet in a file: alone it is an empty one.
+        EXPECT_EQ(fileBytes(*messages[i]),
+                  status[i] == 0xF7 ? (Bytes{0xF7, 0x00}) : Bytes{status[i]});
         MemoryFileIO in{0x11};
         messages[i]->fileIn(in);
         EXPECT_EQ(in.position(), 0u);
@@ -263,7 +265,11 @@ TEST(SystemExclusive, WritesAndReadsItsContentBetweenF0AndF7) {
     sx.setManufacturer(0x43);
     const unsigned char data[] = {1, 2, 3};
     sx.setContent(data, MidiDelay(3));
-    EXPECT_EQ(fileBytes(sx), (Bytes{0xF0, 0x43, 0x01, 0x02, 0x03, 0xF7}));
+    // In a file the count of the bytes after F0 comes first; on a line none.
+    EXPECT_EQ(fileBytes(sx), (Bytes{0xF0, 0x05, 0x43, 0x01, 0x02, 0x03, 0xF7}));
+    MemorySequencerIO port;
+    sx.sequencerOut(port);
+    EXPECT_EQ(port.output(), (Bytes{0xF0, 0x43, 0x01, 0x02, 0x03, 0xF7}));
 
     MidiSystemExclusive back;
     MemoryFileIO in{0x43, 0x01, 0x02, 0x03, 0xF7, 0x55};

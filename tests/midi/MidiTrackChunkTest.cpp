@@ -677,4 +677,79 @@ TEST(MidiTrackChunk, RepeatedTextsShareAnObjectYetStayEventsOfTheirOwn) {
     EXPECT_EQ(written(readTrack(written(t))), written(t));
 }
 
+TEST(MidiTrackChunk, SystemExclusiveInTheFilesFormAndAsOnALine) {
+    // What the track holds and whether it writes back the bytes it read.
+    struct Case {
+        const char* what;
+        Bytes events;
+        std::vector<std::string> held; // per event: "sx <man> <content>" or "packet <bytes>"
+        Bytes writtenAs;               // the events as written again; empty: as read
+    };
+    auto describe = [](MidiTrackChunk& t) {
+        std::vector<std::string> held;
+        for (size_t i = 0; i < t.size(); ++i) {
+            std::string line;
+            char hex[8];
+            if (auto* sx = dynamic_cast<MidiSystemExclusive*>(&t[i])) {
+                std::snprintf(hex, sizeof hex, "%02X", sx->manufacturer());
+                line = std::string("sx ") + hex + (sx->complete() ? "" : " open");
+                for (unsigned char b : sx->bytes()) {
+                    std::snprintf(hex, sizeof hex, " %02X", b);
+                    line += hex;
+                }
+            } else if (auto* packet = dynamic_cast<MidiExclusivePacket*>(&t[i])) {
+                line = "packet";
+                for (unsigned char b : packet->bytes()) {
+                    std::snprintf(hex, sizeof hex, " %02X", b);
+                    line += hex;
+                }
+            } else {
+                std::snprintf(hex, sizeof hex, "%02X", t[i].status());
+                line = std::string("status ") + hex;
+            }
+            held.push_back(line);
+        }
+        return held;
+    };
+    const std::vector<Case> cases = {
+        {"a whole message with its count",
+         {0x00, 0xF0, 0x05, 0x43, 0x10, 0x4C, 0x00, 0xF7, 0x00, 0xC0, 0x05},
+         {"sx 43 10 4C 00", "status C0"},
+         {}},
+        {"a message split into packets",
+         {0x00, 0xF0, 0x03, 0x43, 0x01, 0x02, 0x10, 0xF7, 0x02, 0x03, 0xF7},
+         {"sx 43 open 01 02", "packet 03 F7"},
+         {}},
+        {"an escape",
+         {0x00, 0xF7, 0x03, 0x01, 0x02, 0x03, 0x00, 0xC0, 0x05},
+         {"packet 01 02 03", "status C0"},
+         {}},
+        {"a first packet whose rest never comes",
+         {0x00, 0xF0, 0x03, 0x43, 0x01, 0x02},
+         {"sx 43 open 01 02"},
+         {}},
+        {"a message as on a line, without its count (which would not fit)",
+         {0x00, 0xF0, 0x43, 0x01, 0x02, 0xF7, 0x00, 0xC0, 0x05},
+         {"sx 43 01 02", "status C0"},
+         {0x00, 0xF0, 0x04, 0x43, 0x01, 0x02, 0xF7, 0x00, 0xC0, 0x05}},
+        {"as on a line, again in running status",
+         {0x00, 0xF0, 0x43, 0x01, 0xF7, 0x02, 0x41, 0xF7},
+         {"sx 43 01", "sx 41"},
+         {0x00, 0xF0, 0x03, 0x43, 0x01, 0xF7, 0x02, 0xF0, 0x02, 0x41, 0xF7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes bytes = chunk(c.events);
+        MidiTrackChunk t = readTrack(bytes);
+        EXPECT_EQ(describe(t), c.held);
+        // The writer adds the end of the track.
+        const Bytes& want = c.writtenAs.empty() ? c.events : c.writtenAs;
+        const Bytes again = written(t);
+        ASSERT_EQ(again.size(), 8 + want.size() + 4);
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), again.begin() + 8));
+        MidiTrackChunk reread = readTrack(again);
+        EXPECT_EQ(describe(reread), c.held) << "read again";
+    }
+}
+
 } // namespace

@@ -85,7 +85,11 @@ bool appendChannelMessage(std::string& out, const MidiMessage& m) {
 
 std::string describeOtherEvent(const MidiMessage& m) {
     if (const auto* sx = dynamic_cast<const MidiSystemExclusive*>(&m)) {
-        return formatText("sysex man=0x%02X ", sx->manufacturer()) + hexBytes(sx->bytes());
+        return formatText("sysex man=0x%02X ", sx->manufacturer()) + hexBytes(sx->bytes()) +
+               (sx->complete() ? "" : " (continued in F7 packets)");
+    }
+    if (const auto* packet = dynamic_cast<const MidiExclusivePacket*>(&m)) {
+        return "sysex-packet " + hexBytes(packet->bytes());
     }
     if (const auto* tc = dynamic_cast<const MidiTimeCode*>(&m)) {
         return formatText("time-code %u", tc->timeCode());

@@ -183,4 +183,21 @@ TEST(Mididump, OddMetaEventsFallBackToBytes) {
     EXPECT_EQ(describeEvent(*longEnd), "meta type=0x2F [01]");
 }
 
+TEST(Mididump, SystemExclusivePacketsAreListedAsTheFileHoldsThem) {
+    // A message split into two packets, then an escape of two real-time
+    // bytes: each read by its count, nothing of them taken for other events.
+    testsupport::TempDir dir;
+    testsupport::writeFile(
+        dir.file("sx.mid"),
+        miditest::rawFile({0x00, 0xF0, 0x03, 0x43, 0x01, 0x02, 0x10, 0xF7, 0x02, 0x03,
+                           0xF7, 0x00, 0xF7, 0x02, 0xF8, 0xFA, 0x00, 0xFF, 0x2F, 0x00}));
+    const auto r = run(testsupport::mididumpBinary(), {"sx.mid"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "format 0, 1 track, division 480\n"
+                     "track 0: 3 events\n"
+                     "       0      0  sysex man=0x43 [01 02] (continued in F7 packets)\n"
+                     "      16     16  sysex-packet [03 F7]\n"
+                     "      16      0  sysex-packet [F8 FA]\n");
+}
+
 } // namespace
