@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,38 @@ TEST(ChordSymbols, TheOtherExtensionsTreatThemAsWrittenNotes) {
          {"0:36", "0:60", "0:64", "0:67", "480:36", "480:60", "480:64", "480:67"}},
     };
     expectQuietNotes(cases);
+}
+
+// Every note a strum plays ends before its key is struck again, also in
+// short beats (7/8 here) and under \\slur, which sounds the full value.
+TEST(ChordSymbols, StrummedNotesEndBeforeTheirKeySoundsAgain) {
+    for (const char* score : {"[ \\sl( \\chords<\"strum\">( \"C\"/2 \"Am\" \"C\"/4 ) ) ]",
+                              "[ \\meter<\"7/8\"> \\chords<\"strum\">( \"Am\"/8. \"F\"*5/8 ) ]"}) {
+        SCOPED_TRACE(score);
+        const EmbeddedConversion r = convertText(score, {"-st480"});
+        ASSERT_EQ(r.status, 0) << r.log;
+        ASSERT_EQ(r.midi.size(), 2u);
+        const MidiTrackChunk& track = r.midi[1];
+        long tick = 0;
+        std::map<int, long> sounding; // key -> the tick it began
+        std::size_t struck = 0;
+        for (std::size_t i = 0; i < track.size(); ++i) {
+            const TrackEvent e = track.event(i);
+            tick += e.delay;
+            const bool on = e.kind() == 0x90 && e.dynamic() > 0;
+            const bool off = e.kind() == 0x80 || (e.kind() == 0x90 && e.dynamic() == 0);
+            if (on) {
+                EXPECT_EQ(sounding.count(e.key()), 0u)
+                    << "key " << int(e.key()) << " struck at " << tick << " while it sounds";
+                sounding[e.key()] = tick;
+                ++struck;
+            } else if (off) {
+                sounding.erase(e.key());
+            }
+        }
+        EXPECT_GT(struck, 8u);
+        EXPECT_TRUE(sounding.empty());
+    }
 }
 
 // The key signature applies to no chord tone, so its hint about notes
