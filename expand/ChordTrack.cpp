@@ -155,6 +155,7 @@ void ChordTrack::beginScore() {
     depth_ = 0;
     restOfSequence_ = false;
     previous_.clear();
+    symbolBefore_ = false;
     next_.beginScore();
 }
 
@@ -166,6 +167,7 @@ void ChordTrack::beginSequence() {
     restOfSequence_ = false;
     sequenceStyle_ = Style();
     previous_.clear();
+    symbolBefore_ = false;
     next_.beginSequence();
 }
 
@@ -302,6 +304,21 @@ void ChordTrack::addChordSymbol(const char* symbol, int32_t durNum, int32_t durD
         next_.addNote(-1, 1, 0, durNum, durDen, dots, timeNum, timeDen);
         return;
     }
+    // Two symbols at one time are two symbols of one { } chord: the first
+    // plays, a second would sound its chord on top of it.
+    const Fraction start{timeNum, timeDen};
+    if (symbolBefore_ && timeDen != 0 &&
+        compareFractions(start.num, start.den, lastSymbolAt_.num, lastSymbolAt_.den) == 0) {
+        warnAt(place,
+               "chord symbol " + quoted(symbol) +
+                   " starts with the one before it, only the first plays",
+               "chord symbols follow one another, as in \\chords( \"C\"/4 \"G\" ), not in a { } "
+               "chord");
+        next_.addNote(-1, 1, 0, durNum, durDen, dots, timeNum, timeDen);
+        return;
+    }
+    symbolBefore_ = timeDen != 0;
+    lastSymbolAt_ = start;
     const ChordSymbolReading reading = readChordSymbol(symbol);
     if (!reading.problem.empty()) {
         const ScorePlace at{place.line, place.column + 1 +
@@ -335,7 +352,6 @@ void ChordTrack::addChordSymbol(const char* symbol, int32_t durNum, int32_t durD
         }
         return;
     }
-    const Fraction start{timeNum, timeDen};
     for (const Voice& v : voices_) {
         Fraction at = start;
         if (!addFraction(at.num, at.den, v.offset.num, v.offset.den)) {

@@ -132,6 +132,8 @@ private:
     bool restOfSequence_ = false;                // after a \chords without a range
     Style sequenceStyle_;                        // ... with its style
     std::vector<int> previous_;                  // the keys of the last chord, for the next voicing
+    bool symbolBefore_ = false;                  // a symbol played in this sequence ...
+    Fraction lastSymbolAt_;                      // ... starting here
     std::vector<Voice> voices_;                  // scratch, kept for its capacity
     std::map<std::string, MotifPattern> motifs_; // every motif of the score so far
     std::vector<std::size_t> recording_;         // open_ indexes of the \motif ranges open

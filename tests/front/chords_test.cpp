@@ -182,6 +182,13 @@ TEST(ChordSymbols, MistakesAreToldAtTheirPlaceAndTheMusicGoesOn) {
          3,
          "the second argument is a number of octaves, from -3 to 3",
          {"0:72", "0:96", "0:100", "0:103"}},
+        // Two symbols in one { } chord: the first plays, alone.
+        {"[ \\chords( {\"C\"/4, \"G\"} \"F\" ) ]",
+         "Warning: chord symbol \"G\" starts with the one before it, only the first plays "
+         "(line 1, char 20)",
+         20,
+         "chord symbols follow one another, as in \\chords( \"C\"/4 \"G\" ), not in a { } chord",
+         {"0:36", "0:60", "0:64", "0:67", "480:41", "480:60", "480:65", "480:69"}},
         // A symbol of ten thousand characters is quoted in part.
         {"[ \\chords( \"C" + std::string(10000, 'x') + "\"/4 ) ]",
          "Warning: chord symbol \"C" + std::string(39, 'x') +
