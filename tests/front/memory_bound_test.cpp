@@ -23,17 +23,7 @@ namespace {
 // The peak resident memory of tsn2midi args run in dir, in bytes; -1 when it
 // does not end with status 0.
 long long peakMemoryOfRun(const TempDir& dir, const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int devNull = open("/dev/null", O_RDWR);
-        if (devNull < 0 || chdir(dir.path().c_str()) != 0) {
-            _exit(127);
-        }
-        for (int fd : {0, 1, 2}) {
-            dup2(devNull, fd);
-        }
-        testsupport::execProgram(testsupport::tsn2midiBinary(), args);
-    }
+    const pid_t pid = testsupport::startQuietly(dir.path(), testsupport::tsn2midiBinary(), args);
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {

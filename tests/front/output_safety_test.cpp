@@ -157,22 +157,8 @@ namespace {
 // appears and returns the wait status; -1 when the run ended before the
 // file was seen.
 int interruptWhileWriting(const TempDir& dir, int signal) {
-    const std::string program = testsupport::tsn2midiBinary();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int devNull = open("/dev/null", O_RDWR);
-        if (devNull < 0 || chdir(dir.path().c_str()) != 0) {
-            _exit(127);
-        }
-        dup2(devNull, 0);
-        dup2(devNull, 1);
-        dup2(devNull, 2);
-        // The test may have been started with interruptions ignored.
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-            std::signal(s, SIG_DFL);
-        }
-        testsupport::execProgram(program, {"song"});
-    }
+    const pid_t pid =
+        testsupport::startQuietly(dir.path(), testsupport::tsn2midiBinary(), {"song"});
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (hasTemporaryFile(dir.path())) {

@@ -411,20 +411,7 @@ void aReadOnlyFolder(const Program& p, TempDir& dir) {
 // not there before; the wait status, or -1 when the run ended first.
 int interruptWhileWriting(const Program& p, const TempDir& dir, int signal) {
     const std::set<std::string> before = entries(dir.path());
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int devNull = open("/dev/null", O_RDWR);
-        if (devNull < 0 || chdir(dir.path().c_str()) != 0) {
-            _exit(127);
-        }
-        for (int fd : {0, 1, 2}) {
-            dup2(devNull, fd);
-        }
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) {
-            std::signal(s, SIG_DFL);
-        }
-        testsupport::execProgram(p.binary, p.args("song", true));
-    }
+    const pid_t pid = testsupport::startQuietly(dir.path(), p.binary, p.args("song", true));
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
         if (entries(dir.path()) != before) {

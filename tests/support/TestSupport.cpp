@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -109,6 +110,25 @@ void archiveMidi(const std::string& path) {
         std::filesystem::path(archive) /
         (name + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".mid");
     std::filesystem::copy_file(path, target, std::filesystem::copy_options::overwrite_existing, ec);
+}
+
+int startQuietly(const std::string& dir, const std::string& program,
+                 const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devNull = open("/dev/null", O_RDWR);
+        if (devNull < 0 || chdir(dir.c_str()) != 0) {
+            _exit(127);
+        }
+        for (int fd : {0, 1, 2}) {
+            dup2(devNull, fd);
+        }
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+            std::signal(s, SIG_DFL);
+        }
+        execProgram(program, args);
+    }
+    return static_cast<int>(pid);
 }
 
 bool runsUnderEmulator() {

@@ -59,6 +59,14 @@ bool runsUnderEmulator();
 // status 127 when the program cannot be started.
 [[noreturn]] void execProgram(const std::string& program, const std::vector<std::string>& args);
 
+// Starts program with args in directory dir as a child process with its
+// standard streams on /dev/null and the interruptions at their default
+// action (the test may have been started with them ignored), for a test
+// that waits for it itself (waitpid, wait4) or interrupts it; returns the
+// child's process id.
+int startQuietly(const std::string& dir, const std::string& program,
+                 const std::vector<std::string>& args);
+
 // When the environment variable TSN_MIDI_ARCHIVE names a directory, a copy of
 // the MIDI file at path is kept there, so that CI can check every file the
 // tests write with an independent reader. run() does this by itself for every
