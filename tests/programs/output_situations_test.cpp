@@ -579,3 +579,108 @@ TEST(StandardOutput, AnOutputThatCannotBeWrittenIsStatusTwoWithAMessage) {
         EXPECT_EQ(run(dir.path(), c.binary, c.args).status(), 0);
     }
 }
+
+namespace {
+
+// A program that rewrites its file in place: tsnfmt -i. The situations that
+// exist for a file that is read first: its rights and owner, a link to it,
+// names planted beside it, a full disk, a read-only folder, concurrent runs.
+const std::string kUnformatted = "{ [ c/4   d/4 e/4 f/4 ],[ g/8 a/8  b/8 c/8 ] }\n";
+const std::string kFormatted = "{ [ c/4 d/4 e/4 f/4 ], [ g/8 a/8 b/8 c/8 ] }\n";
+
+RunResult tsnfmtInPlace(const std::string& dir, const std::string& name,
+                        const std::function<void()>& prepare = nullptr) {
+    return run(dir, TSNFMT_BIN, {"-i", name}, prepare);
+}
+
+} // namespace
+
+TEST(InPlaceOutput, TsnfmtKeepsTheOutputPromisesOfAFileItRewrites) {
+    {
+        SCOPED_TRACE("rights, owner and a second name of the file");
+        TempDir dir;
+        writeFile(dir.file("song.tsn"), kUnformatted);
+        ASSERT_EQ(chmod(dir.file("song.tsn").c_str(), 0600), 0);
+        const bool root = geteuid() == 0;
+        if (root) {
+            ASSERT_EQ(chown(dir.file("song.tsn").c_str(), 4321, 5432), 0);
+        }
+        fs::create_hard_link(dir.file("song.tsn"), dir.file("kept.old"));
+        const RunResult r = tsnfmtInPlace(dir.path(), "song.tsn");
+        EXPECT_EQ(r.status(), 0) << r.text();
+        EXPECT_EQ(readFile(dir.file("song.tsn")), kFormatted);
+        EXPECT_EQ(modeOf(dir.file("song.tsn")), "0600");
+        if (root) {
+            struct stat status;
+            ASSERT_EQ(stat(dir.file("song.tsn").c_str(), &status), 0);
+            EXPECT_EQ(status.st_uid, 4321u);
+            EXPECT_EQ(status.st_gid, 5432u);
+        }
+        EXPECT_EQ(readFile(dir.file("kept.old")), kUnformatted);
+        EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"song.tsn", "kept.old"}));
+    }
+    {
+        SCOPED_TRACE("a link to the file, and names planted beside it");
+        TempDir dir;
+        fs::create_directory(dir.file("real"));
+        writeFile(dir.file("real/song.tsn"), kUnformatted);
+        fs::create_symlink("real/song.tsn", dir.file("song.tsn"));
+        writeFile(dir.file("victim"), kEarlier);
+        for (const char* name : {"song.tsn.part", "song.tsn.tmp", ".song.tsn.tmp", "song.tsn~"}) {
+            fs::create_symlink("victim", dir.file(name));
+        }
+        const RunResult r = tsnfmtInPlace(dir.path(), "song.tsn");
+        EXPECT_EQ(r.status(), 0) << r.text();
+        EXPECT_TRUE(fs::is_symlink(dir.file("song.tsn")));
+        EXPECT_EQ(readFile(dir.file("real/song.tsn")), kFormatted);
+        EXPECT_EQ(readFile(dir.file("victim")), kEarlier);
+        EXPECT_EQ(entries(dir.path()).size(), 7u);
+        EXPECT_EQ(entries(dir.file("real")), (std::set<std::string>{"song.tsn"}));
+    }
+    {
+        SCOPED_TRACE("a full disk");
+        TempDir dir;
+        writeFile(dir.file("song.tsn"), kUnformatted);
+        const RunResult r = tsnfmtInPlace(dir.path(), "song.tsn", [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit = {8, 8};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        EXPECT_EQ(r.status(), 2) << r.text();
+        EXPECT_NE(r.err.find("tsnfmt: song.tsn: cannot write"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(dir.file("song.tsn")), kUnformatted);
+        EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"song.tsn"}));
+    }
+    {
+        SCOPED_TRACE("a read-only folder");
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        fs::create_directory(dir.file("ro"));
+        writeFile(dir.file("ro/song.tsn"), kUnformatted);
+        ASSERT_EQ(chmod(dir.file("ro").c_str(), 0555), 0);
+        const RunResult r = tsnfmtInPlace(dir.path(), "ro/song.tsn", asOrdinaryUser);
+        ASSERT_NE(r.status(), 126) << "cannot run as an ordinary user";
+        EXPECT_EQ(r.status(), 2) << r.text();
+        EXPECT_EQ(readFile(dir.file("ro/song.tsn")), kUnformatted);
+        EXPECT_EQ(entries(dir.file("ro")), (std::set<std::string>{"song.tsn"}));
+        chmod(dir.file("ro").c_str(), 0755);
+    }
+    {
+        SCOPED_TRACE("concurrent runs");
+        TempDir dir;
+        writeFile(dir.file("song.tsn"), kUnformatted);
+        std::vector<RunResult> runs(8);
+        std::vector<std::thread> threads;
+        for (RunResult& r : runs) {
+            threads.emplace_back([&] { r = tsnfmtInPlace(dir.path(), "song.tsn"); });
+        }
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        for (const RunResult& r : runs) {
+            EXPECT_EQ(r.status(), 0) << r.text();
+        }
+        EXPECT_EQ(readFile(dir.file("song.tsn")), kFormatted);
+        EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"song.tsn"}));
+    }
+}
