@@ -74,35 +74,74 @@ Fraction beatOfMeter(int32_t& beatsInBar) {
     return Fraction{1, noteValue};
 }
 
-// The pieces a length falls into: count whole steps, then what is left.
+// The pieces a length falls into on the grid of steps that starts at the
+// bar line: what is left of the step the symbol starts in (a symbol off the
+// beat), whole steps, then what is left.
 struct Steps {
     Fraction step;
-    int64_t count = 0; // whole steps
-    Fraction rest;     // after them; 0 when the length is a whole number of steps
-    int64_t pieces() const { return count + (rest.num != 0 ? 1 : 0); }
+    Fraction lead;     // to the first step of the grid; 0 on the grid
+    int64_t first = 0; // the step of the bar the first piece lies in
+    int64_t count = 0; // whole steps after the lead
+    Fraction rest;     // after them; 0 when they fill the length
+    int64_t leads() const { return lead.num != 0 ? 1 : 0; }
+    int64_t pieces() const { return leads() + count + (rest.num != 0 ? 1 : 0); }
 };
 
-bool stepsOf(Length length, Fraction step, Steps& out) {
+// The steps of length from `sinceBar` after the bar line on.
+bool stepsOf(Length length, Fraction step, Fraction sinceBar, Steps& out) {
+    out = Steps();
     out.step = step;
-    const FractionWide whole = FractionWide(length.num) * step.den;
-    const FractionWide part = FractionWide(length.den) * step.num;
-    if (part <= 0) {
+    if (step.num <= 0 || sinceBar.num < 0) {
         return false;
     }
+    // sinceBar = first steps and a phase within the step.
+    const FractionWide barNum = FractionWide(sinceBar.num) * step.den;
+    const FractionWide barDen = FractionWide(sinceBar.den) * step.num;
+    const FractionWide first = barNum / barDen;
+    Fraction phase;
+    if (first > INT64_MAX / 2 ||
+        !fractionOf(barNum - first * barDen, FractionWide(sinceBar.den) * step.den, phase)) {
+        return false;
+    }
+    out.first = static_cast<int64_t>(first);
+    Fraction left;
+    if (!fractionOf(length.num, length.den, left)) {
+        return false;
+    }
+    if (phase.num != 0) {
+        Fraction toGrid = step;
+        if (!addFraction(toGrid.num, toGrid.den, -phase.num, phase.den)) {
+            return false;
+        }
+        out.lead = compareFractions(toGrid.num, toGrid.den, left.num, left.den) < 0 ? toGrid : left;
+        if (!addFraction(left.num, left.den, -out.lead.num, out.lead.den)) {
+            return false;
+        }
+    }
+    const FractionWide whole = FractionWide(left.num) * step.den;
+    const FractionWide part = FractionWide(left.den) * step.num;
     const FractionWide count = whole / part;
     if (count > ChordTrack::kMostBeats) {
         return false;
     }
     out.count = static_cast<int64_t>(count);
-    return fractionOf(whole - count * part, FractionWide(length.den) * step.den, out.rest);
+    return fractionOf(whole - count * part, FractionWide(left.den) * step.den, out.rest);
 }
 
-// Where piece i starts and how long it lasts.
-bool piece(const Steps& steps, int64_t i, Fraction& offset, Fraction& length) {
-    if (!multipleOf(steps.step, i, Fraction{0, 1}, offset)) {
+// Where piece i starts and how long it lasts, and the step of the bar it
+// lies in.
+bool piece(const Steps& steps, int64_t i, Fraction& offset, Fraction& length, int64_t& inBar) {
+    inBar = steps.first + i;
+    if (steps.lead.num != 0 && i == 0) {
+        offset = Fraction{0, 1};
+        length = steps.lead;
+        return true;
+    }
+    const int64_t whole = i - steps.leads();
+    if (!multipleOf(steps.step, whole, steps.lead, offset)) {
         return false;
     }
-    length = i < steps.count ? steps.step : steps.rest;
+    length = whole < steps.count ? steps.step : steps.rest;
     return true;
 }
 
@@ -156,6 +195,7 @@ void ChordTrack::beginScore() {
     restOfSequence_ = false;
     previous_.clear();
     symbolBefore_ = false;
+    barStart_ = Fraction{0, 1};
     next_.beginScore();
 }
 
@@ -168,6 +208,7 @@ void ChordTrack::beginSequence() {
     sequenceStyle_ = Style();
     previous_.clear();
     symbolBefore_ = false;
+    barStart_ = Fraction{0, 1};
     next_.beginSequence();
 }
 
@@ -340,7 +381,11 @@ void ChordTrack::addChordSymbol(const char* symbol, int32_t durNum, int32_t durD
     const Style& how = style();
     const bool flats = spelledWithFlats(symbol, chord);
     voices_.clear();
-    if (!realize(how, chord, length, voices_)) {
+    Fraction sinceBar = start;
+    if (!addFraction(sinceBar.num, sinceBar.den, -barStart_.num, barStart_.den)) {
+        sinceBar = Fraction{0, 1};
+    }
+    if (!realize(how, chord, length, sinceBar, voices_)) {
         // Held as one chord, with the symbol's own length.
         const int shift = 12 * how.registerShift;
         previous_ = voiceChord(chord, kChordLow + shift, previous_);
@@ -362,7 +407,7 @@ void ChordTrack::addChordSymbol(const char* symbol, int32_t durNum, int32_t durD
 }
 
 bool ChordTrack::realize(const Style& how, const ChordSymbol& chord, Length length,
-                         std::vector<Voice>& out) {
+                         Fraction sinceBar, std::vector<Voice>& out) {
     const int shift = 12 * how.registerShift;
     const std::vector<int> keys = voiceChord(chord, kChordLow + shift, previous_);
     if (keys.empty()) {
@@ -398,7 +443,7 @@ bool ChordTrack::realize(const Style& how, const ChordSymbol& chord, Length leng
     case Pattern::Strum:
     case Pattern::Oompah:
     case Pattern::Walk: {
-        if (!stepsOf(length, beat, steps)) {
+        if (!stepsOf(length, beat, sinceBar, steps)) {
             return false;
         }
         const int32_t group = beatsInBar % 3 == 0 ? 3 : 2;
@@ -406,7 +451,8 @@ bool ChordTrack::realize(const Style& how, const ChordSymbol& chord, Length leng
             out.push_back(Voice{zero, whole, bass});
         }
         for (int64_t i = 0; i < steps.pieces(); ++i) {
-            if (!piece(steps, i, offset, len)) {
+            int64_t inBar = 0;
+            if (!piece(steps, i, offset, len, inBar)) {
                 return false;
             }
             switch (how.pattern) {
@@ -414,7 +460,9 @@ bool ChordTrack::realize(const Style& how, const ChordSymbol& chord, Length leng
                 chordAt(offset, len);
                 break;
             case Pattern::Oompah:
-                if (i % group == 0) {
+                // The strong beats of the bar (its first, and in 4/4 its
+                // third), counted from the bar line.
+                if (inBar % beatsInBar % group == 0) {
                     out.push_back(Voice{offset, len, bass});
                 } else {
                     chordAt(offset, len);
@@ -480,7 +528,7 @@ bool ChordTrack::realize(const Style& how, const ChordSymbol& chord, Length leng
     case Pattern::Alberti: {
         Fraction half;
         if (!fractionOf(beat.num, FractionWide(beat.den) * 2, half) ||
-            !stepsOf(length, half, steps)) {
+            !stepsOf(length, half, sinceBar, steps)) {
             return false;
         }
         if (how.pattern != Pattern::Alberti) {
@@ -489,7 +537,8 @@ bool ChordTrack::realize(const Style& how, const ChordSymbol& chord, Length leng
         const std::size_t n = keys.size();
         const std::size_t middle = n >= 3 ? 1 : 0;
         for (int64_t i = 0; i < steps.pieces(); ++i) {
-            if (!piece(steps, i, offset, len)) {
+            int64_t inBar = 0;
+            if (!piece(steps, i, offset, len, inBar)) {
                 return false;
             }
             const std::size_t j =

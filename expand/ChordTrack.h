@@ -20,8 +20,9 @@
 // length.
 //
 // The beats are the meter's (a quarter in 4/4, a dotted quarter in 6/8; a
-// quarter without a meter), counted from where each symbol starts, so a
-// change in the middle of a bar takes effect at its place. The chords are
+// quarter without a meter), counted from the last bar line: a change in the
+// middle of a bar takes effect at its place, a symbol off the beat is struck
+// where it stands and then on the beats. The chords are
 // voiced in close position from the g below middle c up (a second argument
 // moves them by octaves), each in the inversion nearest the chord before;
 // the bass lies from the c two octaves below middle c up.
@@ -76,7 +77,10 @@ public:
     void beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) override;
     void applyTag(int argCount) override;
     void endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) override;
-    void barLine(int32_t timeNum, int32_t timeDen) override { next_.barLine(timeNum, timeDen); }
+    void barLine(int32_t timeNum, int32_t timeDen) override {
+        barStart_ = Fraction{timeNum, timeDen};
+        next_.barLine(timeNum, timeDen);
+    }
     void addChordSymbol(const char* symbol, int32_t durNum, int32_t durDen, int dots,
                         int32_t timeNum, int32_t timeDen) override;
 
@@ -121,7 +125,7 @@ private:
     const Style& style() const;
     // The notes of the pattern for a chord of length; false when its times
     // cannot be kept exactly (the chord is then held).
-    bool realize(const Style& style, const ChordSymbol& chord, Length length,
+    bool realize(const Style& style, const ChordSymbol& chord, Length length, Fraction sinceBar,
                  std::vector<Voice>& out);
     void play(int key, bool flats, Fraction length, Fraction at);
 
@@ -134,6 +138,7 @@ private:
     std::vector<int> previous_;                  // the keys of the last chord, for the next voicing
     bool symbolBefore_ = false;                  // a symbol played in this sequence ...
     Fraction lastSymbolAt_;                      // ... starting here
+    Fraction barStart_;                          // the last bar line, where the beats count from
     std::vector<Voice> voices_;                  // scratch, kept for its capacity
     std::map<std::string, MotifPattern> motifs_; // every motif of the score so far
     std::vector<std::size_t> recording_;         // open_ indexes of the \motif ranges open

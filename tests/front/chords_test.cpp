@@ -87,6 +87,19 @@ TEST(ChordSymbols, VoicingsBassesAndBeatsFollowTheScore) {
         {"[ \\chords<\"comp\">( \"C\"/8 \"G\"/8 \"N.C.\"/4 \"C\"/4 ) ]",
          {"0:36", "0:60", "0:64", "0:67", "240:43", "240:59", "240:62", "240:67", "960:36",
           "960:60", "960:64", "960:67"}},
+        // The beats count from the bar line: a symbol off the beat (a push)
+        // is struck where it stands, then on the beats of the bar.
+        {"[ \\chords<\"comp\">( \"C\"/8 \"G\"*3/8 ) ]",
+         {"0:36", "0:60", "0:64", "0:67", "240:43", "240:59", "240:62", "240:67", "480:59",
+          "480:62", "480:67"}},
+        {"[ \\chords<\"walk\">( \"C\"/8 \"G\"*7/8 ) ]",
+         {"0:36", "240:43", "480:47", "960:50", "1440:55"}},
+        // Oom on the strong beats of the bar, even after a change on a weak
+        // one; an upbeat's bar line starts the count.
+        {"[ \\chords<\"oompah\">( \"C\"/4 \"G\"*3/4 ) ]",
+         {"0:36", "480:59", "480:62", "480:67", "960:43", "1440:59", "1440:62", "1440:67"}},
+        {"[ \\meter<\"3/4\"> c/4 | \\chords<\"oompah\">( \"C\"*3/4 ) ]",
+         {"0:60", "480:36", "960:60", "960:64", "960:67", "1440:60", "1440:64", "1440:67"}},
         // Notes in the range play as written; the symbols' length carries on
         // to the note after them, as a note's does.
         {"[ \\chords( \"C\"/2 c2 ) ]", {"0:36", "0:60", "0:64", "0:67", "960:72"}},
