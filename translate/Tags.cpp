@@ -577,8 +577,13 @@ std::string kindHint(const TagRecord& tag, const TagArguments& arguments, int ar
                      : "a whole number is not read here: write " + point;
     }
     if (wanted == 'i' && given == 'f') {
+        // The decimal without its fraction, however large it is.
+        const double v = argumentFloat(n);
+        char whole[64] = "1";
+        if (std::isfinite(v))
+            std::snprintf(whole, sizeof whole, "%.0f", std::trunc(v) == 0 ? 0.0 : std::trunc(v));
         return "it is read as 0: a whole number is written without a point, such as " +
-               std::to_string(static_cast<long>(argumentFloat(n)));
+               std::string(whole);
     }
     return "it is read as 0";
 }

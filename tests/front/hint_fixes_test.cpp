@@ -318,3 +318,14 @@ TEST(HintFixes, ANoteIsNamedAtItsOwnPlaceNotWhereTheReaderStood) {
         expectHintMendsIt(m);
     }
 }
+
+// A decimal too large for any whole number still gets its whole part as the
+// example, written out, not a value of undefined conversion.
+TEST(HintFixes, AHugeDecimalForAWholeNumberIsShownWhole) {
+    const EmbeddedConversion r =
+        convertText("[ \\oct<1600000000000000000000.5>( c ) ]\n", {"-st480"});
+    ASSERT_FALSE(r.diagnostics.empty()) << r.log;
+    EXPECT_EQ(r.diagnostics[0].hint,
+              "it is read as 0: a whole number is written without a point, such as "
+              "1600000000000000000000");
+}
