@@ -278,8 +278,11 @@ const char* severityName(Diagnostic::Severity severity) {
     return "error";
 }
 
-EmbeddedConversion convertText(const std::string& score, const std::vector<std::string>& options,
-                               const std::string& name, bool withSources) {
+namespace {
+
+EmbeddedConversion convertAndGather(const std::string& score,
+                                    const std::vector<std::string>& options,
+                                    const std::string& name, bool withSources) {
     EmbeddedConversion result;
     std::vector<LogLine> logPlaces;
     std::vector<MessageRecord> printedRecords;
@@ -356,4 +359,20 @@ EmbeddedConversion convertText(const std::string& score, const std::vector<std::
                          return a.line != b.line ? a.line < b.line : a.column < b.column;
                      });
     return result;
+}
+
+} // namespace
+
+// Memory may also run out while the results are gathered: the answer is then
+// a failed conversion that says so, as when it runs out converting.
+EmbeddedConversion convertText(const std::string& score, const std::vector<std::string>& options,
+                               const std::string& name, bool withSources) {
+    try {
+        return convertAndGather(score, options, name, withSources);
+    } catch (const std::bad_alloc&) {
+        EmbeddedConversion failed;
+        failed.status = 1;
+        failed.log = std::string(kOutOfMemory) + "\n";
+        return failed;
+    }
 }
