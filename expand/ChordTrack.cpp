@@ -196,6 +196,7 @@ void ChordTrack::beginScore() {
     previous_.clear();
     symbolBefore_ = false;
     barStart_ = Fraction{0, 1};
+    drumsToEnd_ = false;
     next_.beginScore();
 }
 
@@ -209,6 +210,7 @@ void ChordTrack::beginSequence() {
     previous_.clear();
     symbolBefore_ = false;
     barStart_ = Fraction{0, 1};
+    drumsToEnd_ = false;
     next_.beginSequence();
 }
 
@@ -243,6 +245,7 @@ void ChordTrack::beginTag(const char* name, int32_t tagId, int32_t timeNum, int3
     OpenTag open;
     open.chords = tag == Tag::Chords;
     open.motif = tag == Tag::Motif;
+    open.drums = tag == Tag::Drums;
     open.start = Fraction{timeNum, timeDen};
     open_.push_back(std::move(open));
     next_.beginTag(name, tagId, timeNum, timeDen);
@@ -310,6 +313,9 @@ void ChordTrack::endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32
             drafts_.pop_back();
         }
         open_.pop_back();
+        if (tag.drums && compareFractions(tag.start.num, tag.start.den, timeNum, timeDen) == 0) {
+            drumsToEnd_ = true;
+        }
         if (tag.chords) {
             --depth_;
             if (compareFractions(tag.start.num, tag.start.den, timeNum, timeDen) == 0) {
@@ -342,6 +348,15 @@ void ChordTrack::addChordSymbol(const char* symbol, int32_t durNum, int32_t durD
         warnAt(place, "chord symbol " + quoted(symbol) + " outside \\chords, played as a rest",
                "chord symbols play inside a \\chords range, as in \\chords<\"comp\">( \"C\"/2 "
                "\"G7\" )");
+        next_.addNote(-1, 1, 0, durNum, durDen, dots, timeNum, timeDen);
+        return;
+    }
+    const bool inDrums = drumsToEnd_ || std::any_of(open_.begin(), open_.end(),
+                                                    [](const OpenTag& t) { return t.drums; });
+    if (inDrums) {
+        warnAt(place, "chord symbol " + quoted(symbol) + " in a drum part, played as a rest",
+               "chord symbols play in a sequence of pitched notes: give the \\chords a sequence "
+               "of its own");
         next_.addNote(-1, 1, 0, durNum, durDen, dots, timeNum, timeDen);
         return;
     }

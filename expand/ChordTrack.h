@@ -95,6 +95,7 @@ private:
     struct OpenTag {
         bool chords = false;
         bool motif = false; // a \motif range, recorded as a pattern
+        bool drums = false; // a \drums range: its symbols play no chord
         std::string motifName;
         Fraction start;
         Style style;
@@ -138,6 +139,7 @@ private:
     std::vector<int> previous_;                  // the keys of the last chord, for the next voicing
     bool symbolBefore_ = false;                  // a symbol played in this sequence ...
     Fraction lastSymbolAt_;                      // ... starting here
+    bool drumsToEnd_ = false;                    // after a \drums without a range
     Fraction barStart_;                          // the last bar line, where the beats count from
     std::vector<Voice> voices_;                  // scratch, kept for its capacity
     std::map<std::string, MotifPattern> motifs_; // every motif of the score so far

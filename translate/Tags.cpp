@@ -228,6 +228,8 @@ constexpr uint8_t kDrumChannel = 9;
 void startDrums(MidiTranslator& t, TagRecord& tag, int) {
     TranslatorState& s = t.state();
     tag.intValue = s.currentChannel;
+    if (s.drumParts == 0)
+        s.drumHomeChannel = s.currentChannel;
     s.currentChannel = kDrumChannel;
     ++s.drumParts;
 }

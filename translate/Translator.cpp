@@ -212,6 +212,10 @@ void MidiTranslator::endSequence() {
     s.repeatStart.reset();
     s.repeatEnd.reset();
     s.accelMark.reset();
+    // A drum part to the end of the sequence gives the channel back, so the
+    // next sequence's channel follows this sequence's own.
+    if (s.drumParts > 0)
+        s.currentChannel = s.drumHomeChannel;
     s.sequenceOpen = false;
 }
 

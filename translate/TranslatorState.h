@@ -61,6 +61,8 @@ struct SequenceState {
     // \drums ranges open; one more for a \drums that holds to the end of
     // the sequence. Their keys are instruments, never shifted.
     int32_t drumParts = 0;
+    // The sequence's own channel while a drum part plays on the drum channel.
+    uint8_t drumHomeChannel = 0;
     // \chords ranges open (one more for a \chords to the end of the
     // sequence): their notes are made from chord symbols, so the key
     // signature's hint about notes written without its signs is not for them.

@@ -202,6 +202,13 @@ TEST(ChordSymbols, MistakesAreToldAtTheirPlaceAndTheMusicGoesOn) {
          20,
          "chord symbols follow one another, as in \\chords( \"C\"/4 \"G\" ), not in a { } chord",
          {"0:36", "0:60", "0:64", "0:67", "480:41", "480:60", "480:65", "480:69"}},
+        // A drum part plays no chords.
+        {"[ \\drums sn/4 \\chords( \"C\"/4 ) ]",
+         "Warning: chord symbol \"C\" in a drum part, played as a rest (line 1, char 24)",
+         24,
+         "chord symbols play in a sequence of pitched notes: give the \\chords a sequence of "
+         "its own",
+         {"0:38"}},
         // A symbol of ten thousand characters is quoted in part.
         {"[ \\chords( \"C" + std::string(10000, 'x') + "\"/4 ) ]",
          "Warning: chord symbol \"C" + std::string(39, 'x') +

@@ -37,6 +37,10 @@ TEST(Drums, NamesPlayTheirGeneralMidiKeysOnChannelTen) {
         {"[ \\oct<1>( \\drums( bd/4 ) c ) ]", {"0 9 36", "480 0 72"}},
         // The other sequences keep their channels.
         {"{ [ \\drums( bd/4 ) ], [ c/4 ] }", {"0 9 36", "0 1 60"}},
+        // ... also after a drum part that holds to the end of its sequence.
+        {"{ [ \\drums bd/4 ], [ c/4 ] }", {"0 9 36", "0 1 60"}},
+        {"{ [ c/4 ], [ \\drums sn/4 \\drums( bd ) ], [ d/4 ] }",
+         {"0 0 60", "0 9 38", "480 9 36", "0 2 62"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.score);
