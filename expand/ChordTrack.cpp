@@ -373,7 +373,8 @@ void ChordTrack::addChordSymbol(const char* symbol, int32_t durNum, int32_t durD
         next_.addNote(-1, 1, 0, durNum, durDen, dots, timeNum, timeDen);
         return;
     }
-    symbolBefore_ = timeDen != 0;
+    // A symbol without a length (/0, *0) takes no time: the next may start with it.
+    symbolBefore_ = timeDen != 0 && durDen != 0 && durNum > 0;
     lastSymbolAt_ = start;
     const ChordSymbolReading reading = readChordSymbol(symbol);
     if (!reading.problem.empty()) {

@@ -100,6 +100,9 @@ TEST(ChordSymbols, VoicingsBassesAndBeatsFollowTheScore) {
          {"0:36", "480:59", "480:62", "480:67", "960:43", "1440:59", "1440:62", "1440:67"}},
         {"[ \\meter<\"3/4\"> c/4 | \\chords<\"oompah\">( \"C\"*3/4 ) ]",
          {"0:60", "480:36", "960:60", "960:64", "960:67", "1440:60", "1440:64", "1440:67"}},
+        // A symbol without a length takes no time and plays nothing; the
+        // next starts where it stands.
+        {"[ \\chords( \"C\"*0/4 \"G\"/4 ) ]", {"0:43", "0:55", "0:59", "0:62"}},
         // Notes in the range play as written; the symbols' length carries on
         // to the note after them, as a note's does.
         {"[ \\chords( \"C\"/2 c2 ) ]", {"0:36", "0:60", "0:64", "0:67", "960:72"}},
