@@ -6,8 +6,9 @@
 
 Every score (a .tsn file, every .tsn of a directory, every ```tsn block of a
 guide) is converted with BUILD_DIR/tsn2xml; every file it writes must
-validate against the MusicXML 4.0 schema (tests/data/musicxml-4.0, with
-xmllint and no network). With --lilypond, musicxml2ly and lilypond must turn
+validate against the MusicXML 4.0 schema (the folder musicxml-4.0 of
+../shared beside the checkout, or $TSN_MUSICXML_SCHEMA; with xmllint and no
+network). With --lilypond, musicxml2ly and lilypond must turn
 each into a PDF without an error. With --mscore, MuseScore 3 (mscore3,
 headless) must import each and play the notes tsn2midi plays for the score:
 every note's part, key and onset in quarters, and for plain notes the
@@ -38,7 +39,8 @@ import tempfile
 from fractions import Fraction
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SCHEMA = os.path.join(ROOT, 'tests', 'data', 'musicxml-4.0')
+SCHEMA = os.environ.get('TSN_MUSICXML_SCHEMA') or os.path.join(
+    os.path.dirname(ROOT), 'shared', 'musicxml-4.0')
 
 
 def collect(paths, guides, into):
@@ -268,6 +270,9 @@ def main():
     missing = [p for p in needed if shutil.which(p) is None]
     if missing:
         print('musicxml_check: %s not installed, nothing checked' % ', '.join(missing))
+        return 77
+    if not os.path.isfile(os.path.join(SCHEMA, 'musicxml.xsd')):
+        print('musicxml_check: no MusicXML schema in %s, nothing checked' % SCHEMA)
         return 77
     build = os.path.abspath(args.build)
     with tempfile.TemporaryDirectory() as work:
