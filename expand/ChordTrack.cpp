@@ -149,18 +149,6 @@ int keyAtOrAbove(int pitchClass, int low) {
     return low + ((pitchClass - low) % 12 + 12) % 12;
 }
 
-// Flats for a root written with one, for F, and for minor chords on C, D
-// and G (their thirds are flats); sharps otherwise.
-bool spelledWithFlats(const char* symbol, const ChordSymbol& chord) {
-    if (symbol[0] != '\0' && (symbol[1] == 'b' || symbol[1] == '&')) {
-        return true;
-    }
-    const bool minorThird =
-        std::find(chord.intervals.begin(), chord.intervals.end(), 3) != chord.intervals.end();
-    return chord.root == 5 ||
-           (minorThird && (chord.root == 0 || chord.root == 2 || chord.root == 7));
-}
-
 void warnAt(ScorePlace place, const std::string& text, const std::string& hint) {
     reportLog("chord symbol", "Warning: " + text + " (" + placeText(place) + ")\n", hint, place);
 }
@@ -395,7 +383,6 @@ void ChordTrack::addChordSymbol(const char* symbol, int32_t durNum, int32_t durD
         return;
     }
     const Style& how = style();
-    const bool flats = spelledWithFlats(symbol, chord);
     voices_.clear();
     Fraction sinceBar = start;
     if (!addFraction(sinceBar.num, sinceBar.den, -barStart_.num, barStart_.den)) {
@@ -408,8 +395,7 @@ void ChordTrack::addChordSymbol(const char* symbol, int32_t durNum, int32_t durD
         std::vector<int> keys = previous_;
         keys.insert(keys.begin(), bassKey(chord, kBassLow + shift));
         for (int key : keys) {
-            const int pc = key % 12;
-            next_.addNote(pc, key / 12 - 4, 0, durNum, durDen, dots, timeNum, timeDen);
+            next_.addNote(key % 12, key / 12 - 4, 0, durNum, durDen, dots, timeNum, timeDen);
         }
         return;
     }
@@ -418,7 +404,7 @@ void ChordTrack::addChordSymbol(const char* symbol, int32_t durNum, int32_t durD
         if (!addFraction(at.num, at.den, v.offset.num, v.offset.den)) {
             continue; // beyond the score's time; the reader says so for the symbol
         }
-        play(v.key, flats, v.length, at);
+        play(v.key, v.length, at);
     }
 }
 
@@ -660,17 +646,8 @@ bool ChordTrack::realizeMotif(const MotifPattern& motif, const ChordSymbol& chor
     }
 }
 
-// Natural notes by their names, the others as sharps or flats.
-void ChordTrack::play(int key, bool flats, Fraction length, Fraction at) {
-    static constexpr bool kNatural[12] = {true,  false, true,  false, true,  true,
-                                          false, true,  false, true,  false, true};
-    const int pc = key % 12;
-    int name = pc;
-    int accidentals = 0;
-    if (!kNatural[pc]) {
-        name = flats ? pc + 1 : pc - 1;
-        accidentals = flats ? -1 : +1;
-    }
-    next_.addNote(name, (key - pc) / 12 - 4, accidentals, length.num, length.den, 0, at.num,
-                  at.den);
+// The key as its pitch class (0..11, the sharps among them) and octave: the
+// notes of a chord track are heard, never written, so they need no spelling.
+void ChordTrack::play(int key, Fraction length, Fraction at) {
+    next_.addNote(key % 12, key / 12 - 4, 0, length.num, length.den, 0, at.num, at.den);
 }

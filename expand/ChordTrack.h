@@ -128,7 +128,7 @@ private:
     // cannot be kept exactly (the chord is then held).
     bool realize(const Style& style, const ChordSymbol& chord, Length length, Fraction sinceBar,
                  std::vector<Voice>& out);
-    void play(int key, bool flats, Fraction length, Fraction at);
+    void play(int key, Fraction length, Fraction at);
 
     TranslatorInterface& next_;
     Options options_;
