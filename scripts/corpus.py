@@ -18,7 +18,10 @@ option set the manifest records the SHA-256 of the MIDI file (or that none
 was written), of standard output, of standard error and of the log file, and
 the exit status. Two manifests made before and after a change must be equal,
 and so must two made by builds for different machines (--emulator runs a
-cross-built BIN, e.g. --emulator qemu-s390x).
+cross-built BIN, e.g. --emulator qemu-s390x). The banner's line naming the
+guide depends on where the program runs from (its build folder or an
+installation): standard output is recorded with that line as an installed
+program prints it, so builds in different folders compare equal.
 """
 import argparse
 import concurrent.futures
@@ -257,6 +260,16 @@ def make(args):
     print("corpus: %d scores in %s" % (n, args.dir))
 
 
+# The banner's line that names the guide, and the line before it; recorded as
+# a program installed under /usr/local names it.
+GUIDE_LINE = re.compile(rb"(more about the tesra music notation in the guide:\n)[^\n]*\n")
+INSTALLED_GUIDE = b"/usr/local/share/doc/tsn2midi/tsn.md"
+
+
+def without_guide_path(out):
+    return GUIDE_LINE.sub(lambda m: m.group(1) + INSTALLED_GUIDE + b"\n", out, count=1)
+
+
 def digest(data):
     return hashlib.sha256(data).hexdigest()[:20]
 
@@ -278,7 +291,7 @@ def run_one(command, score_path, opts):
         log = os.path.join(tmp, "song.log")
         return (name + " " + " ".join(opts), {
             "mid": digest(open(mid, "rb").read()) if os.path.exists(mid) else None,
-            "out": digest(out), "err": digest(err),
+            "out": digest(without_guide_path(out)), "err": digest(err),
             "log": digest(open(log, "rb").read()) if os.path.exists(log) else None,
             "status": status,
         })
