@@ -28,25 +28,24 @@ bool keyAlters(int keySignature, int noteName) {
     return false;
 }
 
-// The first note of a score written without the sign its key signature
-// has: notes sound as written, which surprises whoever expects the key to
-// apply. Told once per score.
-void hintKeySignature(TranslatorState& s, int noteName, int accidentals) {
-    if (s.keyHintGiven || accidentals != 0 || s.keySignature == 0 ||
-        !keyAlters(s.keySignature, noteName))
+// Notes sound as written, which surprises whoever expects the key signature
+// to apply. The first note written without a sign its key signature has is
+// remembered; a note the key signature alters written with that sign shows a
+// writer who knows it, and the hint is then not given at all.
+void noteAgainstKeySignature(TranslatorState& s, int noteName, int accidentals) {
+    if (s.keySignWritten || s.keySignature == 0 || !keyAlters(s.keySignature, noteName))
         return;
-    s.keyHintGiven = true;
-    const std::string letter = kLetters[noteName];
-    const std::string sign = s.keySignature > 0 ? "#" : "&";
-    const ScorePlace place = notePlace();
-    reportLog("key signature",
-              "Warning: " + letter + " is played as written, without the " +
-                  (s.keySignature > 0 ? "sharp" : "flat") + " that the key signature of " +
-                  s.keyName.c_str() + " has (" + placeText(place) + ")\n",
-              "\\key only writes the key signature into the file; notes sound as written: write " +
-                  letter + sign + " to play the " + (s.keySignature > 0 ? "sharp" : "flat") +
-                  " (this is said once per score)",
-              place);
+    if (accidentals != 0) {
+        s.keySignWritten = (accidentals > 0) == (s.keySignature > 0);
+        return;
+    }
+    if (s.keyHint.noted)
+        return;
+    s.keyHint.noted = true;
+    s.keyHint.noteName = static_cast<int8_t>(noteName);
+    s.keyHint.keySignature = s.keySignature;
+    s.keyHint.keyName = s.keyName;
+    s.keyHint.place = notePlace();
 }
 
 // Adds event to the pattern of the ornament being collected.
@@ -57,6 +56,23 @@ void collectIntoOrnament(TranslatorState& s, std::unique_ptr<MidiMessage> event)
 }
 
 } // namespace
+
+// Told once per score, at the note it is about.
+void MidiTranslator::hintKeySignature() {
+    const TranslatorState::KeyHint& hint = state_.keyHint;
+    if (!hint.noted || state_.keySignWritten)
+        return;
+    const std::string letter = kLetters[hint.noteName];
+    const bool sharps = hint.keySignature > 0;
+    reportLog("key signature",
+              "Warning: " + letter + " is played as written, without the " +
+                  (sharps ? "sharp" : "flat") + " that the key signature of " +
+                  hint.keyName.c_str() + " has (" + placeText(hint.place) + ")\n",
+              "\\key only writes the key signature into the file; notes sound as written: write " +
+                  letter + (sharps ? "#" : "&") + " to play the " + (sharps ? "sharp" : "flat") +
+                  " (this is said once per score)",
+              hint.place);
+}
 
 // A note goes through its stages in turn: its key, velocity and written
 // length; the hold of a fermata; where its note-on goes (an ornament's
@@ -100,7 +116,7 @@ MidiTranslator::NoteSound MidiTranslator::soundOf(int noteName, int octave, int 
     TranslatorState& s = state_;
     const bool drum = s.drumParts > 0;
     if (!drum && s.chordParts == 0)
-        hintKeySignature(s, noteName, accidentals);
+        noteAgainstKeySignature(s, noteName, accidentals);
 
     const int64_t key =
         48 + 12 * (int64_t(octave) + (drum ? 0 : s.octaveShift)) + noteName + accidentals;

@@ -180,7 +180,9 @@ void MidiTranslator::beginScore() {
     s.currentChannel = 15;
 }
 
-void MidiTranslator::endScore() {}
+void MidiTranslator::endScore() {
+    hintKeySignature();
+}
 
 void MidiTranslator::beginSequence() {
     TranslatorState& s = state_;

@@ -121,6 +121,9 @@ private:
         std::size_t held = 0;       // ... that note's place among the held notes
         bool playsOrnament = false; // the main note of the ornament waiting
     };
+    // The warning about a note written without a sign of its key
+    // signature, at the end of the score (Notes.cpp).
+    void hintKeySignature();
     // The key, velocity and written length; fails on a key or velocity out
     // of range.
     NoteSound soundOf(int noteName, int octave, int accidentals, int32_t durNum, int32_t durDen,

@@ -16,7 +16,8 @@ void TranslatorState::reset() {
     currentChannel = 15;
     keySignature = 0;
     keyName = MString();
-    keyHintGiven = false;
+    keyHint = KeyHint();
+    keySignWritten = false;
     tagStack.clear();
     fermataWarned = false;
     ornamentPattern.clear();

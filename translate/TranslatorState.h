@@ -5,6 +5,7 @@
 
 #include "base/MString.h"
 #include "midi/Midi.h"
+#include "reader/Diagnostics.h"
 #include "translate/Dynamic.h"
 #include "translate/SourceMap.h"
 #include "translate/TagActions.h"
@@ -134,11 +135,22 @@ struct TranslatorState : SequenceState {
     uint16_t scoreTempo = 0;
     float currentIntensity = 0.0f;
     uint8_t currentChannel = 15;
-    // The key signature in force (sharps above 0, flats below), and whether
-    // a note written against it has had its hint.
+    // The key signature in force (sharps above 0, flats below).
     int8_t keySignature = 0;
     MString keyName;
-    bool keyHintGiven = false;
+    // The first note written without a sign its key signature has, told at
+    // the end of the score unless the score also writes a note the key
+    // signature alters with that sign: its writer then knows that notes
+    // sound as written.
+    struct KeyHint {
+        bool noted = false;
+        int8_t noteName = 0;
+        int8_t keySignature = 0;
+        MString keyName;
+        ScorePlace place;
+    };
+    KeyHint keyHint;
+    bool keySignWritten = false;
     std::vector<TagRecord> tagStack; // newest at the back
     bool fermataWarned = false;      // the warning of a factor of 0 or less is on the log
     MidiTrackChunk ornamentPattern;  // notes collected inside an ornament range

@@ -157,6 +157,15 @@ TEST(Messages, TypicalMistakesKeepTheirMessageAndGetAHint) {
          "  \\key only writes the key signature into the file; notes sound as written: write f# "
          "to play the sharp (this is said once per score)\n",
          0},
+        // Told about the key of its note; a sharp written under another key
+        // shows nothing about this one.
+        {"a note against the key signature, the key changed after it",
+         "[ \\key<\"D\"> d e f g \\key<\"F\"> c# ]", "",
+         "Warning: f is played as written, without the sharp that the key signature of D has "
+         "(line 1, char 17)\n"
+         "  \\key only writes the key signature into the file; notes sound as written: write f# "
+         "to play the sharp (this is said once per score)\n",
+         0},
         {"a score time that runs out of range",
          "[ c/3 c/7 c/11 c/13 c/17 c/19 c/23 c/29 c/31 d/4 e f g ]",
          "\nERROR: Score time out of range, time not advanced. (line 1, char 46)\n"
@@ -171,6 +180,11 @@ TEST(Messages, TypicalMistakesKeepTheirMessageAndGetAHint) {
         // Scores that are right say nothing.
         {"an upbeat and a short last bar",
          "[ \\meter<\"3/4\"> \\key<\"G\"> d/4 | g/2 a/4 | h/2 c2/4 | d/2 ]", "", "", 0},
+        // A score that writes a note the key alters with its sign, before or
+        // after the natural one, knows that notes sound as written.
+        {"the key's sharp written after a natural", "[ \\key<\"D\"> d e f g a h c# d ]", "", "", 0},
+        {"the key's flat written before a natural", "[ \\key<\"F\"> h&/4 a g h | c2/1 ]", "", "",
+         0},
         {"no bar lines, so no bar checks", "[ \\meter<\"3/4\"> c/4 d e f g/2 a/1 ]", "", "", 0},
         {"a modal tune without accidentals",
          "[ \\meter<\"4/4\"> d/4 e f g | a/2 h/4 a | g f e/2 | d/1 ]", "", "", 0},
