@@ -106,7 +106,7 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     std::unique_ptr<MidiNoteOff> off = noteOffOf(sound, route);
     if (s.tremoloActive && !route.collecting && s.tremoloDivision != 0)
         strikeTremolo(*off, sound, route, durDen);
-    endNote(std::move(off), route);
+    endNote(std::move(off), sound, route);
     if (route.playsOrnament)
         s.ornamentPending = kOrnamentNone;
 }
@@ -159,8 +159,9 @@ void MidiTranslator::holdFermata(NoteSound& sound, const NoteRoute& route) {
 // A note collected into an ornament belongs to the ornament's pattern even
 // inside a tie: it neither continues the tie nor replaces its held note-off.
 // A note continues a tie when the tie already holds a note of its key on its
-// channel; a note of another key (a tied chord, or a tie written over two
-// pitches) is struck and held as well, so that every note the tie starts
+// channel that no note at its own time has continued; a note of another key
+// (a tied chord, or a tie written over two pitches), or a key a chord holds
+// twice, is struck and held as well, so that every note the tie starts
 // also ends with it. A note that continues a tie makes no attack, so no
 // ornament is played on it (the ornament waits for the next attacked note),
 // and a note being collected is no main note for a waiting ornament.
@@ -172,7 +173,11 @@ MidiTranslator::NoteRoute MidiTranslator::routeOf(unsigned char key) {
     if (!route.collecting) {
         for (std::size_t i = 0; i < s.heldNoteOff.size(); ++i) {
             const MidiNoteOff& off = *s.heldNoteOff[i].off;
-            if (off.key() == key && off.channel() == s.currentChannel) {
+            const Fraction& joined = s.heldNoteOff[i].joined;
+            const bool joinedNow =
+                joined.den != 0 &&
+                compareFractions(joined.num, joined.den, s.clockTime.num, s.clockTime.den) == 0;
+            if (off.key() == key && off.channel() == s.currentChannel && !joinedNow) {
                 route.held = i;
                 break;
             }
@@ -258,14 +263,17 @@ void MidiTranslator::strikeTremolo(const MidiNoteOff& noteOff, const NoteSound& 
     room.queueSeries(noteOff, strike, first, step, end, s.sourceMap ? &s.noteSource : nullptr);
 }
 
-void MidiTranslator::endNote(std::unique_ptr<MidiNoteOff> noteOff, const NoteRoute& route) {
+void MidiTranslator::endNote(std::unique_ptr<MidiNoteOff> noteOff, const NoteSound& sound,
+                             const NoteRoute& route) {
     TranslatorState& s = state_;
+    const Fraction joinedAt = sound.length > 0 ? s.clockTime : Fraction{0, 0};
     if (route.collecting) {
         collectIntoOrnament(s, std::move(noteOff));
     } else if (route.continuesTie) {
         s.heldNoteOff[route.held].off = std::move(noteOff);
+        s.heldNoteOff[route.held].joined = joinedAt;
     } else if (s.tieActive) {
-        TranslatorState::HeldNote note{std::move(noteOff), std::nullopt};
+        TranslatorState::HeldNote note{std::move(noteOff), joinedAt, std::nullopt};
         if (route.playsOrnament)
             note.lateStart = s.writer.pending().written() + s.ornamentMainStart;
         s.heldNoteOff.push_back(std::move(note));

@@ -135,7 +135,8 @@ private:
     std::unique_ptr<MidiNoteOff> noteOffOf(const NoteSound& sound, const NoteRoute& route);
     void strikeTremolo(const MidiNoteOff& noteOff, const NoteSound& sound, const NoteRoute& route,
                        int32_t durDen);
-    void endNote(std::unique_ptr<MidiNoteOff> noteOff, const NoteRoute& route);
+    void endNote(std::unique_ptr<MidiNoteOff> noteOff, const NoteSound& sound,
+                 const NoteRoute& route);
 
     // The ticks a fermata adds to a note of length ticks: length x (factor
     // - 1), truncated toward zero. A factor below 1 shortens the note (the

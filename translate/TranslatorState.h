@@ -70,11 +70,16 @@ struct SequenceState {
     int32_t chordParts = 0;
     int32_t pitchBendValue = 8192;
     bool tieActive = false;
-    // The note-offs held back while a tie is open, one for each key the tie
+    // The note-offs held back while a tie is open, one for each note the tie
     // sounds (normally one: a tie joins notes of one pitch; a tied chord
-    // holds one for each of its keys).
+    // holds one for each of its notes, a key written twice twice).
     struct HeldNote {
         std::unique_ptr<MidiNoteOff> off;
+        // The score time of the note that last started or continued it: a
+        // second note of its key at that time (a chord holding a key twice)
+        // is a note of its own, as it is outside a tie. A note without
+        // length marks no time (denominator 0): the note after it continues.
+        Fraction joined;
         // A note whose decoration outlasts the tie starts late: its note-on
         // waits among the pending events at this place (PendingEvents::
         // written() counting), and its end must not come before it.

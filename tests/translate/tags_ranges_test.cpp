@@ -57,6 +57,25 @@ TEST(TagRanges, TieEndsEveryNoteItStarts) {
     EXPECT_EQ(convert("[ \\tie( c d ) e ]").track(),
               (Lines{"0 on 0 60 101", "480 on 0 62 101", "480 off 0 60 101", "0 off 0 62 101",
                      "0 on 0 64 101", "384 off 0 64 101"}));
+    // A chord holding a key twice sounds it twice, as it does untied; the
+    // next chord continues each of them, one a note less lets the other ring
+    // on, and a note without length before a note of its key joins it.
+    const struct {
+        const char* score;
+        Lines track;
+    } doubled[] = {
+        {"[ \\tie( {c, c} {c, c} ) ]",
+         {"0 on 0 60 101", "0 on 0 60 101", "480 meta 1 tie", "0 meta 1 tie", "480 off 0 60 101",
+          "0 off 0 60 101"}},
+        {"[ \\tie( {c, c} c ) ]",
+         {"0 on 0 60 101", "0 on 0 60 101", "480 meta 1 tie", "480 off 0 60 101",
+          "0 off 0 60 101"}},
+        {"[ \\tie( c*0/4 c/4 ) ]", {"0 on 0 60 101", "0 meta 1 tie", "480 off 0 60 101"}},
+    };
+    for (const auto& c : doubled) {
+        SCOPED_TRACE(c.score);
+        EXPECT_EQ(convert(c.score).track(), c.track);
+    }
 }
 
 TEST(TagRanges, FermataHoldsAndCueSilences) {
