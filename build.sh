@@ -65,7 +65,7 @@ ensure_tools() {
     if [ "${1:-}" = windows ] || [ "${1:-}" = wine ]; then
         need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64
     fi
-    if [ "${1:-}" = wine ]; then # running the Windows programs (scripts/ci-windows.sh)
+    if [ "${1:-}" = wine ]; then # running the Windows programs (scripts/ci_windows.sh)
         need wine wine
         need /usr/lib/wine/wine64 wine64
     fi
@@ -166,7 +166,7 @@ case "$mode" in
         (cd web && npm ci --no-audit --no-fund --loglevel=error --ignore-scripts)
         node web/build.mjs "$root/build-web/site" "$root/build-web/wasm" "$root/examples"
         # The same module as an npm package: build-web/tsn2midi-<version>.tgz.
-        scripts/npm-package.sh build-web/wasm build-web
+        scripts/npm_package.sh build-web/wasm build-web
         ;;
     windows)
         ensure_tools windows

@@ -2,7 +2,8 @@
 """The layering check on small trees: a clean one passes; a cycle, an edge
 reached only through another library, a use without a line of its own and
 an edge no file has and a stale diagram each fail; a test suite may include what its library uses;
---draw mends the diagram."""
+--draw mends the diagram; a test file, a helper of the tests or a script named in another style
+than the others of its kind fails naming the name it should have."""
 import pathlib
 import subprocess
 import sys
@@ -23,6 +24,11 @@ FILES = {
     "app/App.cpp": '#include "lib/Lib.h"\n',
     "tests/app/AppTest.cpp": '#include "app/App.h"\n#include "core/Core.h"\n',
     "app/App.h": "#pragma once\n",
+    # Names in the style of their kind.
+    "tests/app/app_test.cpp": '#include "app/App.h"\nTEST(App, Runs) {}\n',
+    "scripts/ci_app.sh": "#!/bin/sh\n",
+    "scripts/app_check.py": "",
+    "web/test/app-page.test.mjs": "",
 }
 
 
@@ -45,7 +51,7 @@ class CheckLayersTest(unittest.TestCase):
     def test_clean_tree_passes(self):
         code, out = run(self.tree())
         self.assertEqual(code, 0, out)
-        self.assertIn("5 files checked, 0 problems", out)
+        self.assertIn("6 files checked, 0 problems", out)
 
     def test_faults_fail_naming_the_fault(self):
         cases = [
@@ -63,6 +69,18 @@ class CheckLayersTest(unittest.TestCase):
              "lib_app names lib_core, but no file of app/ includes from it"),
             ("stale diagram", dict(diagram="\n\n    app   ->  core\n\n"),
              "the diagram is not the one of cmake/layers.txt"),
+            ("test file in CamelCase", dict(files={"tests/app/AppLoopTest.cpp": "TEST_F(AppLoop, Ends) {}\n"}),
+             "tests/app/AppLoopTest.cpp: should be named app_loop_test.cpp"),
+            ("test file without _test", dict(files={"tests/app/loops.cpp": "TEST(Loops, End) {}\n"}),
+             "tests/app/loops.cpp: should be named loops_test.cpp"),
+            ("helper of the tests in snake_case", dict(files={"tests/app/app_fixture.h": "#pragma once\n"}),
+             "tests/app/app_fixture.h: should be named AppFixture.h"),
+            ("shell script in kebab-case", dict(files={"scripts/ci-app-web.sh": "#!/bin/sh\n"}),
+             "scripts/ci-app-web.sh: should be named ci_app_web.sh"),
+            ("Python script in CamelCase", dict(files={"tests/scripts/CheckApp.py": ""}),
+             "tests/scripts/CheckApp.py: should be named check_app.py"),
+            ("JavaScript test in snake_case", dict(files={"web/test/app_page_test.mjs": ""}),
+             "web/test/app_page_test.mjs: should be named app-page.test.mjs"),
         ]
         for name, tree, message in cases:
             with self.subTest(name):

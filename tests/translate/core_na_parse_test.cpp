@@ -1,6 +1,6 @@
 // Whole conversions of small scores through na_parse: the reader's calls,
 // the translator's events and the partial file after a syntax error.
-#include "core_listing.h"
+#include "CoreListing.h"
 
 #include "support/TestSupport.h"
 #include "translate/NaParse.h"

@@ -1,7 +1,7 @@
 // The translator driven the way the reader drives it: tempo track, clock
 // and scheduler, channels, notes, chords, ties, tremolo, fermata and cue.
+#include "CoreListing.h"
 #include "base/Exception.h"
-#include "core_listing.h"
 #include "support/TestSupport.h"
 #include "support/ThrownId.h"
 

@@ -1,6 +1,6 @@
 // The notation's extensions: transposition, endings of repeats, swing and
 // motifs, each alone and together with the tags they meet in real scores.
-#include "tags_fixture.h"
+#include "TagsFixture.h"
 
 #include <gtest/gtest.h>
 

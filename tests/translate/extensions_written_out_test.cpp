@@ -4,7 +4,7 @@
 // played again; swing over every figure of a beat and around ornaments. Each
 // pair must sound alike note for note: onset, key, channel, velocity and
 // length.
-#include "tags_fixture.h"
+#include "TagsFixture.h"
 
 #include "midi/NotePairing.h"
 

@@ -1,6 +1,6 @@
 // Loudness and tempo: "\intens", "\tempo", crescendo and diminuendo,
 // accelerando and ritardando.
-#include "tags_fixture.h"
+#include "TagsFixture.h"
 
 #include <gtest/gtest.h>
 

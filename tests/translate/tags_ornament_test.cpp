@@ -1,6 +1,6 @@
 // Ornaments and grace notes: the notes of the range are played as a
 // decoration of the next sounding note.
-#include "tags_fixture.h"
+#include "TagsFixture.h"
 
 #include <gtest/gtest.h>
 

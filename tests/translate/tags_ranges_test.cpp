@@ -1,6 +1,6 @@
 // Range tags: articulations restored at the end of their ranges, ties,
 // fermata, cue, tremolo and repeats written out.
-#include "tags_fixture.h"
+#include "TagsFixture.h"
 
 #include <gtest/gtest.h>
 

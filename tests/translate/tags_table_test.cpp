@@ -1,6 +1,6 @@
 // The tag table: argument checks, warnings, text events, instrument, staff,
 // pitch bend, meter, key and octave.
-#include "tags_fixture.h"
+#include "TagsFixture.h"
 
 #include "expand/TagTable.h"
 

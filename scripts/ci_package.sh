@@ -14,7 +14,7 @@ cmake --build build -j "$(nproc)" --target tsn2midi >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
-    echo "ci-package: $*" >&2
+    echo "ci_package: $*" >&2
     exit 1
 }
 # has <folder> <relative paths...>: every one is in the unpacked package.
@@ -56,7 +56,7 @@ python3 tests/tools/tsn-ls/lsp_e2e_test.py "$work/deb/usr/bin/tsn-ls" >/dev/null
 guide=/usr/share/doc/tsn2midi/tsn.md
 "$work/deb/usr/bin/tsn2midi" | grep -qxF "$guide" || fail "the packaged banner does not name $guide"
 grep -qF "$guide" "$work/deb/usr/share/man/man1/tsn2midi.1" || fail "the man page does not name $guide"
-echo "ci-package: $deb holds the programs, man pages, guide and examples, and converts them"
+echo "ci_package: $deb holds the programs, man pages, guide and examples, and converts them"
 
 zip=$(ls build-package/*.zip)
 if ! command -v wine >/dev/null || [ ! -e /usr/lib/wine/wine64 ]; then
@@ -77,4 +77,4 @@ same_examples "$top/examples" wine "$top/tsn2midi.exe"
 wine "$top/tsn2midi.exe" 2>/dev/null | tr -d '\r' | grep -qE '^[A-Za-z]:.*\\docs\\tsn\.md$' ||
     fail "the zip's banner does not name the guide in docs beside the program"
 WINEPREFIX="$work/wine" wineserver -k 2>/dev/null || true
-echo "ci-package: $zip holds the programs, man pages, guide and examples, and converts them"
+echo "ci_package: $zip holds the programs, man pages, guide and examples, and converts them"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Packs the converter's npm package (packages/tsn2midi) with the
 # WebAssembly module of a web build and the page's binding of it:
-#   scripts/npm-package.sh [<wasm dir> [<out dir>]]
+#   scripts/npm_package.sh [<wasm dir> [<out dir>]]
 # (default build-web/wasm, as ./build.sh web makes it, and build-web/);
 # prints the path of the .tgz.
 set -euo pipefail
@@ -10,7 +10,7 @@ root=$(pwd)
 wasm=${1:-build-web/wasm}
 out=${2:-build-web}
 [ -f "$wasm/tsn.js" ] && [ -f "$wasm/tsn.wasm" ] || {
-    echo "npm-package: no $wasm/tsn.js and tsn.wasm: run ./build.sh web first" >&2
+    echo "npm_package: no $wasm/tsn.js and tsn.wasm: run ./build.sh web first" >&2
     exit 1
 }
 stage="$out/npm/tsn2midi"

@@ -1,4 +1,4 @@
-#include "tags_fixture.h"
+#include "TagsFixture.h"
 
 namespace tagtest {
 

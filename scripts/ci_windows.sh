@@ -27,5 +27,5 @@ for score in examples/*.tsn; do
     (cd "$work/xml" && "$root/build/tsn2xml" -o "$name.linux.musicxml" "$name" >/dev/null &&
         wine "$root/build-windows/tsn2xml.exe" "$name" >/dev/null 2>&1)
     cmp "$work/xml/$name.musicxml" "$work/xml/$name.linux.musicxml" ||
-        { echo "ci-windows: tsn2xml.exe writes other sheet music for $name" >&2; exit 1; }
+        { echo "ci_windows: tsn2xml.exe writes other sheet music for $name" >&2; exit 1; }
 done

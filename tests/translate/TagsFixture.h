@@ -1,8 +1,8 @@
 // Test helpers of the tag side of the translator: the whole conversions of
-// the core tests (core_listing.h) and dynamics for the settings.
+// the core tests (CoreListing.h) and dynamics for the settings.
 #pragma once
 
-#include "core_listing.h"
+#include "CoreListing.h"
 #include "translate/Dynamic.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "core_listing.h"
+#include "CoreListing.h"
 
 #include <sstream>
 

@@ -15,7 +15,7 @@ need() {
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$package" >/dev/null ||
             { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$package" >/dev/null; }
     else
-        echo "ci-musicxml: please install $package" >&2
+        echo "ci_musicxml: please install $package" >&2
         exit 1
     fi
 }
@@ -24,7 +24,7 @@ need lilypond lilypond
 need musicxml2ly lilypond
 need mscore3 musescore3
 if ! /usr/bin/python3 -c "import mido" 2>/dev/null; then
-    if [ "$(id -u)" = 0 ]; then apt-get install -y -qq python3-mido >/dev/null; else echo "ci-musicxml: please install python3-mido" >&2; exit 1; fi
+    if [ "$(id -u)" = 0 ]; then apt-get install -y -qq python3-mido >/dev/null; else echo "ci_musicxml: please install python3-mido" >&2; exit 1; fi
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$root" -B build -DTSN_TESTS=ON >/dev/null

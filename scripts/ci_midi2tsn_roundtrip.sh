@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 for program in tsn2midi midi2tsn; do
     if [ ! -x "$build/$program" ]; then
-        echo "midi2tsn-roundtrip: $build/$program is missing; run ./build.sh test first" >&2
+        echo "ci_midi2tsn_roundtrip: $build/$program is missing; run ./build.sh test first" >&2
         exit 1
     fi
 done

@@ -17,6 +17,6 @@ listing=$(python3 -m zipfile -l tsn.vsix)
 for f in extension/package.json extension/extension.js extension/playground.js \
     extension/language-configuration.json extension/syntaxes/tsn.tmLanguage.json \
     extension/node_modules/vscode-languageclient/node.js; do
-    grep -qF "$f" <<<"$listing" || { echo "ci-editors: tsn.vsix lacks $f" >&2; exit 1; }
+    grep -qF "$f" <<<"$listing" || { echo "ci_editors: tsn.vsix lacks $f" >&2; exit 1; }
 done
-echo "ci-editors: the extension's tests pass and tsn.vsix holds the extension"
+echo "ci_editors: the extension's tests pass and tsn.vsix holds the extension"

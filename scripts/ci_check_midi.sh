@@ -27,7 +27,7 @@ for score in examples/*.tsn; do
 done
 count=$(find "$archive" -name '*.mid' | wc -l)
 if [ "$count" -eq 0 ]; then
-    echo "check-midi: no MIDI files to check" >&2
+    echo "ci_check_midi: no MIDI files to check" >&2
     exit 1
 fi
 "$py" scripts/check_midi.py "$archive"
