@@ -13,6 +13,7 @@ constexpr TagArguments tempoTarget{0, nullptr, "*s"};
 constexpr TagArguments optionalInteger{0, nullptr, "i"};
 
 constexpr uint8_t kOrnament = kRoleOrnament | kRoleTimeless;
+constexpr uint8_t kPage = kRoleLayout | kRoleWritten;
 
 // Names on one row of the notation's tag list share a row.
 const TagInfo kTagTable[] = {
@@ -78,10 +79,17 @@ const TagInfo kTagTable[] = {
      "\\mark \\label",
      {1, "Missing option for '\\mark<s>' or '\\label<s>\n", "s", "\\mark<\"A\">"},
      0},
-    {Tag::Layout,
-     "\\beam \\bm \\beamsAuto \\beamsOff \\clef \\stemsAuto \\stemsUp \\stemsDown \\bar "
-     "\\doubleBar \\tactus",
-     none, 0},
+    {Tag::Beam, "\\beam \\bm", none, kPage},
+    {Tag::BeamsAuto, "\\beamsAuto", none, kPage},
+    {Tag::BeamsOff, "\\beamsOff", none, kPage},
+    {Tag::Clef, "\\clef", none, kPage},
+    {Tag::StemsAuto, "\\stemsAuto", none, kPage},
+    {Tag::StemsUp, "\\stemsUp", none, kPage},
+    {Tag::StemsDown, "\\stemsDown", none, kPage},
+    {Tag::Bar, "\\bar", none, kPage},
+    {Tag::DoubleBar, "\\doubleBar", none, kPage},
+    // A conductor's beat: nothing on the page shows it.
+    {Tag::Tactus, "\\tactus", none, kRoleLayout},
     {Tag::Transpose, "\\transpose", none, kRoleExpander},
     {Tag::Swing, "\\swing", none, kRoleExpander},
     {Tag::Motif, "\\motif", none, kRoleExpander},

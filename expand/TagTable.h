@@ -57,7 +57,17 @@ enum class Tag : uint8_t {
     Title,
     Composer,
     Mark,
-    Layout, // the notation's layout tags, which have no sound
+    // The printed page's tags, which have no sound (kRoleLayout).
+    Beam,
+    BeamsAuto,
+    BeamsOff,
+    Clef,
+    StemsAuto,
+    StemsUp,
+    StemsDown,
+    Bar,
+    DoubleBar,
+    Tactus,
     // Carried out by the expander.
     Transpose,
     Swing,
@@ -73,6 +83,8 @@ enum TagRole : uint8_t {
     kRoleTimeless = 1 << 2,    // its range's notes take no time of the music
     kRoleRepeatBegin = 1 << 3, // starts a repeated section
     kRoleRepeatEnd = 1 << 4,   // ends a repeated section
+    kRoleLayout = 1 << 5,      // belongs to the printed page: it changes nothing in the sound
+    kRoleWritten = 1 << 6,     // ... and the sheet music writes it (tsn2xml)
 };
 
 // The arguments a tag needs: with fewer than least of them, missing is

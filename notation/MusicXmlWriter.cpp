@@ -938,10 +938,15 @@ void Writer::writeNote(const Note& n, const Sequence& s, int voice, const Ration
         if (tieStart)
             notations += "          <tied type=\"start\"/>\n";
     }
-    if ((n.marks & kSlurStart) && first)
-        notations += "          <slur type=\"start\" number=\"1\"/>\n";
-    if ((n.marks & kSlurStop) && last)
-        notations += "          <slur type=\"stop\" number=\"1\"/>\n";
+    // A slur that ends here is closed before one of its number begins.
+    for (int k = 0; k < 8 && last; ++k)
+        if (n.slurStops & (1u << k))
+            notations +=
+                "          <slur type=\"stop\" number=\"" + std::to_string(k + 1) + "\"/>\n";
+    for (int k = 0; k < 8 && first; ++k)
+        if (n.slurStarts & (1u << k))
+            notations +=
+                "          <slur type=\"start\" number=\"" + std::to_string(k + 1) + "\"/>\n";
     if (tupletStart && !chord)
         notations += "          <tuplet type=\"start\" bracket=\"yes\"/>\n";
     if (tupletStop && !chord)

@@ -21,13 +21,11 @@ enum Mark : uint16_t {
     kMarcato = 1 << 3,
     kFermata = 1 << 4,
     kCue = 1 << 5,
-    kGrace = 1 << 6,     // a grace note: its length is only its written value
-    kSlurStart = 1 << 7, // a slur begins on this note
-    kSlurStop = 1 << 8,  // ... and ends on this one
-    kTieStart = 1 << 9,  // tied to the next note of its key
-    kTieStop = 1 << 10,  // tied from the one before
-    kChord = 1 << 11,    // joins the chord of the note before it
-    kDrum = 1 << 12,     // an unpitched drum: its key is the instrument
+    kGrace = 1 << 6,    // a grace note: its length is only its written value
+    kTieStart = 1 << 9, // tied to the next note of its key
+    kTieStop = 1 << 10, // tied from the one before
+    kChord = 1 << 11,   // joins the chord of the note before it
+    kDrum = 1 << 12,    // an unpitched drum: its key is the instrument
 };
 
 // The ornament that decorates a main note.
@@ -55,9 +53,12 @@ struct Note {
     uint16_t lane = 0;  // the voice within its sequence, from 0
     Ornament ornament = Ornament::None;
     uint8_t tremolo = 0; // tremolo strokes as beams through the stem (1..8), 0 none
-    int8_t slurs = 0;    // slurs that begin (>0) here: their nesting numbers
-    int16_t cents = 0;   // a microtonal bend, in hundredths of a semitone
-    int32_t lyric = -1;  // index into Sequence::lyrics, -1 none
+    // The slurs that begin and end on this note, by their numbers: bit k-1
+    // for slur k, the slur's nesting depth (1 the outermost).
+    uint8_t slurStarts = 0;
+    uint8_t slurStops = 0;
+    int16_t cents = 0;  // a microtonal bend, in hundredths of a semitone
+    int32_t lyric = -1; // index into Sequence::lyrics, -1 none
     // Beams: 0 as the beats group the notes, -1 none (\beamsOff), above 0
     // the \beam range the note belongs to (its notes beamed together).
     int32_t beam = 0;

@@ -1,145 +1,18 @@
 #include "notation/ScoreBuilder.h"
 
+#include "expand/TagTable.h"
 #include "notation/Signatures.h"
 #include "reader/Reader.h"
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace notation {
 
-// What a tag means on the page. The tags of the translation that have no
-// written form (\tactus) and unknown names are None.
-enum class ScoreBuilder::TagKind : uint8_t {
-    None,
-    Title,
-    Composer,
-    Lyric,
-    Mark,
-    Tempo,
-    Accel,
-    Rit,
-    AccelBegin,
-    RitBegin,
-    AccelEnd,
-    RitEnd,
-    Intensity,
-    Cresc,
-    Dim,
-    CrescBegin,
-    DimBegin,
-    CrescEnd,
-    DimEnd,
-    Staccato,
-    Tenuto,
-    Slur,
-    Accent,
-    Marcato,
-    Fermata,
-    Tie,
-    Cue,
-    Tremolo,
-    Trill,
-    Mordent,
-    Turn,
-    Grace,
-    RepeatBegin,
-    RepeatEnd,
-    Pass,
-    Meter,
-    Key,
-    Clef,
-    Octave,
-    Alter,
-    Instrument,
-    Staff,
-    Swing,
-    Bar,
-    DoubleBar,
-    Drums,
-    Beam,
-    BeamsAuto,
-    BeamsOff,
-    StemsAuto,
-    StemsUp,
-    StemsDown,
-};
-
 namespace {
-
-struct TagName {
-    const char* name;
-    uint8_t kind;
-};
-
-using K = uint8_t;
-
-// Every tag with a written form, by each of its names.
-template <class Kind> const TagName* tagNames() {
-    static const TagName names[] = {
-        {"\\title", K(Kind::Title)},
-        {"\\composer", K(Kind::Composer)},
-        {"\\t", K(Kind::Lyric)},
-        {"\\text", K(Kind::Lyric)},
-        {"\\mark", K(Kind::Mark)},
-        {"\\label", K(Kind::Mark)},
-        {"\\tempo", K(Kind::Tempo)},
-        {"\\accel", K(Kind::Accel)},
-        {"\\rit", K(Kind::Rit)},
-        {"\\accelBegin", K(Kind::AccelBegin)},
-        {"\\ritBegin", K(Kind::RitBegin)},
-        {"\\accelEnd", K(Kind::AccelEnd)},
-        {"\\ritEnd", K(Kind::RitEnd)},
-        {"\\intens", K(Kind::Intensity)},
-        {"\\i", K(Kind::Intensity)},
-        {"\\cresc", K(Kind::Cresc)},
-        {"\\dim", K(Kind::Dim)},
-        {"\\crescBegin", K(Kind::CrescBegin)},
-        {"\\dimBegin", K(Kind::DimBegin)},
-        {"\\crescEnd", K(Kind::CrescEnd)},
-        {"\\dimEnd", K(Kind::DimEnd)},
-        {"\\stacc", K(Kind::Staccato)},
-        {"\\ten", K(Kind::Tenuto)},
-        {"\\slur", K(Kind::Slur)},
-        {"\\sl", K(Kind::Slur)},
-        {"\\accent", K(Kind::Accent)},
-        {"\\marcato", K(Kind::Marcato)},
-        {"\\fermata", K(Kind::Fermata)},
-        {"\\tie", K(Kind::Tie)},
-        {"\\cue", K(Kind::Cue)},
-        {"\\trem", K(Kind::Tremolo)},
-        {"\\trill", K(Kind::Trill)},
-        {"\\mord", K(Kind::Mordent)},
-        {"\\turn", K(Kind::Turn)},
-        {"\\grace", K(Kind::Grace)},
-        {"\\repeatBegin", K(Kind::RepeatBegin)},
-        {"\\repeatEnd", K(Kind::RepeatEnd)},
-        {"\\pass", K(Kind::Pass)},
-        {"\\meter", K(Kind::Meter)},
-        {"\\key", K(Kind::Key)},
-        {"\\clef", K(Kind::Clef)},
-        {"\\oct", K(Kind::Octave)},
-        {"\\alter", K(Kind::Alter)},
-        {"\\instr", K(Kind::Instrument)},
-        {"\\staff", K(Kind::Staff)},
-        {"\\swing", K(Kind::Swing)},
-        {"\\bar", K(Kind::Bar)},
-        {"\\doubleBar", K(Kind::DoubleBar)},
-        {"\\drums", K(Kind::Drums)},
-        {"\\beam", K(Kind::Beam)},
-        {"\\bm", K(Kind::Beam)},
-        {"\\beamsAuto", K(Kind::BeamsAuto)},
-        {"\\beamsOff", K(Kind::BeamsOff)},
-        {"\\stemsAuto", K(Kind::StemsAuto)},
-        {"\\stemsUp", K(Kind::StemsUp)},
-        {"\\stemsDown", K(Kind::StemsDown)},
-        {nullptr, 0},
-    };
-    return names;
-}
 
 std::string text(int n) {
     const char* s = argumentString(n);
@@ -549,11 +422,11 @@ void ScoreBuilder::place(Note& note) {
 void ScoreBuilder::attachOrnament(Note& main) {
     if (seq_.pendingOrnamentTag == 0)
         return;
-    const TagKind kind = static_cast<TagKind>(seq_.pendingOrnamentTag);
+    const Tag kind = static_cast<Tag>(seq_.pendingOrnamentTag);
     seq_.pendingOrnamentTag = 0;
     if (seq_.pending.empty())
         return;
-    if (kind == TagKind::Grace) {
+    if (kind == Tag::Grace) {
         // The grace notes stand before their main note, in its lane.
         for (const Collected& c : seq_.pending) {
             Note grace;
@@ -564,14 +437,14 @@ void ScoreBuilder::attachOrnament(Note& main) {
             grace.lane = main.lane;
             sequence().notes.push_back(grace);
         }
-    } else if (kind == TagKind::Trill) {
+    } else if (kind == Tag::Trill) {
         main.ornament = Ornament::Trill;
-    } else if (kind == TagKind::Mordent) {
+    } else if (kind == Tag::Mordent) {
         // A mordent on C written c h0: down to the lower neighbour; one
         // that goes up is the inverted (upper) mordent.
         const int other = seq_.pending.size() > 1 ? seq_.pending[1].key : seq_.pending[0].key;
         main.ornament = other < main.key ? Ornament::Mordent : Ornament::InvertedMordent;
-    } else if (kind == TagKind::Turn) {
+    } else if (kind == Tag::Turn) {
         main.ornament = seq_.pending[0].key >= main.key ? Ornament::Turn : Ornament::InvertedTurn;
     }
     seq_.pending.clear();
@@ -587,12 +460,9 @@ void ScoreBuilder::addDirection(Direction::Kind kind, Rational time, const std::
 
 void ScoreBuilder::beginTag(const char* name, int32_t, int32_t timeNum, int32_t timeDen) {
     OpenTag tag;
-    tag.kind = TagKind::None;
-    for (const TagName* t = tagNames<TagKind>(); t->name; ++t)
-        if (std::strcmp(t->name, name) == 0) {
-            tag.kind = static_cast<TagKind>(t->kind);
-            break;
-        }
+    const TagInfo& info = tagInfo(name);
+    tag.kind = info.tag;
+    tag.roles = info.roles;
     tag.start = Rational(timeNum, timeDen);
     tag.modelStart = modelTime(timeNum, timeDen);
     tag.firstNote = inSequence_ ? sequence().notes.size() : 0;
@@ -606,26 +476,34 @@ void ScoreBuilder::applyTag(int argCount) {
     OpenTag& tag = seq_.open.back();
     const Rational now = tag.modelStart;
     Sequence& s = sequence();
+    // An ornament's notes are collected for its main note.
+    if ((tag.roles & kRoleOrnament)) {
+        if (seq_.ornamentDepth++ == 0) {
+            seq_.ornamentStart = tag.start;
+            seq_.collected.clear();
+        }
+        return;
+    }
     switch (tag.kind) {
-    case TagKind::Title:
+    case Tag::Title:
         if (score_.title.empty())
             score_.title = text(1);
         if (s.title.empty())
             s.title = text(1);
         break;
-    case TagKind::Composer:
+    case Tag::Composer:
         if (score_.composer.empty())
             score_.composer = text(1);
         break;
-    case TagKind::Lyric:
+    case Tag::Text:
         seq_.lyric = text(1);
         seq_.lyricPending = argumentKind(1) == 's';
         break;
-    case TagKind::Mark:
+    case Tag::Mark:
         if (!text(1).empty())
             addDirection(Direction::Kind::Rehearsal, now, text(1));
         break;
-    case TagKind::Tempo: {
+    case Tag::Tempo: {
         Direction d;
         d.kind = Direction::Kind::Tempo;
         d.time = now;
@@ -636,74 +514,74 @@ void ScoreBuilder::applyTag(int argCount) {
             s.directions.push_back(std::move(d));
         break;
     }
-    case TagKind::Accel:
-    case TagKind::Rit:
-    case TagKind::AccelBegin:
-    case TagKind::RitBegin: {
-        const bool accel = tag.kind == TagKind::Accel || tag.kind == TagKind::AccelBegin;
+    case Tag::Accelerando:
+    case Tag::Ritardando:
+    case Tag::AccelerandoBegin:
+    case Tag::RitardandoBegin: {
+        const bool accel = tag.kind == Tag::Accelerando || tag.kind == Tag::AccelerandoBegin;
         std::string words = argCount >= 1 ? text(1) : std::string();
         tag.text = words.empty() ? (accel ? "accel." : "rit.") : words;
-        if (tag.kind == TagKind::AccelBegin || tag.kind == TagKind::RitBegin) {
+        if (tag.kind == Tag::AccelerandoBegin || tag.kind == Tag::RitardandoBegin) {
             addDirection(Direction::Kind::DashesStart, now, tag.text);
             seq_.dashesStart = now;
         }
         break;
     }
-    case TagKind::AccelEnd:
-    case TagKind::RitEnd:
+    case Tag::AccelerandoEnd:
+    case Tag::RitardandoEnd:
         if (seq_.dashesStart >= Rational(0, 1)) {
             addDirection(Direction::Kind::DashesStop, now);
             seq_.dashesStart = Rational(-1, 1);
         }
         break;
-    case TagKind::Intensity: {
+    case Tag::Intensity: {
         const std::string mark = text(1);
         if (!mark.empty())
             addDirection(isDynamicMark(mark) ? Direction::Kind::Dynamic : Direction::Kind::Words,
                          now, mark);
         break;
     }
-    case TagKind::CrescBegin:
-    case TagKind::DimBegin: {
+    case Tag::CrescendoBegin:
+    case Tag::DiminuendoBegin: {
         Direction d;
         d.kind = Direction::Kind::WedgeStart;
         d.time = now;
-        d.number = tag.kind == TagKind::CrescBegin ? 1 : 2;
+        d.number = tag.kind == Tag::CrescendoBegin ? 1 : 2;
         s.directions.push_back(d);
         seq_.wedgeStart = now;
         break;
     }
-    case TagKind::CrescEnd:
-    case TagKind::DimEnd:
+    case Tag::CrescendoEnd:
+    case Tag::DiminuendoEnd:
         if (seq_.wedgeStart >= Rational(0, 1)) {
             addDirection(Direction::Kind::WedgeStop, now);
             seq_.wedgeStart = Rational(-1, 1);
         }
         break;
-    case TagKind::Staccato:
+    case Tag::Staccato:
         seq_.marks = (seq_.marks & ~(kTenuto)) | kStaccato;
         break;
-    case TagKind::Tenuto:
+    case Tag::Tenuto:
         seq_.marks = (seq_.marks & ~(kStaccato)) | kTenuto;
         break;
-    case TagKind::Slur:
+    case Tag::Slur:
         // Within a slur the articulations of note length give way to it.
         seq_.marks &= ~(kStaccato | kTenuto);
         tag.saved = seq_.slurDepth++;
         break;
-    case TagKind::Accent:
+    case Tag::Accent:
         seq_.marks = (seq_.marks & ~kMarcato) | kAccent;
         break;
-    case TagKind::Marcato:
+    case Tag::Marcato:
         seq_.marks = (seq_.marks & ~kAccent) | kMarcato;
         break;
-    case TagKind::Fermata:
+    case Tag::Fermata:
         seq_.marks |= kFermata;
         break;
-    case TagKind::Cue:
+    case Tag::Cue:
         seq_.marks |= kCue;
         break;
-    case TagKind::Tremolo: {
+    case Tag::Tremolo: {
         tag.saved = seq_.tremolo;
         // Strokes of an n-th note: one beam for eighths, two for sixteenths.
         int beams = 3;
@@ -715,20 +593,11 @@ void ScoreBuilder::applyTag(int argCount) {
         seq_.tremolo = static_cast<uint8_t>(beams);
         break;
     }
-    case TagKind::Trill:
-    case TagKind::Mordent:
-    case TagKind::Turn:
-    case TagKind::Grace:
-        if (seq_.ornamentDepth++ == 0) {
-            seq_.ornamentStart = tag.start;
-            seq_.collected.clear();
-        }
-        break;
-    case TagKind::RepeatBegin:
-    case TagKind::RepeatEnd: {
+    case Tag::RepeatBegin:
+    case Tag::RepeatEnd: {
         const int32_t times = argCount >= 1 && argumentKind(1) == 'i' ? argumentInt(1) : 0;
         if (writeOutRepeats_) {
-            if (tag.kind == TagKind::RepeatBegin) {
+            if (tag.kind == Tag::RepeatBegin) {
                 seq_.sectionOpen = true;
                 seq_.sectionStart = now;
                 seq_.sectionNote = s.notes.size();
@@ -739,12 +608,12 @@ void ScoreBuilder::applyTag(int argCount) {
             }
             break;
         }
-        if (tag.kind == TagKind::RepeatBegin && seq_.repeatOpen)
+        if (tag.kind == Tag::RepeatBegin && seq_.repeatOpen)
             score_.repeatsNest = true;
-        seq_.repeatOpen = tag.kind == TagKind::RepeatBegin;
+        seq_.repeatOpen = tag.kind == Tag::RepeatBegin;
         Direction d;
-        d.kind = tag.kind == TagKind::RepeatBegin ? Direction::Kind::RepeatBegin
-                                                  : Direction::Kind::RepeatEnd;
+        d.kind = tag.kind == Tag::RepeatBegin ? Direction::Kind::RepeatBegin
+                                              : Direction::Kind::RepeatEnd;
         d.time = now;
         d.number = times;
         s.directions.push_back(d);
@@ -752,7 +621,7 @@ void ScoreBuilder::applyTag(int argCount) {
         s.repeats.push_back(Rational(d.number, 1));
         break;
     }
-    case TagKind::Pass: {
+    case Tag::Pass: {
         std::string numbers;
         for (int i = 1; i <= argCount; ++i)
             if (argumentKind(i) == 'i' && argumentInt(i) > 0) {
@@ -767,7 +636,7 @@ void ScoreBuilder::applyTag(int argCount) {
         }
         break;
     }
-    case TagKind::Meter: {
+    case Tag::Meter: {
         Direction d;
         d.kind = Direction::Kind::Meter;
         d.time = now;
@@ -775,7 +644,7 @@ void ScoreBuilder::applyTag(int argCount) {
             s.directions.push_back(d);
         break;
     }
-    case TagKind::Key: {
+    case Tag::Key: {
         Direction d;
         d.kind = Direction::Kind::Key;
         d.time = now;
@@ -788,15 +657,15 @@ void ScoreBuilder::applyTag(int argCount) {
         s.directions.push_back(d);
         break;
     }
-    case TagKind::Clef:
+    case Tag::Clef:
         addDirection(Direction::Kind::Clef, now, text(1));
         break;
-    case TagKind::Octave:
+    case Tag::Octave:
         tag.saved = seq_.octaveShift;
         if (argumentKind(1) == 'i')
             seq_.octaveShift = argumentInt(1);
         break;
-    case TagKind::Alter:
+    case Tag::Alter:
         tag.saved = static_cast<int32_t>(std::lround(seq_.alter * 1000.0));
         if (argumentKind(1) == 'f' || argumentKind(1) == 'i') {
             const double v = argumentKind(1) == 'f' ? argumentFloat(1) : double(argumentInt(1));
@@ -804,14 +673,14 @@ void ScoreBuilder::applyTag(int argCount) {
                 seq_.alter = v;
         }
         break;
-    case TagKind::Instrument:
+    case Tag::Instrument:
         s.instrument = text(1);
         if (argCount >= 2)
             s.program = programOf(text(2));
         if (s.program < 0 && argCount >= 2)
             s.program = 0;
         break;
-    case TagKind::Staff:
+    case Tag::Staff:
         if (argCount == 3 && argumentKind(2) == 'i' && argumentKind(3) == 'i') {
             if (!s.hasStaff) {
                 s.hasStaff = true;
@@ -826,7 +695,7 @@ void ScoreBuilder::applyTag(int argCount) {
                 s.program = argumentInt(3);
         }
         break;
-    case TagKind::Swing: {
+    case Tag::Swing: {
         Direction d;
         d.kind = Direction::Kind::Swing;
         d.time = now;
@@ -844,30 +713,30 @@ void ScoreBuilder::applyTag(int argCount) {
         }
         break;
     }
-    case TagKind::Drums:
+    case Tag::Drums:
         ++seq_.drumParts;
         break;
-    case TagKind::Beam:
+    case Tag::Beam:
         tag.saved = seq_.beam;
         seq_.beam = ++beamRanges_;
         break;
-    case TagKind::BeamsAuto:
-    case TagKind::BeamsOff:
+    case Tag::BeamsAuto:
+    case Tag::BeamsOff:
         tag.saved = seq_.beam;
-        seq_.beam = tag.kind == TagKind::BeamsOff ? -1 : 0;
+        seq_.beam = tag.kind == Tag::BeamsOff ? -1 : 0;
         break;
-    case TagKind::StemsAuto:
-    case TagKind::StemsUp:
-    case TagKind::StemsDown:
+    case Tag::StemsAuto:
+    case Tag::StemsUp:
+    case Tag::StemsDown:
         tag.saved = static_cast<int32_t>(seq_.stem);
-        seq_.stem = tag.kind == TagKind::StemsUp     ? Stem::Up
-                    : tag.kind == TagKind::StemsDown ? Stem::Down
-                                                     : Stem::Auto;
+        seq_.stem = tag.kind == Tag::StemsUp     ? Stem::Up
+                    : tag.kind == Tag::StemsDown ? Stem::Down
+                                                 : Stem::Auto;
         break;
-    case TagKind::Bar:
+    case Tag::Bar:
         addDirection(Direction::Kind::Barline, now, argCount >= 1 ? text(1) : std::string());
         break;
-    case TagKind::DoubleBar:
+    case Tag::DoubleBar:
         addDirection(Direction::Kind::Barline, now, "||");
         break;
     default:
@@ -931,32 +800,46 @@ void ScoreBuilder::finishRange(const OpenTag& tag, Rational readerEnd) {
     const Rational end = readerEnd - seq_.timeless + seq_.repeatShift;
     const Rational start = tag.modelStart;
     std::vector<Note>& notes = s.notes;
+    if ((tag.roles & kRoleOrnament)) {
+        if (--seq_.ornamentDepth == 0) {
+            // The ornament's notes take no time: what follows is written
+            // where the main note begins.
+            seq_.timeless = seq_.timeless + (readerEnd - seq_.ornamentStart);
+            seq_.pending = seq_.collected;
+            seq_.collected.clear();
+            seq_.pendingOrnamentTag = static_cast<int>(tag.kind);
+        }
+        return;
+    }
     switch (tag.kind) {
-    case TagKind::Staccato:
-    case TagKind::Tenuto:
-    case TagKind::Accent:
-    case TagKind::Marcato:
-    case TagKind::Fermata:
-    case TagKind::Cue:
+    case Tag::Staccato:
+    case Tag::Tenuto:
+    case Tag::Accent:
+    case Tag::Marcato:
+    case Tag::Fermata:
+    case Tag::Cue:
         seq_.marks = tag.savedMarks;
         break;
-    case TagKind::Slur: {
+    case Tag::Slur: {
         seq_.marks = tag.savedMarks;
         seq_.slurDepth = tag.saved;
-        // Only the outermost slur is written; one over a single note is none.
+        // A slur over a single note is none. Slurs inside slurs are
+        // numbered by their depth (as deep as kMaxSlurs).
         std::size_t first = tag.firstNote, last = notes.size();
         while (first < last && (notes[first].key < 0 || (notes[first].marks & kGrace)))
             ++first;
         while (last > first && (notes[last - 1].key < 0 || (notes[last - 1].marks & kChord) ||
                                 (notes[last - 1].marks & kGrace)))
             --last;
-        if (tag.saved == 0 && last > first + 1 && notes[last - 1].start > notes[first].start) {
-            notes[first].marks |= kSlurStart;
-            notes[last - 1].marks |= kSlurStop;
+        if (tag.saved < kMaxSlurs && last > first + 1 &&
+            notes[last - 1].start > notes[first].start) {
+            const uint8_t bit = static_cast<uint8_t>(1u << tag.saved);
+            notes[first].slurStarts |= bit;
+            notes[last - 1].slurStops |= bit;
         }
         break;
     }
-    case TagKind::Tie:
+    case Tag::Tie:
         // Each note is tied to the next one of its key that begins where it
         // ends.
         for (std::size_t i = tag.firstNote; i < notes.size(); ++i) {
@@ -974,63 +857,50 @@ void ScoreBuilder::finishRange(const OpenTag& tag, Rational readerEnd) {
             }
         }
         break;
-    case TagKind::Tremolo:
+    case Tag::Tremolo:
         seq_.tremolo = static_cast<uint8_t>(tag.saved);
         break;
-    case TagKind::Trill:
-    case TagKind::Mordent:
-    case TagKind::Turn:
-    case TagKind::Grace:
-        if (--seq_.ornamentDepth == 0) {
-            // The ornament's notes take no time: what follows is written
-            // where the main note begins.
-            seq_.timeless = seq_.timeless + (readerEnd - seq_.ornamentStart);
-            seq_.pending = seq_.collected;
-            seq_.collected.clear();
-            seq_.pendingOrnamentTag = static_cast<int>(tag.kind);
-        }
-        break;
-    case TagKind::Cresc:
-    case TagKind::Dim:
-    case TagKind::Accel:
-    case TagKind::Rit:
+    case Tag::Crescendo:
+    case Tag::Diminuendo:
+    case Tag::Accelerando:
+    case Tag::Ritardando:
         if (hasLength && end > start) {
             Direction d;
-            const bool wedge = tag.kind == TagKind::Cresc || tag.kind == TagKind::Dim;
+            const bool wedge = tag.kind == Tag::Crescendo || tag.kind == Tag::Diminuendo;
             d.kind = wedge ? Direction::Kind::WedgeStart : Direction::Kind::DashesStart;
             d.time = start;
-            d.number = tag.kind == TagKind::Cresc ? 1 : 2;
+            d.number = tag.kind == Tag::Crescendo ? 1 : 2;
             d.text = tag.text;
             s.directions.push_back(d);
             addDirection(wedge ? Direction::Kind::WedgeStop : Direction::Kind::DashesStop, end);
         }
         break;
-    case TagKind::Pass:
+    case Tag::Pass:
         if (!tag.text.empty())
             addDirection(Direction::Kind::EndingStop, end, tag.text);
         break;
-    case TagKind::Beam:
-    case TagKind::BeamsAuto:
-    case TagKind::BeamsOff:
+    case Tag::Beam:
+    case Tag::BeamsAuto:
+    case Tag::BeamsOff:
         // A range restores what held before it; a point lasts.
         if (hasLength)
             seq_.beam = tag.saved;
         break;
-    case TagKind::StemsAuto:
-    case TagKind::StemsUp:
-    case TagKind::StemsDown:
+    case Tag::StemsAuto:
+    case Tag::StemsUp:
+    case Tag::StemsDown:
         if (hasLength)
             seq_.stem = static_cast<Stem>(tag.saved);
         break;
-    case TagKind::Drums:
+    case Tag::Drums:
         if (hasLength && seq_.drumParts > 0)
             --seq_.drumParts;
         break;
-    case TagKind::Octave:
+    case Tag::Octave:
         if (hasLength)
             seq_.octaveShift = tag.saved;
         break;
-    case TagKind::Alter:
+    case Tag::Alter:
         if (hasLength)
             seq_.alter = tag.saved / 1000.0;
         break;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "expand/ExpansionTarget.h"
+#include "expand/TagTable.h"
 #include "notation/Rational.h"
 #include "notation/Score.h"
 
@@ -59,11 +60,13 @@ public:
     // The voices a sequence may have; notes beyond are left out with a
     // warning (a score cannot be read with more).
     static constexpr int kMaxLanes = 16;
+    // The slurs inside one another that are written; deeper ones are not.
+    static constexpr int kMaxSlurs = 8;
 
 private:
-    enum class TagKind : uint8_t;
     struct OpenTag {
-        TagKind kind;
+        Tag kind;
+        uint8_t roles = 0;     // its TagRole bits
         Rational start;        // the reader's time
         Rational modelStart;   // ... and the model's
         std::size_t firstNote; // index of the first note of its range
@@ -112,7 +115,7 @@ private:
         int ornamentDepth = 0;
         Rational ornamentStart;
         std::vector<Collected> collected; // the notes of the ornament being read
-        int pendingOrnamentTag = 0;       // 0 none, else the TagKind of the ornament waiting
+        int pendingOrnamentTag = 0;       // 0 none, else the Tag of the ornament waiting
         std::vector<Collected> pending;   // its notes
         int32_t octaveShift = 0;
         int drumParts = 0; // \drums ranges open (one more for one to the end)

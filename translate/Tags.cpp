@@ -359,7 +359,10 @@ template <unsigned char type> void startText(MidiTranslator& t, TagRecord&, int)
     tagwork::writeText(t, type, tagargs::text(1));
 }
 
-void startLayoutTag(MidiTranslator&, TagRecord& tag, int) {
+void startLayoutTag(MidiTranslator& t, TagRecord& tag, int) {
+    // Where the sheet music is written too, the tags it writes are used.
+    if (t.state().settings.sheetMusic && tag.info->has(kRoleWritten))
+        return;
     logTagName("Unsupported tag: ", tag.name, std::string());
 }
 
@@ -461,7 +464,16 @@ TagActions tagActions(Tag tag) {
         return {startText<MidiMetaEvent::typeCopyright>, nullptr};
     case Tag::Mark:
         return {startText<MidiMetaEvent::typeText>, nullptr};
-    case Tag::Layout:
+    case Tag::Beam:
+    case Tag::BeamsAuto:
+    case Tag::BeamsOff:
+    case Tag::Clef:
+    case Tag::StemsAuto:
+    case Tag::StemsUp:
+    case Tag::StemsDown:
+    case Tag::Bar:
+    case Tag::DoubleBar:
+    case Tag::Tactus:
         return {startLayoutTag, nullptr};
     case Tag::Transpose:
     case Tag::Swing:

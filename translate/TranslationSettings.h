@@ -20,4 +20,7 @@ struct TranslationSettings : ArticulationFactors {
     int channelUsage[channelCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1};
     int multipleTempi = 0;       // 1: sequences may keep tempi of their own
     std::list<Dynamic> dynamics; // named markings, in the order they were read
+    // The score is also written as sheet music (tsn2xml): the layout tags
+    // that the page shows are not warned about as unsupported.
+    bool sheetMusic = false;
 };

@@ -47,7 +47,9 @@ std::string noteWord(const std::string& note) {
         {"breve", "0"}, {"whole", "1"}, {"half", "2"},  {"quarter", "4"}, {"eighth", "8"},
         {"16th", "16"}, {"32nd", "32"}, {"64th", "64"}, {"128th", "128"}};
     std::string w;
-    if (has(note, "<grace"))
+    if (has(note, "<grace slash=\"yes\""))
+        w += "s";
+    else if (has(note, "<grace"))
         w += "g";
     if (has(note, "<rest"))
         w += "R";
@@ -72,10 +74,16 @@ std::string noteWord(const std::string& note) {
         w = "+" + w;
     if (has(note, "<accidental"))
         w += "!";
-    if (has(note, "<slur type=\"start\""))
-        w += "(";
-    if (has(note, "<slur type=\"stop\""))
-        w += ")";
+    // Each slur end in the order written, with its number when it is not 1.
+    for (std::size_t at = 0; (at = note.find("<slur type=\"", at)) != std::string::npos; ++at) {
+        const bool start = note.compare(at + 12, 5, "start") == 0;
+        const std::size_t number = note.find("number=\"", at);
+        const std::string k =
+            number == std::string::npos
+                ? ""
+                : note.substr(number + 8, note.find('"', number + 8) - number - 8);
+        w += (start ? "(" : ")") + (k == "1" ? std::string() : k);
+    }
     if (has(note, "<tie type=\"start\""))
         w += "~";
     return w;

@@ -19,7 +19,8 @@ std::vector<std::string> elements(const std::string& xml, const std::string& tag
 // One note as a word: "C#4/4" (step, alter as # or b, octave, "/" and the
 // type as 1 2 4 8 16 ..., "." per dot), "R/4" for a rest, "x" an unpitched
 // note, then "*3:2" a tuplet, "+" joins the chord before, "~" tied to the
-// next, "(" and ")" a slur's ends, "g" a grace note, "!" a written
+// next, "(" and ")" a slur's ends (with the slur's number after it when it
+// is not 1), "g" a grace note, "s" a short one (slashed), "!" a written
 // accidental.
 std::string noteWord(const std::string& note);
 // The words of every note of the document (all parts, all voices).

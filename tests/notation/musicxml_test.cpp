@@ -71,6 +71,10 @@ TEST(MusicXml, NotesAsTheScoreWritesThem) {
         {"[ f# f# f g | f# ]", "F#4/4! F#4/4 F4/4! G4/4 F#4/4! R/2."},
         // Slurs and ties of the score.
         {"[ \\slur( c d e ) \\tie( f f ) ]", "C4/4( D4/4 E4/4) F4/4~ F4/4 R/2."},
+        // Slurs inside slurs are numbered by their depth; one over a single
+        // note is none.
+        {"[ \\slur( c \\slur( d e ) \\slur( f ) g ) \\slur( \\slur( a h ) c2 ) ]",
+         "C4/4( D4/4(2 E4/4)2 F4/4 G4/4) A4/4((2 B4/4)2 C5/4)"},
         // \oct moves the notes; \transpose sounds (and is written) higher.
         {"[ \\oct<1>( c ) \\transpose<2>( c ) ]", "C5/4 D4/4 R/2"},
     };

@@ -519,7 +519,7 @@ std::string LanguageServer::hover(const Document& d, std::size_t offset) const {
                 }
             }
             text += " — " + help->what + "\n\narguments: " + help->arguments + " · " + help->sort;
-        } else if (tagInfo(name).tag == Tag::Layout) {
+        } else if (tagInfo(name).has(kRoleLayout)) {
             text = "**`" + name +
                    "`** belongs to the printed page: accepted with a warning, it "
                    "changes nothing in the MIDI file";
@@ -751,7 +751,7 @@ std::string LanguageServer::completion(const Document& d, std::size_t offset) co
         forEachTagName([&](std::string_view name, const TagInfo& info) {
             const std::string n(name);
             const TagHelp* help = tagHelp(n);
-            if (info.tag == Tag::Layout) {
+            if (info.has(kRoleLayout)) {
                 item(n, 14, "printed page only: changes nothing", n, false, start - 1);
             } else if (help && snippets_) {
                 item(n, 14, help->what, tagSnippet(n, *help), true, start - 1);

@@ -93,6 +93,8 @@ int runTsn2xml(const std::vector<MString>& arguments, std::FILE* out) {
         return 1;
     }
     checkSettings(settings);
+    // The layout tags are not unsupported here: the page shows them.
+    settings.sheetMusic = true;
     std::fprintf(out, "converting '%s' to '%s' ... \n", names.input.c_str(), names.output.c_str());
 
     std::unique_ptr<TextFileIO> log = options.takeLogStream();

@@ -105,6 +105,22 @@ TEST(Tsn2xmlProgram, TheExpandersWarningsAreSaidOnce) {
     EXPECT_NE(r.err.find("written out"), std::string::npos) << r.err;
 }
 
+TEST(Tsn2xmlProgram, TheLayoutTagsItWritesAreNotUnsupported) {
+    TempDir dir;
+    writeFile(dir.file("song.tsn"),
+              "[ \\clef<\"bass\"> \\beam( c/8 d ) \\stemsUp e/4 \\bar<\"||\"> \\doubleBar "
+              "\\tactus f ]\n");
+    const RunResult xml = tsn2xml(dir, {"song"});
+    const RunResult midi = testsupport::run(TSN2MIDI_BIN, {"song"}, dir.path(), {20, 0});
+    EXPECT_EQ(xml.status, 0) << xml.out << xml.err;
+    EXPECT_EQ(midi.status, 0) << midi.out << midi.err;
+    // tsn2midi throws them all away; the page shows all but \tactus.
+    EXPECT_EQ(xml.err, "Unsupported tag: \\tactus\n");
+    for (const char* tag : {"\\clef", "\\beam", "\\stemsUp", "\\bar", "\\doubleBar", "\\tactus"})
+        EXPECT_NE(midi.err.find(std::string("Unsupported tag: ") + tag + "\n"), std::string::npos)
+            << tag << midi.err;
+}
+
 TEST(Tsn2xmlProgram, AFailedWriteLeavesTheFileBefore) {
     TempDir dir;
     writeFile(dir.file("song.tsn"), "[ c d e ) ]\n");
