@@ -861,7 +861,8 @@ void Writer::writeNote(const Note& n, const Sequence& s, int voice, const Ration
     const bool chord = (n.marks & kChord) != 0;
     out_ << "      <note>\n";
     if (grace)
-        out_ << "        <grace/>\n";
+        out_ << ((n.marks & kShortGrace) ? "        <grace slash=\"yes\"/>\n"
+                                         : "        <grace/>\n");
     else if (cue)
         out_ << "        <cue/>\n";
     if (chord)

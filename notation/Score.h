@@ -21,11 +21,12 @@ enum Mark : uint16_t {
     kMarcato = 1 << 3,
     kFermata = 1 << 4,
     kCue = 1 << 5,
-    kGrace = 1 << 6,    // a grace note: its length is only its written value
-    kTieStart = 1 << 9, // tied to the next note of its key
-    kTieStop = 1 << 10, // tied from the one before
-    kChord = 1 << 11,   // joins the chord of the note before it
-    kDrum = 1 << 12,    // an unpitched drum: its key is the instrument
+    kGrace = 1 << 6,      // a grace note: its length is only its written value
+    kShortGrace = 1 << 7, // ... played quickly before its main note (acciaccatura), slashed
+    kTieStart = 1 << 9,   // tied to the next note of its key
+    kTieStop = 1 << 10,   // tied from the one before
+    kChord = 1 << 11,     // joins the chord of the note before it
+    kDrum = 1 << 12,      // an unpitched drum: its key is the instrument
 };
 
 // The ornament that decorates a main note.

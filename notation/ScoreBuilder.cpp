@@ -268,8 +268,11 @@ void ScoreBuilder::addNote(int noteName, int octave, int accidentals, int32_t du
     if (noteName >= 0 && (key < 0 || key > 127))
         return; // the translation refuses the score; nothing to write
     if (seq_.ornamentDepth > 0) {
-        if (key >= 0)
+        if (key >= 0) {
             seq_.collected.push_back(Collected{static_cast<int>(key), length});
+            seq_.ornamentPlayed =
+                seq_.ornamentPlayed + (seq_.ornamentValue.isZero() ? length : seq_.ornamentValue);
+        }
         return;
     }
     Note note;
@@ -427,13 +430,18 @@ void ScoreBuilder::attachOrnament(Note& main) {
     if (seq_.pending.empty())
         return;
     if (kind == Tag::Grace) {
-        // The grace notes stand before their main note, in its lane.
+        // The grace notes stand before their main note, in its lane. Played
+        // in less than half of the main note's time they are short grace
+        // notes (acciaccature), else long ones (appoggiature) that take
+        // their time from it.
+        const uint16_t slashed =
+            seq_.pendingPlayed + seq_.pendingPlayed < main.length ? kShortGrace : 0;
         for (const Collected& c : seq_.pending) {
             Note grace;
             grace.start = main.start;
             grace.length = c.length;
             grace.key = static_cast<int16_t>(c.key);
-            grace.marks = kGrace | (main.marks & kCue);
+            grace.marks = kGrace | slashed | (main.marks & kCue);
             grace.lane = main.lane;
             sequence().notes.push_back(grace);
         }
@@ -481,6 +489,10 @@ void ScoreBuilder::applyTag(int argCount) {
         if (seq_.ornamentDepth++ == 0) {
             seq_.ornamentStart = tag.start;
             seq_.collected.clear();
+            seq_.ornamentPlayed = Rational();
+            // With a whole number n each of its notes is played as an n-th.
+            const bool value = argCount >= 1 && argumentKind(1) == 'i' && argumentInt(1) > 0;
+            seq_.ornamentValue = value ? Rational(1, argumentInt(1)) : Rational();
         }
         return;
     }
@@ -806,6 +818,7 @@ void ScoreBuilder::finishRange(const OpenTag& tag, Rational readerEnd) {
             // where the main note begins.
             seq_.timeless = seq_.timeless + (readerEnd - seq_.ornamentStart);
             seq_.pending = seq_.collected;
+            seq_.pendingPlayed = seq_.ornamentPlayed;
             seq_.collected.clear();
             seq_.pendingOrnamentTag = static_cast<int>(tag.kind);
         }

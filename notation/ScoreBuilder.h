@@ -115,6 +115,9 @@ private:
         int ornamentDepth = 0;
         Rational ornamentStart;
         std::vector<Collected> collected; // the notes of the ornament being read
+        Rational ornamentValue;           // each note's played value (\grace<n>), 0 its own
+        Rational ornamentPlayed;          // the time its notes are played for
+        Rational pendingPlayed;           // ... and of the ornament waiting
         int pendingOrnamentTag = 0;       // 0 none, else the Tag of the ornament waiting
         std::vector<Collected> pending;   // its notes
         int32_t octaveShift = 0;

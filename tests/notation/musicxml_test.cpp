@@ -220,6 +220,25 @@ TEST(MusicXml, MarksDirectionsAndOrnaments) {
     EXPECT_EQ(noteWords(elements(xml, "measure").front()), "C4/4 D4/4 E4/4 F4/4");
 }
 
+TEST(MusicXml, GraceNotesAreShortWhenTheyTakeLessThanHalfTheMainNote) {
+    struct Case {
+        const char* score;
+        const char* notes; // "s" a short (slashed) grace note, "g" a long one
+    };
+    const Case cases[] = {
+        // The guide's short grace note; one of half the main note is long.
+        {"[ \\grace( h0/16 ) c1/4 \\grace( d/8 ) c/4 _/2 ]", "sB3/16 C4/4 gD4/8 C4/4 R/2"},
+        // A group counts together: two 32nds before a quarter are short,
+        // three eighths before a half long.
+        {"[ \\grace( e/32 d ) c/4 \\grace( f/8 e d ) c/2 _/4 ]",
+         "sE4/32 sD4/32 C4/4 gF4/8 gE4/8 gD4/8 C4/2 R/4"},
+        // \grace<n> plays each note as an n-th, whatever its written value.
+        {"[ \\grace<32>( d/8 ) c/4 \\grace<4>( d/16 ) c/4 _/2 ]", "sD4/8 C4/4 gD4/16 C4/4 R/2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(words(c.score), c.notes) << c.score;
+}
+
 TEST(MusicXml, LyricsAreSyllablesOfWords) {
     const std::string xml =
         convert("[ \\t<\"Hal-\"> c \\t<\"le-\"> d \\t<\"lu\"> e \\t<\"-\"> f ]").musicXml;
