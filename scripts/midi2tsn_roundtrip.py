@@ -8,8 +8,11 @@ that tsn2midi converts with status 0 is converted, its MIDI file
 turned back into a score by midi2tsn and that score converted again. The
 notes of the two MIDI files (start, channel, key, velocity and sounding
 length, in quarter notes) must be the same, and tsn2midi must read the
-score midi2tsn wrote without a warning about a bar or the spelling of a
-note against the key (--bar-warnings allows a few).
+score midi2tsn wrote without a warning about a bar (--bar-warnings allows a
+few) or the spelling of a note against the key. A key hint that the original
+did not draw either is counted apart and does not fail: a random piece may
+set a key and never play the notes its signature alters, only their
+naturals, and then the hint is tsn2midi's fair advice on that music.
 Prints one line per failure and
 a summary; exits 1 when any piece fails.
 """
@@ -89,11 +92,14 @@ def in_quarters(division, notes):
     return sorted((Fraction(s, division), c, k, v, Fraction(l, division)) for s, c, k, v, l in notes)
 
 
+KEY_HINT = ' is played as written, without the '
+
+
 def bar_warnings(log):
     """The warnings tsn2midi wrote while it read a score about how it reads:
     a bar too long or too short, a note spelled against the key signature."""
     return [line for line in log.decode(errors='replace').splitlines()
-            if line.startswith('Warning: bar ') or ' is played as written, without the ' in line]
+            if line.startswith('Warning: bar ') or KEY_HINT in line]
 
 
 def round_trip(build, score, emulator=()):
@@ -101,7 +107,8 @@ def round_trip(build, score, emulator=()):
         shutil.copy(score, os.path.join(tmp, 'orig.tsn'))
         run = lambda *args: subprocess.run(list(emulator) + list(args), cwd=tmp, stdout=subprocess.PIPE,
                                            stderr=subprocess.PIPE, timeout=120)
-        if run(os.path.join(build, 'tsn2midi'), 'orig').returncode != 0:
+        first = run(os.path.join(build, 'tsn2midi'), 'orig')
+        if first.returncode != 0:
             return 'skipped', ''
         back = run(os.path.join(build, 'midi2tsn'), '-f', 'orig')
         if back.returncode != 0:
@@ -113,8 +120,12 @@ def round_trip(build, score, emulator=()):
         a = in_quarters(*notes_of(os.path.join(tmp, 'orig.mid')))
         b = in_quarters(*notes_of(os.path.join(tmp, 'back.mid')))
         bars = bar_warnings(again.stderr)
+        if a == b and bars and all(KEY_HINT in line for line in bars):
+            if KEY_HINT in first.stderr.decode(errors='replace'):
+                return 'same', ''
+            return 'key hint', bars[0]
         if a == b and bars:
-            return 'bars', bars[0]
+            return 'bars', [line for line in bars if KEY_HINT not in line][0]
         if a == b:
             return 'same', ''
         key = lambda n: n[:4]
@@ -157,12 +168,13 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         for score, (outcome, why) in zip(scores, pool.map(lambda s: round_trip(build, s, shlex.split(args.emulator)), scores)):
             counts[outcome] += 1
-            if outcome in ('failed', 'lengths', 'bars') and shown < args.show:
+            if outcome in ('failed', 'lengths', 'bars', 'key hint') and shown < args.show:
                 print('%s: %s' % (score, why))
                 shown += 1
-    print('%d scores: %d the same, %d the same but with bar warnings, %d with other sounding lengths, '
-          '%d failed, %d not convertible' % (len(scores), counts['same'], counts['bars'], counts['lengths'],
-                                              counts['failed'], counts['skipped']))
+    print('%d scores: %d the same, %d the same but with bar warnings, %d the same with a key hint of their '
+          'own, %d with other sounding lengths, %d failed, %d not convertible' % (
+              len(scores), counts['same'], counts['bars'], counts['key hint'], counts['lengths'],
+              counts['failed'], counts['skipped']))
     return 1 if counts['failed'] or counts['lengths'] or counts['bars'] > args.bar_warnings else 0
 
 

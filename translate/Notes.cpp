@@ -7,6 +7,7 @@
 #include "base/Format.h"
 #include "reader/Reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -18,34 +19,33 @@ constexpr int kSharpOrder[7] = {5, 0, 7, 2, 9, 4, 11};
 constexpr int kFlatOrder[7] = {11, 4, 9, 2, 7, 0, 5};
 const char* const kLetters[12] = {"c", "", "d", "", "e", "f", "", "g", "", "a", "", "h"};
 
-// Whether the key signature alters the natural note noteName.
-bool keyAlters(int keySignature, int noteName) {
+// The notes (bits by pitch class) that a key signature alters.
+uint16_t alteredBy(int keySignature) {
     const int count = keySignature < 0 ? -keySignature : keySignature;
     const int* order = keySignature < 0 ? kFlatOrder : kSharpOrder;
+    uint16_t notes = 0;
     for (int i = 0; i < count && i < 7; ++i)
-        if (order[i] == noteName)
-            return true;
-    return false;
+        notes |= uint16_t(1u << order[i]);
+    return notes;
 }
 
 // Notes sound as written, which surprises whoever expects the key signature
-// to apply. The first note written without a sign its key signature has is
-// remembered; a note the key signature alters written with that sign shows a
-// writer who knows it, and the hint is then not given at all.
+// to apply. Remembered: the notes written with a sign, and the first note
+// under each key signature written without a sign that key has.
 void noteAgainstKeySignature(TranslatorState& s, int noteName, int accidentals) {
-    if (s.keySignWritten || s.keySignature == 0 || !keyAlters(s.keySignature, noteName))
-        return;
-    if (accidentals != 0) {
-        s.keySignWritten = (accidentals > 0) == (s.keySignature > 0);
-        return;
+    if (accidentals > 0) {
+        s.sharpened |= uint16_t(1u << noteName);
+    } else if (accidentals < 0) {
+        s.flattened |= uint16_t(1u << noteName);
+    } else if (s.keySignature != 0) {
+        TranslatorState::KeyHint& hint = s.keyHints[std::clamp<int>(s.keySignature, -7, 7) + 7];
+        if (hint.order == 0 && (alteredBy(s.keySignature) >> noteName & 1u) != 0) {
+            hint.order = ++s.keyHintCount;
+            hint.noteName = static_cast<int8_t>(noteName);
+            hint.keyName = s.keyName;
+            hint.place = notePlace();
+        }
     }
-    if (s.keyHint.noted)
-        return;
-    s.keyHint.noted = true;
-    s.keyHint.noteName = static_cast<int8_t>(noteName);
-    s.keyHint.keySignature = s.keySignature;
-    s.keyHint.keyName = s.keyName;
-    s.keyHint.place = notePlace();
 }
 
 // Adds event to the pattern of the ornament being collected.
@@ -57,21 +57,34 @@ void collectIntoOrnament(TranslatorState& s, std::unique_ptr<MidiMessage> event)
 
 } // namespace
 
-// Told once per score, at the note it is about.
+// Told once per score, at the note it is about: the first of those notes
+// whose key signature's altered notes the score never writes with the sign
+// (a score with an f# in it knows that its f in D is meant).
 void MidiTranslator::hintKeySignature() {
-    const TranslatorState::KeyHint& hint = state_.keyHint;
-    if (!hint.noted || state_.keySignWritten)
+    const TranslatorState& s = state_;
+    int keySignature = 0;
+    const TranslatorState::KeyHint* first = nullptr;
+    for (int k = -7; k <= 7; ++k) {
+        const TranslatorState::KeyHint& hint = s.keyHints[k + 7];
+        const uint16_t withSign = k > 0 ? s.sharpened : s.flattened;
+        if (hint.order != 0 && (alteredBy(k) & withSign) == 0 &&
+            (first == nullptr || hint.order < first->order)) {
+            first = &hint;
+            keySignature = k;
+        }
+    }
+    if (first == nullptr)
         return;
-    const std::string letter = kLetters[hint.noteName];
-    const bool sharps = hint.keySignature > 0;
+    const std::string letter = kLetters[first->noteName];
+    const bool sharps = keySignature > 0;
     reportLog("key signature",
               "Warning: " + letter + " is played as written, without the " +
                   (sharps ? "sharp" : "flat") + " that the key signature of " +
-                  hint.keyName.c_str() + " has (" + placeText(hint.place) + ")\n",
+                  first->keyName.c_str() + " has (" + placeText(first->place) + ")\n",
               "\\key only writes the key signature into the file; notes sound as written: write " +
                   letter + (sharps ? "#" : "&") + " to play the " + (sharps ? "sharp" : "flat") +
                   " (this is said once per score)",
-              hint.place);
+              first->place);
 }
 
 // A note goes through its stages in turn: its key, velocity and written

@@ -16,8 +16,11 @@ void TranslatorState::reset() {
     currentChannel = 15;
     keySignature = 0;
     keyName = MString();
-    keyHint = KeyHint();
-    keySignWritten = false;
+    for (KeyHint& hint : keyHints)
+        hint = KeyHint();
+    keyHintCount = 0;
+    sharpened = 0;
+    flattened = 0;
     tagStack.clear();
     fermataWarned = false;
     ornamentPattern.clear();

@@ -143,19 +143,22 @@ struct TranslatorState : SequenceState {
     // The key signature in force (sharps above 0, flats below).
     int8_t keySignature = 0;
     MString keyName;
-    // The first note written without a sign its key signature has, told at
-    // the end of the score unless the score also writes a note the key
-    // signature alters with that sign: its writer then knows that notes
-    // sound as written.
+    // For the hint about a note written without a sign its key signature
+    // has: the first such note under each key signature (by the signs'
+    // count, -7 .. 7), and the notes the score writes with a sharp and with a
+    // flat (bits by pitch class of the letter). Told at the end of the score,
+    // unless the score also writes a note the key signature alters with the
+    // sign: its writer knows that notes sound as written.
     struct KeyHint {
-        bool noted = false;
+        uint32_t order = 0; // 0: none yet; otherwise 1 + the candidates before it
         int8_t noteName = 0;
-        int8_t keySignature = 0;
         MString keyName;
         ScorePlace place;
     };
-    KeyHint keyHint;
-    bool keySignWritten = false;
+    KeyHint keyHints[15];
+    uint32_t keyHintCount = 0;
+    uint16_t sharpened = 0;
+    uint16_t flattened = 0;
     std::vector<TagRecord> tagStack; // newest at the back
     bool fermataWarned = false;      // the warning of a factor of 0 or less is on the log
     MidiTrackChunk ornamentPattern;  // notes collected inside an ornament range

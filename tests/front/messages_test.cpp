@@ -157,14 +157,14 @@ TEST(Messages, TypicalMistakesKeepTheirMessageAndGetAHint) {
          "  \\key only writes the key signature into the file; notes sound as written: write f# "
          "to play the sharp (this is said once per score)\n",
          0},
-        // Told about the key of its note; a sharp written under another key
-        // shows nothing about this one.
-        {"a note against the key signature, the key changed after it",
-         "[ \\key<\"D\"> d e f g \\key<\"F\"> c# ]", "",
-         "Warning: f is played as written, without the sharp that the key signature of D has "
-         "(line 1, char 17)\n"
-         "  \\key only writes the key signature into the file; notes sound as written: write f# "
-         "to play the sharp (this is said once per score)\n",
+        // An f# anywhere shows that the f in D is meant; the key of F has its
+        // own note to tell, which a sharp does not excuse.
+        {"a note against the key signature after another key's",
+         "[ \\key<\"D\"> f f# \\key<\"F\"> c# h ]", "",
+         "Warning: h is played as written, without the flat that the key signature of F has "
+         "(line 1, char 31)\n"
+         "  \\key only writes the key signature into the file; notes sound as written: write h& "
+         "to play the flat (this is said once per score)\n",
          0},
         {"a score time that runs out of range",
          "[ c/3 c/7 c/11 c/13 c/17 c/19 c/23 c/29 c/31 d/4 e f g ]",

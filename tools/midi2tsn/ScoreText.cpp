@@ -118,10 +118,9 @@ std::string noteName(unsigned char key, int sharps, bool minor, bool& accidental
     const int tonic = (((4 * s) % 7 + 7) % 7 + (minor ? 5 : 0)) % 7;
     // Of the letters that can name the key, the one that reads best: the
     // key's own scale; in minor its raised seventh (the leading tone) and
-    // sixth; a single sign in the key's direction (in C: C#, E&, F#, G#,
-    // H&). Never a letter the key alters without its sign: TSN has no
-    // natural sign, so the note would read as the key's (tsn2midi warns
-    // about it), whereas e# or c& name it plainly.
+    // sixth; the bare letter of a note the key alters (F in G major is f:
+    // in TSN a note sounds as written, and a musician names it so); a
+    // single sign in the key's direction (in C: C#, E&, F#, G#, H&).
     int bestLetter = 0;
     int bestAlteration = 0;
     int bestCost = 1000;
@@ -133,16 +132,16 @@ std::string noteName(unsigned char key, int sharps, bool minor, bool& accidental
         int cost = 0;
         if (alteration == inKey)
             cost = 0;
-        else if (alteration == 0)
-            cost = 100;
         else if (minor && alteration == inKey + 1 && (l == (tonic + 6) % 7 || l == (tonic + 5) % 7))
             cost = 1;
+        else if (alteration == 0)
+            cost = 2;
         else if (alteration == 2 || alteration == -2)
             cost = 10;
         else if (s != 0)
-            cost = (alteration > 0) == (s > 0) ? 2 : 3;
+            cost = (alteration > 0) == (s > 0) ? 3 : 4;
         else
-            cost = (alteration < 0) == (pc == 3 || pc == 10) ? 2 : 3;
+            cost = (alteration < 0) == (pc == 3 || pc == 10) ? 3 : 4;
         if (cost < bestCost) {
             bestCost = cost;
             bestLetter = l;

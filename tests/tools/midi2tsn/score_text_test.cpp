@@ -54,9 +54,8 @@ TEST(Midi2tsnText, PitchesAreSpelledForTheKey) {
         int octave;
         bool accidental;
     };
-    // TSN has no natural sign: a note the key signature would alter is
-    // named by its neighbour letter (e# for F in G major), so that the
-    // score reads as it sounds without tsn2midi's key-signature warning.
+    // A note sounds as written: the natural of a note the key signature
+    // alters is its bare letter (f for F in G major), as a musician names it.
     const Case cases[] = {
         {60, 0, false, "c", 1, false},
         {61, 2, false, "c#", 1, false},
@@ -64,25 +63,28 @@ TEST(Midi2tsnText, PitchesAreSpelledForTheKey) {
         {70, 0, false, "h&", 1, true},
         {70, -1, false, "h&", 1, false},
         {66, 1, false, "f#", 1, false},
-        {65, 1, false, "e#", 1, true},
+        {65, 1, false, "f", 1, true},
         {66, 0, false, "f#", 1, true},
         {59, 0, false, "h", 0, false},
         {0, 0, false, "c", -4, false},
         {127, 0, false, "g", 6, false},
         {63, -3, false, "e&", 1, false},
         {68, 4, false, "g#", 1, false},
-        {71, -2, false, "c&", 2, true},
+        {71, -2, false, "h", 1, true},
         // Minor keys raise their seventh (the leading tone) and sixth.
         {61, -1, true, "c#", 1, true},
         {66, -2, true, "f#", 1, true},
         {68, 0, true, "g#", 1, true},
-        {71, -1, true, "c&", 2, true},
+        {71, -1, true, "h", 1, true},
+        {64, -2, true, "e", 1, true},
+        // F# minor's leading tone is e#, not f.
+        {65, 3, true, "e#", 1, true},
         // Keys of six and seven signs have e#, h#, c& and f& in their scale.
         {65, 6, false, "e#", 1, false},
         {72, 7, false, "h#", 1, false},
         {71, -6, false, "c&", 2, false},
         {64, -7, false, "f&", 1, false},
-        {60, 6, false, "h#", 0, true},
+        {60, 6, false, "c", 1, true},
         {0, 7, false, "h#", -5, false},
     };
     for (const Case& c : cases) {
