@@ -99,7 +99,9 @@ Harmony harmonyOf(const std::string& symbol) {
         h.kindText = "N.C.";
         return h;
     }
-    const std::size_t taken = readName(symbol, 0, h.rootStep, h.rootAlter);
+    // The root as the chord reads it ("C" of "Cb5", C with a flat fifth).
+    const std::size_t taken =
+        readName(symbol.substr(0, reading.rootLength), 0, h.rootStep, h.rootAlter);
     std::size_t slash = symbol.rfind('/');
     if (slash != std::string::npos && slash + 1 < symbol.size() && slash >= taken &&
         readName(symbol, slash + 1, h.bassStep, h.bassAlter) == symbol.size() - slash - 1)

@@ -11,7 +11,6 @@ struct ChordParts {
     int third = 4;
     int fifth = 7;
     int seventh = 0;
-    bool power = false;      // "5": root and fifth only
     bool major = false;      // "maj", "M": the seventh that follows is the major one
     bool diminished = false; // "dim", "°": ... the diminished one
     std::vector<int> more;   // sixths, extensions, alterations and additions
@@ -39,20 +38,33 @@ int letterPitch(char letter) {
     }
 }
 
-// Reads a root (a letter and its accidentals) from the front of text; the
-// number of bytes read, 0 when there is no root.
+// Reads a root (a letter and up to two accidentals of one direction: "F#",
+// "Bbb") from the front of text; the number of bytes read, 0 when there is
+// no root. A sign against the first is an alteration ("C#b5").
 std::size_t readRoot(std::string_view text, int& pitch) {
     if (text.empty() || letterPitch(text[0]) < 0) {
         return 0;
     }
     pitch = letterPitch(text[0]);
     std::size_t at = 1;
-    while (at < text.size() && at < 3 && (text[at] == '#' || text[at] == 'b' || text[at] == '&')) {
-        pitch += text[at] == '#' ? 1 : -1;
+    const auto sign = [](char c) { return c == '#' ? 1 : (c == 'b' || c == '&' ? -1 : 0); };
+    while (at < text.size() && at < 3 && sign(text[at]) != 0 &&
+           (at == 1 || sign(text[at]) == sign(text[1]))) {
+        pitch += sign(text[at]);
         ++at;
     }
     pitch = (pitch % 12 + 12) % 12;
     return at;
+}
+
+// The root of a symbol. "Cb5" and "Fb5" are C and F with a flat fifth, as
+// lead sheets mean them (a power chord on C flat or F flat is written B5 or
+// E5); on the other flat roots "5" stays the power chord ("Bb5", "Eb5").
+std::size_t readSymbolRoot(std::string_view text, int& pitch) {
+    const std::size_t length = readRoot(text, pitch);
+    const bool flatFifth = length == 2 && (text[0] == 'C' || text[0] == 'F') && text[1] == 'b' &&
+                           text.substr(2, 1) == "5" && (text.size() == 3 || text[3] == '/');
+    return flatFifth ? readRoot(text.substr(0, 1), pitch) : length;
 }
 
 // One word of a chord's quality and what it does to the parts. The words
@@ -165,6 +177,8 @@ constexpr QualityWord kQualityWords[] = {
     {"add13", [](ChordParts& p) { add(p, 21); }},
     {"no3", [](ChordParts& p) { p.third = 0; }},
     {"no5", [](ChordParts& p) { p.fifth = 0; }},
+    {"omit3", [](ChordParts& p) { p.third = 0; }},
+    {"omit5", [](ChordParts& p) { p.fifth = 0; }},
     {"b5", [](ChordParts& p) { p.fifth = 6; }},
     {"#5", [](ChordParts& p) { p.fifth = 8; }},
     {"b9",
@@ -212,7 +226,8 @@ constexpr QualityWord kQualityWords[] = {
     {"9", ninth},
     {"7", seventh},
     {"6", [](ChordParts& p) { add(p, 9); }},
-    {"5", [](ChordParts& p) { p.power = true; }},
+    // The power chord: root and fifth, and what is added to them ("C5add9").
+    {"5", [](ChordParts& p) { p.third = 0; }},
     {"(", [](ChordParts&) {}},
     {")", [](ChordParts&) {}},
     {",", [](ChordParts&) {}},
@@ -232,9 +247,12 @@ const QualityWord* longestWordAt(std::string_view text) {
 
 // After the quality, "-5" "+5" "-9" "+9" "+11" "-13" are the alterations
 // b5 #5 b9 #9 #11 b13 ("C7+5", "Cm7-5", "C7(-9)"); right after the root
-// "-" and "+" are minor and augmented ("C-7", "C+7").
+// "-" and "+" are minor and augmented ("C-7", "C+7"), but before a 5 they
+// alter the fifth too ("C-5", "C+5"): a power chord has no third to make
+// minor or a fifth left to raise.
 const QualityWord* alterationAt(std::string_view text, bool afterQuality) {
-    if (!afterQuality || text.size() < 2 || (text[0] != '-' && text[0] != '+')) {
+    if (text.size() < 2 || (text[0] != '-' && text[0] != '+') ||
+        (!afterQuality && text[1] != '5')) {
         return nullptr;
     }
     std::string altered(text.substr(0, 3));
@@ -243,12 +261,23 @@ const QualityWord* alterationAt(std::string_view text, bool afterQuality) {
     return word != nullptr && word->text[0] == altered[0] ? word : nullptr;
 }
 
+// What a part not understood is: an alteration that is none ("#13", "b11")
+// names the ones there are.
+std::string notUnderstood(std::string_view rest) {
+    const bool sign = rest[0] == '#' || rest[0] == 'b' || rest[0] == '-' || rest[0] == '+';
+    if (sign && rest.size() > 1 && rest[1] >= '0' && rest[1] <= '9') {
+        std::size_t digits = 1;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
+            ++digits;
+        }
+        return "'" + std::string(rest.substr(0, digits)) +
+               "' is no alteration of a chord; the alterations are b5 #5 b9 #9 #11 b13";
+    }
+    return "'" + std::string(rest) + "' is not part of a chord symbol";
+}
+
 std::vector<int> intervalsOf(const ChordParts& p) {
     std::vector<int> intervals{0};
-    if (p.power) {
-        intervals.push_back(7);
-        return intervals;
-    }
     for (int part : {p.third, p.fifth, p.seventh}) {
         if (part != 0) {
             intervals.push_back(part);
@@ -285,7 +314,8 @@ ChordSymbolReading readChordSymbol(std::string_view text) {
         reading.problem = "a chord symbol has at most 40 characters";
         return reading;
     }
-    const std::size_t rootLength = readRoot(text, chord.root);
+    const std::size_t rootLength = readSymbolRoot(text, chord.root);
+    reading.rootLength = rootLength;
     if (rootLength == 0) {
         reading.problem = "a chord symbol starts with its root, a letter from A to G";
         return reading;
@@ -310,7 +340,7 @@ ChordSymbolReading readChordSymbol(std::string_view text) {
             word = longestWordAt(rest);
         }
         if (word == nullptr) {
-            reading.problem = "'" + std::string(rest) + "' is not part of a chord symbol";
+            reading.problem = notUnderstood(rest);
             reading.problemAt = at;
             return reading;
         }
@@ -375,7 +405,7 @@ std::string transposeChordSymbol(std::string_view text, int semitones) {
     static constexpr const char* kFlatNames[12] = {"C",  "Db", "D",  "Eb", "E",  "F",
                                                    "Gb", "G",  "Ab", "A",  "Bb", "B"};
     int root = 0;
-    const std::size_t rootLength = readRoot(text, root);
+    const std::size_t rootLength = readSymbolRoot(text, root);
     if (rootLength == 0 || text.size() > kLongestChordSymbol) {
         return std::string(text);
     }
@@ -393,6 +423,11 @@ std::string transposeChordSymbol(std::string_view text, int semitones) {
             bass = "/" + name(bassPitch);
             quality.erase(slash);
         }
+    }
+    // A flat fifth right after the root ("Cb5") in parentheses, so that it
+    // stays one after a root with a sign of its own ("Db(b5)").
+    if (quality.size() >= 2 && quality[0] == 'b' && quality[1] == '5') {
+        quality = "(b5)" + quality.substr(2);
     }
     return name(root) + quality + bass;
 }

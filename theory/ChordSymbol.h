@@ -11,7 +11,9 @@
 // ("9", "11", "13", "maj9" ...), alterations ("b5" "#5" "b9" "#9" "#11"
 // "b13", also in parentheses, and after the quality "-5" "+5" "-9" "+9"
 // "+11" "-13"; "alt"), additions ("add2" "add4" "add9" "add11" "add13"),
-// omissions ("no3" "no5") and a slash bass ("/E", "/Bb").
+// omissions ("no3" "no5") and a slash bass ("/E", "/Bb"). "Cb5" and "Fb5"
+// are C and F with a flat fifth; "C-5" and "C+5" alter the fifth as well.
+// A "5" right after the root is the power chord.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +35,9 @@ struct ChordSymbolReading {
     // when not even the root could be read), so the music goes on.
     std::string problem;
     std::size_t problemAt = 0;
+    // The bytes of the root's name at the front of the text ("Bb" of
+    // "Bb7"; "C" of "Cb5", C with a flat fifth); 0 when there is none.
+    std::size_t rootLength = 0;
 };
 
 // Longest symbol read; a longer one is a mistake, not a chord.

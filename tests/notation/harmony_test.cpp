@@ -27,6 +27,8 @@ TEST(Harmony, SymbolsAreRootKindBassAndDegrees) {
         {"Hm", "B minor"},
         {"E&", "E-1 major"},
         {"N.C.", "none"},
+        // The root as the chord reads it: C with a flat fifth.
+        {"Cb5", "C major +5 +11+1"},
     };
     static const char* const steps = "CDEFGAB";
     for (const Case& c : cases) {

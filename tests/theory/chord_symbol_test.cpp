@@ -83,6 +83,28 @@ TEST(ChordSymbol, SymbolsGiveTheirPitches) {
         {"Cdim9", 0, 0, {0, 3, 6, 9, 14}},
         {"Co7", 0, 0, {0, 3, 6, 9}},
         {"C7alt", 0, 0, {0, 4, 10, 13, 15, 20}},
+        // The fifth: "Cb5" and "Fb5" are C and F with a flat fifth, as lead
+        // sheets mean them; on the other flat roots a 5 is the power chord;
+        // "-5" and "+5" right after the root alter the fifth; a sign against
+        // the root's first is an alteration; a power chord keeps what is
+        // added to it.
+        {"Cb5", 0, 0, {0, 4, 6}},
+        {"Fb5", 5, 5, {0, 4, 6}},
+        {"Cb5/E", 0, 4, {0, 4, 6}},
+        {"C(b5)", 0, 0, {0, 4, 6}},
+        {"Bb5", 10, 10, {0, 7}},
+        {"Eb5/Bb", 3, 10, {0, 7}},
+        {"Cb", 11, 11, {0, 4, 7}},
+        {"Cb7", 11, 11, {0, 4, 7, 10}},
+        {"Cbb5", 10, 10, {0, 7}},
+        {"C-5", 0, 0, {0, 4, 6}},
+        {"C+5", 0, 0, {0, 4, 8}},
+        {"C#b5", 1, 1, {0, 4, 6}},
+        {"F#b5", 6, 6, {0, 4, 6}},
+        {"C5add9", 0, 0, {0, 7, 14}},
+        {"C5(add9)", 0, 0, {0, 7, 14}},
+        {"C(omit3)", 0, 0, {0, 7}},
+        {"C7omit5", 0, 0, {0, 4, 10}},
     };
     for (const auto& c : cases) {
         const ChordSymbolReading r = readChordSymbol(c.symbol);
@@ -110,6 +132,12 @@ TEST(ChordSymbol, UnknownSymbolsSayWhereAndPlayTheRootTriad) {
         {"Cxyz", 1, 0}, {"Dm7q", 3, 2}, {"G/X", 1, 7},
         {"", 0, 0},     {"x7", 0, 0},   {std::string(10000, 'C'), 0, 0},
     };
+    // A sharp thirteenth is no alteration (it is the seventh): the problem
+    // names the alterations there are.
+    const ChordSymbolReading sharp13 = readChordSymbol("C7#13");
+    EXPECT_EQ(sharp13.problemAt, 2u);
+    EXPECT_EQ(sharp13.problem,
+              "'#13' is no alteration of a chord; the alterations are b5 #5 b9 #9 #11 b13");
     for (const auto& c : cases) {
         const ChordSymbolReading r = readChordSymbol(c.symbol);
         EXPECT_NE(r.problem, "") << c.symbol.substr(0, 20);
@@ -144,9 +172,22 @@ TEST(ChordSymbol, TransposingRenamesRootAndBassOnly) {
         int semitones;
         const char* moved;
     } cases[] = {
-        {"C", 2, "D"},         {"Am7", 3, "Cm7"},        {"F/A", 2, "G/B"},      {"Bb13", 2, "C13"},
-        {"Eb7b9", -1, "D7b9"}, {"G7sus4", 1, "G#7sus4"}, {"C6/9", 5, "F6/9"},    {"H7", -12, "B7"},
-        {"N.C.", 4, "N.C."},   {"xyz", 4, "xyz"},        {"Dm7/G", -2, "Cm7/F"},
+        {"C", 2, "D"},
+        {"Am7", 3, "Cm7"},
+        {"F/A", 2, "G/B"},
+        {"Bb13", 2, "C13"},
+        {"Eb7b9", -1, "D7b9"},
+        {"G7sus4", 1, "G#7sus4"},
+        {"C6/9", 5, "F6/9"},
+        {"H7", -12, "B7"},
+        {"N.C.", 4, "N.C."},
+        {"xyz", 4, "xyz"},
+        {"Dm7/G", -2, "Cm7/F"},
+        // A flat fifth right after the root stays one after any root.
+        {"Cb5", 1, "C#(b5)"},
+        {"Fb5/A", -2, "Eb(b5)/G"},
+        {"C#b5", 1, "D(b5)"},
+        {"Bb5", 2, "C5"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(transposeChordSymbol(c.symbol, c.semitones), c.moved) << c.symbol;
