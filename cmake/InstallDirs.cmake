@@ -16,14 +16,11 @@ else()
   set(TSN_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
   set(TSN_INSTALL_EXAMPLESDIR ${TSN_INSTALL_DOCDIR}/examples)
 endif()
-# The guide's folder as the banner and the man pages name it. A Windows
-# installation can be unpacked anywhere: there the banner finds the guide in
-# docs beside the program (TSN_GUIDE_BESIDE_PROGRAM) and the man pages name
-# that folder.
+# The guide's folder as the man pages name it (and the banner, for a program
+# copied out of its installation). A Windows installation can be unpacked
+# anywhere: there the man pages name the docs folder beside the programs.
 if(WIN32)
   set(TSN_GUIDE_DIR ${TSN_INSTALL_DOCDIR})
-  set(TSN_GUIDE_BESIDE_PROGRAM ON)
 else()
   set(TSN_GUIDE_DIR ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/doc/${PROJECT_NAME})
-  set(TSN_GUIDE_BESIDE_PROGRAM OFF)
 endif()

@@ -21,8 +21,24 @@ foreach(page ${tsn_man_pages})
   install(FILES ${PROJECT_BINARY_DIR}/man/${name} DESTINATION ${TSN_INSTALL_MANDIR})
 endforeach()
 
-# The guide; the architecture page is for the project's developers.
+# The guide; the architecture page is for the project's developers. The build
+# folder holds a copy beside the programs, so that a program run from there
+# names a guide that is there (and up to date) before anything is installed.
 install(DIRECTORY docs/ DESTINATION ${TSN_INSTALL_DOCDIR} PATTERN "architecture.md" EXCLUDE)
+file(GLOB tsn_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+list(FILTER tsn_docs EXCLUDE REGEX "/architecture\\.md$")
+set(tsn_built_docs)
+foreach(doc ${tsn_docs})
+  get_filename_component(name ${doc} NAME)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/docs/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${doc} ${PROJECT_BINARY_DIR}/docs/${name}
+    DEPENDS ${doc} VERBATIM)
+  list(APPEND tsn_built_docs ${PROJECT_BINARY_DIR}/docs/${name})
+endforeach()
+add_custom_target(tsn_docs ALL DEPENDS ${tsn_built_docs})
+foreach(program ${tsn_programs})
+  add_dependencies(${program} tsn_docs)
+endforeach()
 install(DIRECTORY examples/ DESTINATION ${TSN_INSTALL_EXAMPLESDIR})
 install(FILES README.md DESTINATION ${TSN_INSTALL_DOCDIR})
 

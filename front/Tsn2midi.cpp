@@ -15,6 +15,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,28 +25,68 @@ constexpr int kWholeScoreRead = 0;
 
 } // namespace
 
-// The build names the installed guide; a build without it says where the
-// guide lies below the installation folder.
-#ifndef TSN_GUIDE_PATH
-#define TSN_GUIDE_PATH "share/doc/tsn2midi/tsn.md"
+// Where an installation puts the programs and the guide, relative to its top
+// ("." for the top itself), and the guide's place once installed; a build
+// without them says what a Linux installation under /usr/local holds.
+#ifndef TSN_INSTALL_BINDIR
+#define TSN_INSTALL_BINDIR "bin"
+#define TSN_INSTALL_DOCDIR "share/doc/tsn2midi"
+#define TSN_GUIDE_PATH "/usr/local/share/doc/tsn2midi/tsn.md"
 #endif
 
-const char* installedGuidePath() {
-#ifdef TSN_GUIDE_BESIDE_PROGRAM
-    // The installation is one folder, wherever it was unpacked: the guide
-    // lies below the program's own folder, written with the system's
-    // separators.
-    static const std::string path = [] {
-        std::string guide = platform::programFolder() + TSN_GUIDE_PATH;
-        for (char& c : guide) {
-            c = c == '/' ? '\\' : c;
+namespace {
+
+// The top of the installation whose programs' folder is folder (ending with
+// a separator), or empty when folder is no such place.
+std::string installationTop(const std::string& folder) {
+    const std::string bin = TSN_INSTALL_BINDIR;
+    if (bin == ".") {
+        return folder;
+    }
+    const std::string end = "/" + bin + "/";
+    if (folder.size() <= end.size() ||
+        folder.compare(folder.size() - end.size(), end.size(), end) != 0) {
+        return std::string();
+    }
+    return folder.substr(0, folder.size() - end.size() + 1);
+}
+
+std::string findGuide() {
+    const std::string folder = platform::programFolder();
+    std::vector<std::string> places;
+    if (!folder.empty()) {
+        // The build folder, where the build copies the docs beside the
+        // programs, or a program kept together with the docs.
+        places.push_back(folder + "docs/tsn.md");
+        // The installation the program belongs to, wherever it was put.
+        const std::string top = installationTop(folder);
+        if (!top.empty()) {
+            places.push_back(top + TSN_INSTALL_DOCDIR "/tsn.md");
         }
-        return guide;
-    }();
-    return path.c_str();
-#else
-    return TSN_GUIDE_PATH;
+    }
+    // A program copied out of its installation.
+    if (TSN_GUIDE_PATH[0] == '/') {
+        places.push_back(TSN_GUIDE_PATH);
+    }
+    // Found nowhere near the program: where every copy of the sources has it.
+    std::string guide = "docs/tsn.md in the tsn2midi sources";
+    for (const std::string& place : places) {
+        if (platform::fileKind(place.c_str()) == platform::FileKind::regular) {
+            guide = place;
+            break;
+        }
+    }
+#ifdef _WIN32
+    std::replace(guide.begin(), guide.end(), '/', '\\');
 #endif
+    return guide;
+}
+
+} // namespace
+
+const char* guidePath() {
+    static const std::string path = findGuide();
+    return path.c_str();
 }
 
 void printBanner(std::FILE* out) {
@@ -53,7 +94,7 @@ void printBanner(std::FILE* out) {
     std::fprintf(out, "(c) 2024 by the tsn2midi developers, ");
     std::fprintf(out, "part of the TSN tools\n");
     std::fprintf(out, "more about the tesra music notation in the guide:\n");
-    std::fprintf(out, "%s\n\n", installedGuidePath());
+    std::fprintf(out, "%s\n\n", guidePath());
 }
 
 void printHelp(std::FILE* out) {

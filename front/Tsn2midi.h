@@ -12,8 +12,11 @@
 #include <memory>
 #include <vector>
 
-// Where the install puts the guide to the notation (the banner names it).
-const char* installedGuidePath();
+// The guide to the notation that the banner names: in the docs beside the
+// program (its build folder, a Windows installation), in the installation
+// the program lies in, or where the install puts it; failing all, where the
+// sources keep it.
+const char* guidePath();
 void printBanner(std::FILE* out);
 void printHelp(std::FILE* out);
 

@@ -33,9 +33,8 @@ bool nameExists(const char* name);
 // a device, whose size is not known before it is read).
 std::uint64_t regularFileSize(std::FILE* file);
 
-// The folder of the running program, ending with a separator, where an
-// installation keeps everything in one folder (Windows); empty where the
-// program lies in a folder of programs shared with others.
+// The folder of the running program, links followed, ending with a
+// separator; empty where the system does not tell.
 std::string programFolder();
 
 // The file that writing to name writes: symbolic links are followed to

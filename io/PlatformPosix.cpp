@@ -36,7 +36,19 @@ bool nameExists(const char* name) {
 }
 
 std::string programFolder() {
-    return std::string(); // the programs are in <prefix>/bin, the guide in <prefix>/share
+#ifdef __linux__
+    // The system's own link to the running program's file.
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof buffer) {
+        const std::string path(buffer, static_cast<std::size_t>(length));
+        const std::size_t separator = path.rfind('/');
+        if (separator != std::string::npos) {
+            return path.substr(0, separator + 1);
+        }
+    }
+#endif
+    return std::string();
 }
 
 std::uint64_t regularFileSize(std::FILE* file) {

@@ -54,7 +54,8 @@ same_examples "$work/deb/usr/share/doc/tsn2midi/examples" "$work/deb/usr/bin/tsn
 python3 tests/tools/tsn-ls/lsp_e2e_test.py "$work/deb/usr/bin/tsn-ls" >/dev/null 2>&1 ||
     fail "the packaged language server does not answer as it should"
 guide=/usr/share/doc/tsn2midi/tsn.md
-"$work/deb/usr/bin/tsn2midi" | grep -qxF "$guide" || fail "the packaged banner does not name $guide"
+# Unpacked (not installed), the program names the guide unpacked with it.
+"$work/deb/usr/bin/tsn2midi" | grep -qxF "$work/deb$guide" || fail "the packaged banner does not name $work/deb$guide"
 grep -qF "$guide" "$work/deb/usr/share/man/man1/tsn2midi.1" || fail "the man page does not name $guide"
 echo "ci_package: $deb holds the programs, man pages, guide and examples, and converts them"
 

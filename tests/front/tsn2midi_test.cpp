@@ -21,10 +21,13 @@ using testsupport::writeFile;
 
 namespace {
 
-const std::string kBanner = "\nTSN2MIDI v1.0 \n\n"
-                            "(c) 2024 by the tsn2midi developers, part of the TSN tools\n"
-                            "more about the tesra music notation in the guide:\n" +
-                            std::string(installedGuidePath()) + "\n\n";
+const std::string kGuideIntro = "more about the tesra music notation in the guide:\n";
+// The program in its build folder names the copy of the guide there.
+const std::string kBanner =
+    "\nTSN2MIDI v1.0 \n\n"
+    "(c) 2024 by the tsn2midi developers, part of the TSN tools\n" +
+    kGuideIntro + std::filesystem::path(testsupport::tsn2midiBinary()).parent_path().string() +
+    "/docs/tsn.md\n\n";
 
 const std::string kHelp =
     "description:\n"
@@ -117,6 +120,41 @@ TEST(Tsn2midiHelp, IsPrintedWithoutArgumentsOrForAHelpOptionFirst) {
         EXPECT_EQ(result.err, "");
         EXPECT_FALSE(fileExists(dir.file("song.mid")));
     }
+}
+
+// The line after the banner's invitation: where the program says the guide is.
+std::string guideNamedBy(const std::string& program, const TempDir& dir) {
+    const std::string out = testsupport::run(program, {}, dir.path()).out;
+    const size_t start = out.find(kGuideIntro);
+    if (start == std::string::npos) {
+        return "(no guide line)";
+    }
+    const size_t from = start + kGuideIntro.size();
+    return out.substr(from, out.find('\n', from) - from);
+}
+
+TEST(Tsn2midiBanner, NamesTheGuideWhereItIs) {
+    // Run from its build folder: the copy of the guide the build put there.
+    TempDir dir;
+    const std::string built = guideNamedBy(testsupport::tsn2midiBinary(), dir);
+    EXPECT_EQ(built, std::filesystem::path(testsupport::tsn2midiBinary()).parent_path().string() +
+                         "/docs/tsn.md");
+    EXPECT_EQ(readFile(built), readFile(testsupport::sourceDir() + "/docs/tsn.md"));
+
+    // An installation put anywhere (a package unpacked, an install moved).
+    const std::string top = dir.file("opt/tsn");
+    std::filesystem::create_directories(top + "/bin");
+    std::filesystem::create_directories(top + "/share/doc/tsn2midi");
+    std::filesystem::copy_file(testsupport::tsn2midiBinary(), top + "/bin/tsn2midi");
+    writeFile(top + "/share/doc/tsn2midi/tsn.md", "# the guide\n");
+    EXPECT_EQ(guideNamedBy(top + "/bin/tsn2midi", dir), top + "/share/doc/tsn2midi/tsn.md");
+
+    // Copied alone: a guide that is there, or where the sources keep it.
+    std::filesystem::copy_file(testsupport::tsn2midiBinary(), dir.file("tsn2midi"));
+    const std::string alone = guideNamedBy(dir.file("tsn2midi"), dir);
+    EXPECT_TRUE(alone == "docs/tsn.md in the tsn2midi sources" ||
+                (alone[0] == '/' && fileExists(alone)))
+        << alone;
 }
 
 TEST(Tsn2midiFileNames, AreDerivedFromTheLastArgument) {

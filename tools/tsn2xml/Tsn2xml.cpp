@@ -18,7 +18,7 @@ void printXmlBanner(std::FILE* out) {
     std::fprintf(out, "\nTSN2XML v1.0 \n\n");
     std::fprintf(out, "(c) 2024 by the tsn2midi developers, part of the TSN tools\n");
     std::fprintf(out, "more about the tesra music notation in the guide:\n");
-    std::fprintf(out, "%s\n\n", installedGuidePath());
+    std::fprintf(out, "%s\n\n", guidePath());
 }
 
 bool isXmlHelpRequest(const std::vector<MString>& arguments) {
