@@ -251,14 +251,14 @@ tagHead
     ;
 
 argument
-    : INTEGER                           { score().onIntArgument($1); $$ = 1; }
-    | INTEGER UNIT                      { score().onIntArgument($1);
+    : INTEGER                           { score().onIntArgument($1, text(@1)); $$ = 1; }
+    | INTEGER UNIT                      { score().onIntArgument($1, text(@1));
                                           score().onArgumentUnit(text($2)); release($2); $$ = 1; }
-    | '-' INTEGER                       { score().onIntArgument(-$2); $$ = 1; }
-    | '-' INTEGER UNIT                  { score().onIntArgument(-$2);
+    | '-' INTEGER                       { score().onIntArgument(-$2, text(@2)); $$ = 1; }
+    | '-' INTEGER UNIT                  { score().onIntArgument(-$2, text(@2));
                                           score().onArgumentUnit(text($3)); release($3); $$ = 1; }
-    | '+' INTEGER                       { score().onIntArgument($2); $$ = 1; }
-    | '+' INTEGER UNIT                  { score().onIntArgument($2);
+    | '+' INTEGER                       { score().onIntArgument($2, text(@2)); $$ = 1; }
+    | '+' INTEGER UNIT                  { score().onIntArgument($2, text(@2));
                                           score().onArgumentUnit(text($3)); release($3); $$ = 1; }
     | DECIMAL                           { score().onFloatArgument($1); $$ = 1; }
     | DECIMAL UNIT                      { score().onFloatArgument($1);

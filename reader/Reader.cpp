@@ -254,6 +254,15 @@ const char* argumentUnit(int n) {
     return a ? a->unit.c_str() : nullptr;
 }
 
+std::string argumentDigits(int n) {
+    const TagArgument* a = readerState().score.argument(n);
+    // No number has more digits than fit a line of a message.
+    constexpr std::size_t kMostDigits = 40;
+    return a && a->kind == 'i'
+               ? readerState().scanner.inputText(a->digits.begin, a->digits.end, kMostDigits)
+               : std::string();
+}
+
 const char* argumentString(int n) {
     const TagArgument* a = readerState().score.argument(n);
     return a && a->kind == 's' ? a->text.c_str() : nullptr;

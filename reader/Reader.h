@@ -43,6 +43,9 @@ int32_t argumentInt(int n);
 double argumentFloat(int n);
 const char* argumentUnit(int n);   // nullptr: no text
 const char* argumentString(int n); // nullptr: no text
+// An integer argument's digits as written ("05" where 5 was read); empty for
+// another kind.
+std::string argumentDigits(int n);
 // A copy of the arguments of the tag being applied, and the way to put a
 // copy in their place: music that is played again applies its tags with the
 // arguments they were written with.

@@ -521,10 +521,11 @@ void ScoreReader::onTagEnd() {
     }
 }
 
-void ScoreReader::onIntArgument(int32_t value) {
+void ScoreReader::onIntArgument(int32_t value, SourceSpan digits) {
     TagArgument& a = arguments_.emplace_back();
     a.kind = 'i';
     a.intValue = value;
+    a.digits = digits;
 }
 
 void ScoreReader::onFloatArgument(double value) {

@@ -24,6 +24,7 @@ struct TagArgument {
     int32_t intValue = 0;    // 'i'
     std::string text;        // 's'
     std::string unit;        // "cm", "mm", "in", "%" or empty
+    SourceSpan digits;       // 'i': the digits as written ("05" of "0,05")
 };
 
 // What the reader is handing to the translator at a moment: a note, or a tag
@@ -72,7 +73,7 @@ public:
     void onMusicInserted(int32_t num, int32_t den);
     void onTagArguments();
     void onTagEnd();
-    void onIntArgument(int32_t value);
+    void onIntArgument(int32_t value, SourceSpan digits);
     void onFloatArgument(double value);
     void onStringArgument(const char* text);
     void onArgumentUnit(const char* text);

@@ -62,6 +62,24 @@ void warnUndefinedDynamic(const TranslatorState& s, const MString& name) {
                                  "; " + define);
 }
 
+// An intensity beyond the loudest plays as the loudest; one below silence
+// gives velocities that are no MIDI velocities (or silence, just below 0).
+void warnIntensityOutOfRange(MidiTranslator& t, const MString& marking, double value) {
+    if (value >= 0.0 && value <= 1.0) {
+        return;
+    }
+    const bool loud = value > 1.0;
+    char written[32];
+    std::snprintf(written, sizeof written, "%g", value);
+    const std::string name = t.state().tagStack.back().name.c_str();
+    const std::string tag = name + "<\"" + marking.c_str() + "\", " + (loud ? "1.0" : "0.0") + ">";
+    tagwork::warnAtTag(
+        "intensity range",
+        "the intensity " + std::string(written) + " of " + name + " lies " +
+            (loud ? "above 1.0: it plays as 1.0 (velocity 127)" : "below 0.0 (silent)"),
+        "an intensity lies between 0.0 (silent) and 1.0 (the loudest): " + tag);
+}
+
 void writeTempo(MidiTranslator& t, uint32_t quartersPerMinute) {
     t.writeNow(Tempo{MidiTranslator::microsecondsPerQuarter(quartersPerMinute)}.event());
 }
@@ -130,6 +148,7 @@ void applyIntensity(MidiTranslator& t, int argCount) {
     writeText(t, MidiMetaEvent::typeText, name);
     if (argCount == 2 && argumentKind(2) == 'f') {
         s.currentIntensity = tagargs::singlePrecision(argumentFloat(2));
+        warnIntensityOutOfRange(t, name, argumentFloat(2));
         return;
     }
     // A name may stand in the list more than once: the last entry counts.

@@ -585,8 +585,12 @@ std::string kindHint(const TagRecord& tag, const TagArguments& arguments, int ar
         // "0,5" is two whole numbers where one decimal was meant.
         const bool comma = arguments.kinds[n] == '\0' && n < argCount &&
                            argumentKind(n + 1) == 'i' && argumentInt(n + 1) >= 0;
-        const std::string point = std::to_string(argumentInt(n)) + "." +
-                                  (comma ? std::to_string(argumentInt(n + 1)) : std::string("0"));
+        // The fraction as written: the 05 of "0,05" is read as 5.
+        const std::string digits = argumentDigits(n + 1);
+        const std::string fraction = !comma           ? std::string("0")
+                                     : digits.empty() ? std::to_string(argumentInt(n + 1))
+                                                      : digits;
+        const std::string point = std::to_string(argumentInt(n)) + "." + fraction;
         return comma ? "a decimal is written with a point, not a comma: " + point
                      : "a whole number is not read here: write " + point;
     }
