@@ -274,6 +274,8 @@ private:
     size_t endOfTracksDropped_ = 0;
 };
 
+// The chunk in a file (MidiTrackChunkFile.cpp).
+
 // Writes the "MTrk" chunk, with an end-of-track event appended when the track
 // does not end with one. The file must be seekable: the chunk length is filled
 // in afterwards.
