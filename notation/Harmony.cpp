@@ -71,12 +71,13 @@ const std::vector<Kind>& kinds() {
 }
 
 // A note above the root as a degree: the ninth, eleventh and thirteenth
-// above the octave, altered where the semitones say.
+// above the octave, altered where the semitones say; a second written
+// within the octave (add2) stays a second.
 HarmonyDegree degreeOf(int semitones) {
     struct Row {
         int value, alter;
     };
-    static const Row rows[24] = {{1, 0},  {9, -1}, {9, 0},   {9, 1},  {3, 0},  {11, 0},
+    static const Row rows[24] = {{1, 0},  {9, -1}, {2, 0},   {9, 1},  {3, 0},  {11, 0},
                                  {11, 1}, {5, 0},  {13, -1}, {13, 0}, {7, 0},  {7, 1},
                                  {8, 0},  {9, -1}, {9, 0},   {9, 1},  {10, 0}, {11, 0},
                                  {11, 1}, {12, 0}, {13, -1}, {13, 0}, {14, 0}, {14, 1}};
@@ -85,6 +86,67 @@ HarmonyDegree degreeOf(int semitones) {
     d.value = r.value;
     d.alter = r.alter;
     return d;
+}
+
+bool has(const std::vector<int>& notes, int n) {
+    return std::binary_search(notes.begin(), notes.end(), n);
+}
+
+// Whether a chord (its intervals, ascending) is of kind k, as lead sheets
+// read a kind: its notes all there, or its fifth altered or left out, its
+// ninth and eleventh altered, its thirteenth flat, and the third left out
+// of an eleventh chord (which is usually played without it, so the kind
+// says it without a degree); the named
+// extension itself, the kind's top note, as written. A suspended chord has
+// no third. The degrees besides the kind go to degrees: the alterations,
+// the omissions and the notes it adds.
+bool fits(const Kind& k, const std::vector<int>& notes, std::vector<HarmonyDegree>& degrees) {
+    const std::vector<int>& want = k.intervals;
+    const bool suspended = has(want, 2) || has(want, 5);
+    if (suspended && (has(notes, 3) || has(notes, 4)))
+        return false;
+    const bool eleventh = has(want, 17);
+    std::vector<int> used;
+    for (int i : want) {
+        if (has(notes, i)) {
+            used.push_back(i);
+            continue;
+        }
+        if (i == want.back() && i >= 14)
+            return false;
+        HarmonyDegree d = degreeOf(i);
+        int instead = -1;
+        if (i >= 6 && i <= 8) {
+            // The fifth: flat or sharp, or left out.
+            for (int other : {6, 7, 8})
+                if (other != i && has(notes, other) && !has(want, other))
+                    instead = other;
+        } else if (i == 14) {
+            instead = has(notes, 13) ? 13 : (has(notes, 15) ? 15 : -1);
+        } else if (i == 17) {
+            instead = has(notes, 18) ? 18 : -1;
+        } else if (i == 21) {
+            instead = has(notes, 20) ? 20 : -1;
+        } else if ((i == 3 || i == 4) && eleventh && !has(notes, 3) && !has(notes, 4)) {
+            continue; // as the kind is read: an eleventh chord without its third
+        } else {
+            return false;
+        }
+        if (instead < 0 && i != 7)
+            return false;
+        if (instead >= 0) {
+            d.type = "alter";
+            d.alter = instead - i;
+            used.push_back(instead);
+        } else {
+            d.type = "subtract";
+        }
+        degrees.push_back(d);
+    }
+    for (int n : notes)
+        if (std::find(used.begin(), used.end(), n) == used.end())
+            degrees.push_back(degreeOf(n));
+    return true;
 }
 
 } // namespace
@@ -114,20 +176,24 @@ Harmony harmonyOf(const std::string& symbol) {
         h.rootAlter = 0;
     }
     h.kindText = reading.problem.empty() ? symbol.substr(taken, slash - taken) : std::string();
-    // Intervals within two octaves, as the kinds count them (the ninth is
-    // 14); a second written as an addition stays a second.
+    // The kind that tells the chord with the fewest degrees besides it.
     const std::vector<int>& notes = chord.intervals;
+    const Kind* best = nullptr;
+    std::vector<HarmonyDegree> bestDegrees;
     for (const Kind& k : kinds()) {
-        if (!std::includes(notes.begin(), notes.end(), k.intervals.begin(), k.intervals.end()))
-            continue;
-        h.kind = k.name;
-        for (int n : notes)
-            if (!std::binary_search(k.intervals.begin(), k.intervals.end(), n))
-                h.degrees.push_back(degreeOf(n));
+        std::vector<HarmonyDegree> degrees;
+        if (fits(k, notes, degrees) && (best == nullptr || degrees.size() < bestDegrees.size())) {
+            best = &k;
+            bestDegrees = std::move(degrees);
+        }
+    }
+    if (best != nullptr) {
+        h.kind = best->name;
+        h.degrees = std::move(bestDegrees);
         return h;
     }
-    // No kind holds it (a chord without its third or fifth): the triad
-    // with what it leaves out and adds.
+    // No kind holds it (a chord of the root alone): the triad with what it
+    // leaves out and adds.
     h.kind = "major";
     const std::vector<int> triad{0, 4, 7};
     for (int n : triad)

@@ -281,6 +281,8 @@ private:
     bool keyMinor_ = false;
     std::string openingClef_;
     bool percussion_ = false;
+    bool slashes_ = false; // the part's chord symbols stand over rhythm slashes
+    int middleLine_ = 34;  // the step of the clef's middle line, 7 an octave (B4)
     std::string partId_;
     std::map<int, int> accidentals_; // (step*16 + octave) -> alter shown in this measure
     std::vector<WrittenValue> values_;
@@ -563,6 +565,7 @@ void Writer::part(std::size_t index) {
     const Part& p = score_.parts[index];
     partId_ = "P" + std::to_string(index + 1);
     percussion_ = p.percussion;
+    slashes_ = p.slashes;
     keySharps_ = p.openingKey;
     keyMinor_ = p.openingMinor;
     openingClef_ = p.openingClef;
@@ -679,6 +682,13 @@ void Writer::writeDirection(const Direction& d, const Rational& offset) {
         out_.text(validUtf8(d.text)) << "</rehearsal>\n        </direction-type>\n";
         break;
     case Kind::Harmony:
+        if (harmonyOf(d.text).noChord) {
+            // "N.C." has no root to name: words where a symbol would stand.
+            begin("above");
+            out_ << "        <direction-type>\n          <words>N.C.</words>\n"
+                    "        </direction-type>\n";
+            break;
+        }
         writeHarmony(d.text, offset);
         return;
     case Kind::Key:
@@ -785,6 +795,10 @@ void Writer::writeClef(std::string clef) {
     }
     int line = 2, octaveChange = 0;
     const char* sign = clefSign(clef, line, octaveChange);
+    // G4, F3 or C4 on the clef's line; the middle line two steps a line
+    // from it.
+    const int onLine = sign[0] == 'G' ? 32 : sign[0] == 'F' ? 24 : 28;
+    middleLine_ = onLine + (3 - line) * 2 + 7 * octaveChange;
     out_ << "        <clef>\n          <sign>" << sign << "</sign>\n";
     if (line > 0)
         out_ << "          <line>" << line << "</line>\n";
@@ -796,15 +810,10 @@ void Writer::writeClef(std::string clef) {
 void Writer::writeHarmony(const std::string& symbol, const Rational& offset) {
     const Harmony h = harmonyOf(symbol);
     out_ << "      <harmony print-frame=\"no\">\n";
-    if (!h.noChord) {
-        out_ << "        <root>\n          <root-step>" << stepName(h.rootStep) << "</root-step>\n";
-        if (h.rootAlter != 0)
-            out_ << "          <root-alter>" << h.rootAlter << "</root-alter>\n";
-        out_ << "        </root>\n";
-    } else {
-        // MusicXML names no root for N.C.; the step is a placeholder.
-        out_ << "        <root>\n          <root-step text=\"\">C</root-step>\n        </root>\n";
-    }
+    out_ << "        <root>\n          <root-step>" << stepName(h.rootStep) << "</root-step>\n";
+    if (h.rootAlter != 0)
+        out_ << "          <root-alter>" << h.rootAlter << "</root-alter>\n";
+    out_ << "        </root>\n";
     out_ << "        <kind text=\"";
     out_.text(validUtf8(h.kindText)) << "\">" << h.kind << "</kind>\n";
     if (h.hasBass) {
@@ -1229,8 +1238,17 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
                     const bool tieStart = !lastPiece || (n.marks & kTieStart);
                     if (n.key < 0) {
                         beamBreak();
-                        out_ << "      <note>\n        <rest/>\n        <duration>"
-                             << divisionsOf(v.length) << "</duration>\n        <voice>" << number
+                        // A rhythm slash: a slashed head on the middle line.
+                        const bool slash = slashes_ && (n.marks & kSlash);
+                        if (slash)
+                            out_ << "      <note>\n        <unpitched>\n          <display-step>"
+                                 << stepName(middleLine_ % 7) << "</display-step>\n"
+                                 << "          <display-octave>" << middleLine_ / 7
+                                 << "</display-octave>\n        </unpitched>\n";
+                        else
+                            out_ << "      <note>\n        <rest/>\n";
+                        out_ << "        <duration>" << divisionsOf(v.length)
+                             << "</duration>\n        <voice>" << number
                              << "</voice>\n        <type>" << typeName(v.type) << "</type>\n";
                         for (int i = 0; i < v.dots; ++i)
                             out_ << "        <dot/>\n";
@@ -1238,6 +1256,9 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
                             out_ << "        <time-modification>\n          <actual-notes>"
                                  << v.actual << "</actual-notes>\n          <normal-notes>"
                                  << v.normal << "</normal-notes>\n        </time-modification>\n";
+                        if (slash)
+                            out_ << "        <stem>none</stem>\n        "
+                                    "<notehead>slash</notehead>\n";
                         // A rest's tuplet bracket, as a note's: notation
                         // programs group tuplets by their brackets.
                         const bool tuplet = v.actual != 1 || v.normal != 1;

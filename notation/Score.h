@@ -23,6 +23,7 @@ enum Mark : uint16_t {
     kCue = 1 << 5,
     kGrace = 1 << 6,      // a grace note: its length is only its written value
     kShortGrace = 1 << 7, // ... played quickly before its main note (acciaccatura), slashed
+    kSlash = 1 << 8,      // a rest under a chord symbol: a rhythm slash on a staff of symbols
     kTieStart = 1 << 9,   // tied to the next note of its key
     kTieStop = 1 << 10,   // tied from the one before
     kChord = 1 << 11,     // joins the chord of the note before it
@@ -128,6 +129,9 @@ struct Part {
     int program = -1;
     int channel = 0;
     bool percussion = false;
+    // A staff of chord symbols only: the rests under them are rhythm
+    // slashes, as on a lead sheet.
+    bool slashes = false;
     // What the part begins with when its own sequences do not say: the key
     // of the score's opening sequence, and a clef for the notes' range.
     int openingKey = 0;

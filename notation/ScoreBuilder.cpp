@@ -3,6 +3,7 @@
 #include "expand/TagTable.h"
 #include "notation/Signatures.h"
 #include "reader/Reader.h"
+#include "theory/ChordSymbol.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,6 +163,13 @@ void ScoreBuilder::endScore() {
             p.openingMinor = key->minor;
         }
         p.openingClef = p.percussion ? "percussion" : clefForRange(p);
+        bool pitched = false, slashes = false;
+        for (std::size_t i : p.sequences)
+            for (const Note& n : score_.sequences[i].notes) {
+                pitched = pitched || n.key >= 0;
+                slashes = slashes || (n.marks & kSlash);
+            }
+        p.slashes = slashes && !pitched && !p.percussion;
     }
 }
 
@@ -349,12 +357,18 @@ void ScoreBuilder::findUpbeat() {
 
 void ScoreBuilder::addChordSymbol(const char* symbol, int32_t durNum, int32_t durDen, int dots,
                                   int32_t timeNum, int32_t timeDen) {
+    bool slash = false;
     if (inSequence_ && seq_.ornamentDepth == 0 && symbol != nullptr) {
         const Rational at = modelTime(timeNum, timeDen);
         if (!at.lost())
             addDirection(Direction::Kind::Harmony, at, symbol);
+        // Under N.C. the rhythm section rests.
+        slash = !readChordSymbol(symbol).chord.noChord;
     }
+    const std::size_t before = inSequence_ ? sequence().notes.size() : 0;
     addNote(-1, 1, 0, durNum, durDen, dots, timeNum, timeDen);
+    if (slash && sequence().notes.size() > before && sequence().notes.back().key < 0)
+        sequence().notes.back().marks |= kSlash;
 }
 
 void ScoreBuilder::place(Note& note) {

@@ -22,7 +22,8 @@ a beat; where tsn2midi stretches the time (accelerando, ritardando,
 fermata) by the keys in order; with \\alter within two semitones (a bend of
 whole semitones is written as the pitch it sounds); the accompaniment
 tsn2midi plays from chord symbols and the cue notes MuseScore plays are not
-looked for on the other side; lengths only where no articulation, tie,
+looked for on the other side, and the rhythm slashes MuseScore plays on a
+staff of chord symbols are left out; lengths only where no articulation, tie,
 configuration file or rule above applies. Scores that tsn2xml refuses
 (as tsn2midi would) are counted, not failed. Exit status 0 when every file
 passes, 1 when one fails, 77 when a program needed is missing.
@@ -183,6 +184,18 @@ def near(note, others, beats, keys):
     return any(abs(onset - o) <= beats and abs(key - k) <= keys for o, k in others)
 
 
+def slash_parts(xml):
+    """For each part with notes, in order: whether all its notes are
+    rhythm slashes (a staff of chord symbols)."""
+    text = open(xml, encoding='utf-8').read()
+    parts = []
+    for part in re.findall(r'<part id=.*?</part>', text, re.S):
+        notes = [n for n in re.findall(r'<note[ >].*?</note>', part, re.S) if '<rest' not in n]
+        if notes:
+            parts.append(all('<notehead>slash</notehead>' in n for n in notes))
+    return parts
+
+
 def compare_playback(score, xml):
     """None when MuseScore plays the file as tsn2midi plays the score, else
     the first difference. The rules MuseScore plays by itself are left out
@@ -204,6 +217,9 @@ def compare_playback(score, xml):
     text = open(score, encoding='utf-8', errors='replace').read()
     a, _ = midi_notes(ours)
     b, their_ticks = midi_notes(theirs)
+    # MuseScore plays the rhythm slashes of a staff of chord symbols: those
+    # tracks are not music of the score.
+    b = [track for track, slashes in zip(b, slash_parts(xml)) if not slashes]
     # Parts by the order of their tracks when both have as many; the whole
     # score as one part otherwise (a chord symbol part plays only in ours).
     if len(a) != len(b):

@@ -11,7 +11,7 @@ using notationtest::elements;
 TEST(Harmony, SymbolsAreRootKindBassAndDegrees) {
     struct Case {
         const char* symbol;
-        const char* reading; // root, kind, /bass, +degrees
+        const char* reading; // root, kind, /bass, degrees
     };
     const Case cases[] = {
         {"C", "C major"},
@@ -28,7 +28,17 @@ TEST(Harmony, SymbolsAreRootKindBassAndDegrees) {
         {"E&", "E-1 major"},
         {"N.C.", "none"},
         // The root as the chord reads it: C with a flat fifth.
-        {"Cb5", "C major +5 +11+1"},
+        {"Cb5", "C major ^5-1"},
+        // Altered and thinned chords keep their kind, with the alterations
+        // and the notes left out as degrees.
+        {"C7alt", "C dominant -5 +9-1 +9+1 +13-1"},
+        {"C7b5", "C dominant ^5-1"},
+        {"C7no5", "C dominant -5"},
+        {"C13b9", "C dominant-13th ^9-1"},
+        {"C11", "C dominant-11th"},
+        {"C7#5", "C augmented-seventh"},
+        // A suspended chord has no third: add2 is a major triad's second.
+        {"Cadd2", "C major +2"},
     };
     static const char* const steps = "CDEFGAB";
     for (const Case& c : cases) {
@@ -46,8 +56,10 @@ TEST(Harmony, SymbolsAreRootKindBassAndDegrees) {
             if (h.bassAlter)
                 r += (h.bassAlter > 0 ? "+" : "") + std::to_string(h.bassAlter);
         }
+        // "+" an added degree, "^" an altered one, "-" one left out.
         for (const notation::HarmonyDegree& d : h.degrees) {
-            r += " +" + std::to_string(d.value);
+            const std::string type = d.type;
+            r += (type == "add" ? " +" : type == "alter" ? " ^" : " -") + std::to_string(d.value);
             if (d.alter)
                 r += (d.alter > 0 ? "+" : "") + std::to_string(d.alter);
         }
@@ -57,17 +69,30 @@ TEST(Harmony, SymbolsAreRootKindBassAndDegrees) {
     EXPECT_EQ(notation::harmonyOf("Bbmaj7/D").kindText, "maj7");
 }
 
-TEST(Harmony, ChordSymbolsStandAboveRestsOfTheirLength) {
+TEST(Harmony, ChordSymbolsStandAboveRhythmSlashesOfTheirLength) {
     const notation::NotationResult r =
-        convert("[ \\chords<\"block\">( \"Dm7\"/2 \"G7\" | \"C\"/1 ) ]");
+        convert("[ \\chords<\"block\">( \"Dm7\"/2 \"G7\" | \"C\"/1 | \"N.C.\"/1 ) ]");
     ASSERT_EQ(r.parseResult, 0);
     const std::vector<std::string> harmonies = elements(r.musicXml, "harmony");
     ASSERT_EQ(harmonies.size(), 3u);
     EXPECT_NE(harmonies[0].find("<root-step>D</root-step>"), std::string::npos);
     EXPECT_NE(harmonies[0].find(">minor-seventh</kind>"), std::string::npos);
     EXPECT_NE(harmonies[1].find(">dominant</kind>"), std::string::npos);
-    // No notes are played out on the page: rests hold the symbols' time.
-    EXPECT_EQ(notationtest::noteWords(r.musicXml), "R/2 R/2 R/1");
+    // No notes are played out on the page: on a staff of symbols, slashes
+    // on the middle line hold their time, as on a lead sheet; under N.C. a
+    // rest, with the words (it names no root).
+    EXPECT_EQ(notationtest::noteWords(r.musicXml), "x/2 x/2 x/1 R/1");
+    const std::vector<std::string> notes = elements(r.musicXml, "note");
+    EXPECT_NE(notes[0].find("<display-step>B</display-step>"), std::string::npos);
+    EXPECT_NE(notes[0].find("<notehead>slash</notehead>"), std::string::npos);
+    EXPECT_NE(r.musicXml.find("<words>N.C.</words>"), std::string::npos);
+    // In the bass clef the middle line is D; under a melody's own notes
+    // the symbols' time stays rests.
+    const std::string bass =
+        convert("[ \\clef<\"bass\"> \\chords<\"block\">( \"C\"/1 ) ]").musicXml;
+    EXPECT_NE(bass.find("<display-step>D</display-step>"), std::string::npos);
+    EXPECT_EQ(notationtest::noteWords(convert("[ c/2 \\chords<\"block\">( \"F\"/2 ) ]").musicXml),
+              "C4/2 R/2");
     // Transposed with the music.
     const std::string up =
         convert("[ \\transpose<2>( \\chords<\"block\">( \"F/A\"/1 ) ) ]").musicXml;
