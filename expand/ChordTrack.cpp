@@ -435,7 +435,8 @@ bool ChordTrack::realize(const Style& how, const ChordSymbol& chord, Length leng
     switch (how.pattern) {
     case Pattern::Motif: {
         const auto motif = motifs_.find(how.motif);
-        return motif != motifs_.end() && realizeMotif(motif->second, chord, shift, length, out);
+        return motif != motifs_.end() &&
+               realizeMotif(motif->second, chord, shift, length, sinceBar, out);
     }
     case Pattern::Block:
         out.push_back(Voice{zero, whole, bass});
@@ -596,17 +597,33 @@ static int toneOfDegree(const ChordSymbol& chord, int written) {
     return 0;
 }
 
+// The motif runs on from the bar line, as the other patterns count their
+// beats: a symbol in the middle of the bar plays the motif from where the
+// bar is, and a note of the motif that is sounding where the symbol stands
+// is struck there, for what is left of it.
 bool ChordTrack::realizeMotif(const MotifPattern& motif, const ChordSymbol& chord, int shift,
-                              Length length, std::vector<Voice>& out) const {
+                              Length length, Fraction sinceBar, std::vector<Voice>& out) const {
     // The root in the octave from middle c up stands for c1.
     const int root = keyAtOrAbove(chord.root, 60 + shift);
     Fraction whole;
     if (!fractionOf(length.num, length.den, whole)) {
         return false;
     }
+    // How far into the motif the symbol starts: sinceBar modulo its length.
+    const FractionWide barNum = FractionWide(sinceBar.num) * motif.length.den;
+    const FractionWide barDen = FractionWide(sinceBar.den) * motif.length.num;
+    if (barNum < 0 || barDen <= 0) {
+        return false;
+    }
+    Fraction into;
+    if (!fractionOf(barNum - barNum / barDen * barDen,
+                    FractionWide(sinceBar.den) * motif.length.den, into)) {
+        return false;
+    }
+    const Fraction zero{0, 1};
     for (int64_t round = 0;; ++round) {
         Fraction base;
-        if (!multipleOf(motif.length, round, Fraction{0, 1}, base)) {
+        if (!multipleOf(motif.length, round, Fraction{-into.num, into.den}, base)) {
             return false;
         }
         if (compareFractions(base.num, base.den, whole.num, whole.den) >= 0) {
@@ -620,12 +637,20 @@ bool ChordTrack::realizeMotif(const MotifPattern& motif, const ChordSymbol& chor
             if (compareFractions(offset.num, offset.den, whole.num, whole.den) >= 0) {
                 continue;
             }
-            // Cut at the chord's end.
             Fraction end = offset;
             Fraction len = note.length;
             if (!addFraction(end.num, end.den, len.num, len.den)) {
                 return false;
             }
+            // Begun before the symbol: struck at its start, if still sounding.
+            if (compareFractions(offset.num, offset.den, 0, 1) < 0) {
+                if (compareFractions(end.num, end.den, 0, 1) <= 0) {
+                    continue;
+                }
+                offset = zero;
+                len = end;
+            }
+            // Cut at the chord's end.
             if (compareFractions(end.num, end.den, whole.num, whole.den) > 0) {
                 len = whole;
                 if (!addFraction(len.num, len.den, -offset.num, offset.den)) {

@@ -17,7 +17,7 @@
 // the seventh, d the ninth, f the eleventh (or fourth), a the sixth; c1 is
 // the root in the octave from middle c up, c0 an octave lower. Each chord
 // plays the motif's rhythm with its own tones, again and again over its
-// length.
+// length, the motif running on from the bar line as the beats do.
 //
 // The beats are the meter's (a quarter in 4/4, a dotted quarter in 6/8; a
 // quarter without a meter), counted from the last bar line: a change in the
@@ -120,7 +120,7 @@ private:
         Fraction length;
     };
     bool realizeMotif(const MotifPattern& motif, const ChordSymbol& chord, int shift, Length length,
-                      std::vector<Voice>& out) const;
+                      Fraction sinceBar, std::vector<Voice>& out) const;
 
     bool active() const { return depth_ > 0 || restOfSequence_; }
     const Style& style() const;

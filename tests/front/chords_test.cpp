@@ -98,6 +98,13 @@ TEST(ChordSymbols, VoicingsBassesAndBeatsFollowTheScore) {
         // one; an upbeat's bar line starts the count.
         {"[ \\chords<\"oompah\">( \"C\"/4 \"G\"*3/4 ) ]",
          {"0:36", "480:59", "480:62", "480:67", "960:43", "1440:59", "1440:62", "1440:67"}},
+        // A motif pattern runs on from the bar line too: "F" on beat 2 plays
+        // the motif's second beat, and its bass note, sounding where the push
+        // stands, is struck there for what is left of it.
+        {"[ \\motif<\"m\">( c0/4 e1 g0 e1 ) | \\chords<\"m\">( \"C\"/4 \"F\"*3/4 | \"C\"/8 "
+         "\"G\"*7/8 ) ]",
+         {"0:48", "480:64", "960:55", "1440:64", "1920:48", "2400:69", "2880:60", "3360:69",
+          "3840:48", "4080:55", "4320:71", "4800:62", "5280:71"}},
         {"[ \\meter<\"3/4\"> c/4 | \\chords<\"oompah\">( \"C\"*3/4 ) ]",
          {"0:60", "480:36", "960:60", "960:64", "960:67", "1440:60", "1440:64", "1440:67"}},
         // A symbol without a length takes no time and plays nothing; the
