@@ -2,6 +2,8 @@
 // and chords of three parts): the time from a change of one note to the
 // diagnostics of the changed score, which an editor shows as the user types
 // (the aim is under 100 ms), and the time of a hover and of formatting.
+// Then the same bars written on one line: folding and the outline, whose
+// every place is a column of that line.
 // "bench_tsn_ls_bench N" takes a score of N bars instead.
 #include "embed/Json.h"
 #include "tools/tsn-ls/LanguageServer.h"
@@ -85,5 +87,17 @@ int main(int argc, char** argv) {
     server.handle(
         R"({"jsonrpc":"2.0","id":3,"method":"textDocument/formatting","params":{"textDocument":{"uri":"file:///b.tsn"},"options":{"tabSize":2,"insertSpaces":true}}})");
     std::printf("formatting: %.1f ms\n", millisecondsSince(start));
+
+    std::string line = text;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    server.handle(
+        R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///line.tsn","languageId":"tsn","version":1,"text":)" +
+        quoted(line) + "}}}");
+    for (const char* method : {"foldingRange", "documentSymbol"}) {
+        start = std::chrono::steady_clock::now();
+        server.handle(std::string(R"({"jsonrpc":"2.0","id":4,"method":"textDocument/)") + method +
+                      R"(","params":{"textDocument":{"uri":"file:///line.tsn"}}})");
+        std::printf("%s of the score on one line: %.1f ms\n", method, millisecondsSince(start));
+    }
     return 0;
 }

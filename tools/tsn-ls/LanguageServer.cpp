@@ -857,11 +857,13 @@ std::string LanguageServer::symbols(const Document& d) const {
     for (const ScoreAnalysis::Block& b : a.blocks()) {
         if (b.kind == ScoreAnalysis::Block::Kind::sequence) {
             std::string name = "sequence " + std::to_string(++sequences);
-            for (const ScoreAnalysis::TagUse& use : a.tags()) {
-                const ScoreToken& t = a.tokens()[use.token];
-                if (t.begin > b.span.begin && t.end <= b.span.end &&
-                    tagInfo(a.tagName(use)).tag == Tag::Title && !use.arguments.empty()) {
-                    name += ": " + a.stringValue(use.arguments[0]);
+            // Its tags, in the order of the text.
+            auto use = std::upper_bound(
+                a.tags().begin(), a.tags().end(), b.openToken,
+                [](std::size_t token, const ScoreAnalysis::TagUse& u) { return token < u.token; });
+            for (; use != a.tags().end() && a.tokens()[use->token].end <= b.span.end; ++use) {
+                if (tagInfo(a.tagName(*use)).tag == Tag::Title && !use->arguments.empty()) {
+                    name += ": " + a.stringValue(use->arguments[0]);
                     break;
                 }
             }

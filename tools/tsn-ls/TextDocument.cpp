@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// How far apart the checkpoints of a text stand.
+constexpr std::size_t kCheckpointBytes = 256;
+
+} // namespace
+
 std::size_t utf8Length(const std::string& text, std::size_t i) {
     const auto lead = static_cast<unsigned char>(text[i]);
     std::size_t length = 0;
@@ -63,13 +70,22 @@ std::string validUtf8(const std::string& text) {
 void TextDocument::setText(std::string text) {
     text_ = std::move(text);
     lineStarts_.assign(1, 0);
-    // The protocol ends lines at a line feed, a carriage return and line
-    // feed, or a carriage return alone.
-    for (std::size_t i = 0; i < text_.size(); ++i) {
+    checkpoints_.assign(1, Checkpoint{0, 0});
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < text_.size();) {
+        if (i >= checkpoints_.back().offset + kCheckpointBytes) {
+            checkpoints_.push_back({i, units});
+        }
+        const std::size_t length = utf8Length(text_, i);
+        // The protocol ends lines at a line feed, a carriage return and
+        // line feed, or a carriage return alone (never inside a character
+        // of several bytes).
         if (text_[i] == '\n' ||
             (text_[i] == '\r' && (i + 1 >= text_.size() || text_[i + 1] != '\n'))) {
             lineStarts_.push_back(i + 1);
         }
+        units += length == 4 ? 2 : 1;
+        i += length;
     }
 }
 
@@ -100,18 +116,46 @@ std::size_t TextDocument::lineEnd(std::size_t line) const {
     return end;
 }
 
+std::size_t TextDocument::unitsBefore(std::size_t offset) const {
+    const auto after =
+        std::upper_bound(checkpoints_.begin(), checkpoints_.end(), offset,
+                         [](std::size_t o, const Checkpoint& c) { return o < c.offset; });
+    const Checkpoint& from = *(after - 1);
+    std::size_t units = from.units;
+    for (std::size_t i = from.offset; i < offset;) {
+        const std::size_t length = utf8Length(text_, i);
+        units += length == 4 ? 2 : 1;
+        i += length;
+    }
+    return units;
+}
+
 std::size_t TextDocument::offsetAt(TextPosition position) const {
     if (position.line >= lineStarts_.size()) {
         return text_.size();
     }
+    const std::size_t start = lineStarts_[position.line];
     const std::size_t end = lineEnd(position.line);
-    std::size_t i = lineStarts_[position.line];
-    uint32_t units = 0;
-    while (i < end && units < position.character) {
+    const std::size_t lineUnits = unitsBefore(start);
+    const std::size_t wanted = lineUnits + position.character;
+    // The last checkpoint at or before the place, if it lies on this line.
+    const auto after =
+        std::upper_bound(checkpoints_.begin(), checkpoints_.end(), wanted,
+                         [](std::size_t u, const Checkpoint& c) { return u < c.units; });
+    std::size_t i = start;
+    std::size_t units = lineUnits;
+    if (after != checkpoints_.begin() && (after - 1)->offset > start) {
+        if ((after - 1)->offset >= end) {
+            return end;
+        }
+        i = (after - 1)->offset;
+        units = (after - 1)->units;
+    }
+    while (i < end && units < wanted) {
         const std::size_t length = utf8Length(text_, i);
-        const uint32_t width = length == 4 ? 2 : 1;
+        const std::size_t width = length == 4 ? 2 : 1;
         // A column inside a surrogate pair stands before its character.
-        if (units + width > position.character) {
+        if (units + width > wanted) {
             break;
         }
         units += width;
@@ -126,10 +170,7 @@ TextPosition TextDocument::positionAt(std::size_t offset) const {
     const std::size_t line = static_cast<std::size_t>(after - lineStarts_.begin()) - 1;
     TextPosition position;
     position.line = static_cast<uint32_t>(line);
-    for (std::size_t i = lineStarts_[line]; i < offset;) {
-        const std::size_t length = utf8Length(text_, i);
-        position.character += length == 4 ? 2 : 1;
-        i += length;
-    }
+    position.character =
+        static_cast<uint32_t>(unitsBefore(offset) - unitsBefore(lineStarts_[line]));
     return position;
 }

@@ -37,8 +37,20 @@ public:
     std::size_t lineEnd(std::size_t line) const;
 
 private:
+    // The UTF-16 units of the text before offset, counted from the nearest
+    // checkpoint, so that a place on a line of megabytes is found quickly.
+    std::size_t unitsBefore(std::size_t offset) const;
+
+    // Every so many bytes, a character boundary and the UTF-16 units of the
+    // text before it.
+    struct Checkpoint {
+        std::size_t offset;
+        std::size_t units;
+    };
+
     std::string text_;
     std::vector<std::size_t> lineStarts_;
+    std::vector<Checkpoint> checkpoints_;
 };
 
 // The length of the UTF-8 sequence that begins with lead at text[i], 1 for a

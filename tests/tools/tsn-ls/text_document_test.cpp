@@ -48,6 +48,55 @@ TEST(TextDocument, EndsLinesAsTheProtocolDoes) {
     EXPECT_EQ(doc.offsetAt({1, 9}), 3u);
 }
 
+// A line of many kilobytes: every place is counted from the line's start,
+// whatever characters of 1 to 4 bytes (or bytes of none) stand before it,
+// and a column inside a character stands before it.
+TEST(TextDocument, CountsLongLinesOfMixedCharactersExactly) {
+    const char* const pieces[] = {"c ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9D\x84\x9E",
+                                  "\x80",  "\xF0\x9D", "\r\n",         "\r"};
+    std::string text;
+    for (unsigned i = 0; text.size() < 20000; ++i) {
+        // Long stretches between line ends, the pieces in an order that
+        // shifts against every 256-byte boundary.
+        const unsigned k = (i * 7 + i / 13) % 8;
+        text += k >= 6 && i % 500 != 0 ? "e" : pieces[k];
+    }
+    const TextDocument doc(text);
+    std::size_t line = 0;
+    std::size_t lineStart = 0;
+    uint32_t units = 0;
+    for (std::size_t i = 0; i <= text.size();) {
+        const TextPosition p = doc.positionAt(i);
+        ASSERT_EQ(p.line, line) << i;
+        ASSERT_EQ(p.character, units) << i;
+        // (Between CR and LF is no place of the protocol.)
+        const bool betweenCrLf = i > 0 && text[i - 1] == '\r' && text[i] == '\n';
+        ASSERT_EQ(doc.offsetAt({p.line, p.character}), betweenCrLf ? i - 1 : i) << i;
+        if (i == text.size()) {
+            break;
+        }
+        const std::size_t length = utf8Length(text, i);
+        if (length == 4) {
+            // Inside a surrogate pair, and a byte inside the character.
+            ASSERT_EQ(doc.offsetAt({p.line, p.character + 1}), i) << i;
+            ASSERT_EQ(doc.positionAt(i + 2).character, units + 2) << i;
+        }
+        const bool lineEnd = text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n');
+        units += length == 4 ? 2 : 1;
+        i += length;
+        if (lineEnd) {
+            ++line;
+            lineStart = i;
+            units = 0;
+        }
+        ASSERT_EQ(doc.lineStart(line), lineStart);
+    }
+    // Past the end of each line: its end.
+    for (std::size_t l = 0; l < doc.lineCount(); ++l) {
+        ASSERT_EQ(doc.offsetAt({uint32_t(l), UINT32_MAX}), doc.lineEnd(l)) << l;
+    }
+}
+
 TEST(TextDocument, ReplacesRangesAsAnEditorChangesThem) {
     TextDocument doc("[ c d ]\n[ \xC3\xA9 e ]\n");
     doc.replace({1, 2}, {1, 3}, "f");
