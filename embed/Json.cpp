@@ -166,7 +166,7 @@ public:
     bool parse(JsonValue& value, std::string& error) {
         const bool ok = parseValue(value, 0) && (skipSpace(), pos_ == text_.size());
         if (!ok) {
-            error = "the settings are no valid JSON (at char " + std::to_string(pos_) + ")";
+            error = "no valid JSON (at char " + std::to_string(pos_) + ")";
         }
         return ok;
     }

@@ -291,6 +291,7 @@ bool settingsToOptions(const std::string& settingsJson, std::vector<std::string>
         return true; // no settings: the defaults
     }
     if (!parseJson(settingsJson, settings, error)) {
+        error = "the settings are " + error;
         return false;
     }
     if (settings.kind != JsonValue::Kind::object) {

@@ -163,7 +163,7 @@ std::vector<std::string> LanguageServer::handle(const std::string& body) {
     JsonValue message;
     std::string error;
     if (!parseJson(body, message, error)) {
-        fail(nullptr, kParseError, "the message is no JSON: " + error);
+        fail(nullptr, kParseError, "the message is " + error);
         return std::move(outbox_);
     }
     const JsonValue* id = message.kind == JsonValue::Kind::object ? message.member("id") : nullptr;

@@ -80,7 +80,9 @@ class Session(unittest.TestCase):
         client.send_raw(b"Content-Type: x\r\n\r\n")
         self.assertEqual(client.wait(lambda m: "error" in m)["error"]["code"], -32700)
         client.send_raw(b"Content-Length: 5\r\n\r\n{nope")
-        self.assertEqual(client.wait(lambda m: "error" in m)["error"]["code"], -32700)
+        error = client.wait(lambda m: "error" in m)["error"]
+        self.assertEqual((error["code"], error["message"]),
+                         (-32700, "the message is no valid JSON (at char 1)"))
         self.assertEqual(client.request("no/such")["error"]["code"], -32601)
         # A line of any length, invalid UTF-8 escaped into the text, a score
         # nested past the parser's stack: each gets its diagnostics.
