@@ -1,6 +1,7 @@
 #include "tools/tsn-ls/RpcStream.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
@@ -8,14 +9,46 @@ namespace {
 // A header line longer than this is no header of the protocol.
 constexpr std::size_t kMaxHeaderLine = 1024;
 
-bool startsWithNoCase(const std::string& text, const char* prefix) {
-    for (std::size_t i = 0; prefix[i] != '\0'; ++i) {
-        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) !=
-                                    static_cast<unsigned char>(prefix[i])) {
-            return false;
+// Where the last "Content-Length:" of a header line begins (in any case of
+// letters), or npos. It is found after other text too: when a message's
+// length was wrong or missing, the rest of its body runs into the next
+// header on one line, and the next message is found by it.
+std::size_t lengthHeaderIn(const std::string& line) {
+    static const char kName[] = "content-length:";
+    const std::size_t n = sizeof kName - 1;
+    for (std::size_t at = line.size() < n ? std::string::npos : line.size() - n;
+         at != std::string::npos; --at) {
+        std::size_t i = 0;
+        while (i < n && std::tolower(static_cast<unsigned char>(line[at + i])) == kName[i]) {
+            ++i;
+        }
+        if (i == n) {
+            return at;
+        }
+        if (at == 0) {
+            break;
         }
     }
-    return true;
+    return std::string::npos;
+}
+
+// The length a header line gives after its name: digits, with blanks
+// around them; false when it gives none.
+bool lengthValue(const std::string& line, std::size_t from, unsigned long long& length) {
+    const char* digits = line.c_str() + from;
+    while (*digits == ' ' || *digits == '\t') {
+        ++digits;
+    }
+    if (!std::isdigit(static_cast<unsigned char>(*digits))) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    length = std::strtoull(digits, &end, 10);
+    while (*end == ' ' || *end == '\t') {
+        ++end;
+    }
+    return *end == '\0' && errno == 0;
 }
 
 } // namespace
@@ -30,9 +63,11 @@ bool RpcStream::readLine(std::string& line) {
             }
             return true;
         }
-        // The rest of an overlong line is passed over.
-        if (line.size() < kMaxHeaderLine) {
-            line += static_cast<char>(c);
+        line += static_cast<char>(c);
+        // Of an overlong line only its end is kept: a header may follow
+        // what was left of a message there.
+        if (line.size() >= 2 * kMaxHeaderLine) {
+            line.erase(0, line.size() - kMaxHeaderLine);
         }
     }
     return !line.empty();
@@ -58,18 +93,22 @@ RpcStream::Read RpcStream::read(std::string& body, std::string& error) {
             }
             continue; // blank lines between messages
         }
-        any = true;
-        if (startsWithNoCase(line, "content-length:")) {
-            const char* digits = line.c_str() + 15;
-            while (*digits == ' ' || *digits == '\t') {
-                ++digits;
-            }
-            char* end = nullptr;
-            length = std::strtoull(digits, &end, 10);
-            lengthValid =
-                end != digits && std::isdigit(static_cast<unsigned char>(*digits)) && *end == '\0';
-            haveLength = true;
+        const std::size_t header = lengthHeaderIn(line);
+        if (header == std::string::npos) {
+            any = true;
+            continue;
         }
+        unsigned long long value = 0;
+        const bool valid = lengthValue(line, header + 15, value);
+        if (header > 0 && !valid) {
+            // Text of a broken message, not a header.
+            any = true;
+            continue;
+        }
+        any = true;
+        haveLength = true;
+        lengthValid = valid;
+        length = value;
     }
     if (!haveLength || !lengthValid) {
         error = "a message header without a valid Content-Length";

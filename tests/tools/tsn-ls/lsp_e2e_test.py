@@ -97,6 +97,43 @@ class Session(unittest.TestCase):
         client.send_raw(b"Content-Length: 99999999999\r\n\r\n")
         self.assertEqual(client.close(), 1)  # the input ended without shutdown
 
+    def test_a_message_framed_wrongly_costs_only_itself(self):
+        # The body of a message whose length is missing or wrong runs into
+        # the next header: the server finds the next message by it, and
+        # answers that one. A trailing blank after the length is no fault.
+        def body(request_id):
+            return b'{"jsonrpc":"2.0","id":%d,"method":"no/such"}' % request_id
+        padding = b'Content-Length: 40\r\n\r\n{"jsonrpc":"2.0","method":"initialized"}'
+        cases = [
+            ("no length", b"Content-Type: x\r\n\r\n" + body(1), True),
+            ("too short", b"Content-Length: 10\r\n\r\n" + body(2), True),
+            # (A notification after it, which it takes in.)
+            ("too long", b"Content-Length: %d\r\n\r\n" % (len(body(3)) + 30) + body(3) + padding,
+             True),
+            ("not a number", b"Content-Length: many\r\n\r\n" + body(4), True),
+            ("blank after it", b"Content-Length: %d \r\n\r\n" % len(body(5)) + body(5), False),
+        ]
+        client = self.start()
+        for name, frame, broken in cases:
+            with self.subTest(name):
+                client.send_raw(frame)
+                answer = client.request("no/such")
+                self.assertEqual(answer["error"]["code"], -32601)
+                errors = [m for m in client.pending if "error" in m]
+                client.pending.clear()
+                if broken:
+                    # One parse error, for the broken message alone (a
+                    # length too long also takes in the next header).
+                    self.assertEqual([m["error"]["code"] for m in errors], [-32700], errors)
+                else:
+                    self.assertEqual([m["id"] for m in errors], [5], errors)
+        # A header line of megabytes (another message's remains) before one.
+        client.send_raw(b"x" * 3000000 + b"Content-Length: %d\r\n\r\n" % len(body(9)) + body(9))
+        self.assertEqual(client.wait(lambda m: m.get("id") == 9)["error"]["code"], -32601)
+        client.request("shutdown")
+        client.notify("exit")
+        self.assertEqual(client.close(), 0)
+
     def test_the_configuration_file_beside_the_score_counts(self):
         # As "tsn2midi song" run in the score's folder: its first line of a
         # register wins; the folder's name holds a blank (%20 in the URI).
