@@ -374,6 +374,31 @@ TEST(MidiTrackChunk, EraseAndRandomAccess) {
     EXPECT_THROW(t.at(1), std::out_of_range);
 }
 
+TEST(MidiTrackChunk, ErasingAnEventHeldAsAnObjectLeavesTheObjectsBehindItTheirEvents) {
+    // Texts are held as objects, notes as records between them.
+    MidiTrackChunk t;
+    for (const char* s : {"a", "b", "c"}) {
+        t.push_back(text(1, MidiMetaEvent::typeText, s));
+        t.push_back(noteOn(2, 60, 90));
+    }
+    const Bytes before = written(t);
+    auto texts = [&t] {
+        std::string seen;
+        for (const TrackEvent e : t)
+            seen += e.meta() ? e.meta()->content().c_str() : ".";
+        return seen;
+    };
+    t.erase(size_t{0});
+    EXPECT_EQ(texts(), ".b.c.");
+    t.erase(size_t{1});
+    EXPECT_EQ(texts(), "..c.");
+    t.push_back(text(3, MidiMetaEvent::typeText, "d"));
+    EXPECT_EQ(texts(), "..c.d");
+    EXPECT_STREQ(dynamic_cast<MidiMetaEvent&>(t[2]).content().c_str(), "c");
+    EXPECT_EQ(written(readTrack(written(t))), written(t));
+    EXPECT_NE(written(t), before);
+}
+
 TEST(MidiTrackChunk, WritingASystemResetThrows39) {
     MidiTrackChunk t;
     t.push_back(new MidiSystemReset);
