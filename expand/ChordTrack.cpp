@@ -477,25 +477,18 @@ bool ChordTrack::realize(const Style& how, const ChordSymbol& chord, Length leng
                 const bool spread =
                     compareFractions(int64_t(kStrumSpread.num) * int64_t(keys.size()) * 2,
                                      kStrumSpread.den, len.num, len.den) <= 0;
-                // A note's end counts from the last note begun before it
-                // (the track's clock of pending note-offs), so every note of
-                // the strum lasts from the last string on: all end together,
-                // within the beat, whatever the articulation.
-                Fraction held = len;
-                if (spread && keys.size() > 1) {
-                    Fraction spreadAll;
-                    if (!multipleOf(kStrumSpread, int64_t(keys.size() - 1), zero, spreadAll) ||
-                        !addFraction(held.num, held.den, -spreadAll.num, spreadAll.den)) {
-                        return false;
-                    }
-                }
-                out.push_back(Voice{offset, held, bass});
+                // Each string sounds from its strike to the end of the beat
+                // (shortened by the articulation), so all end within the
+                // beat, before the next strike of their keys.
+                out.push_back(Voice{offset, len, bass});
                 for (std::size_t k = 0; k < keys.size(); ++k) {
                     Fraction later = offset;
+                    Fraction held = len;
                     if (spread && k > 0) {
                         Fraction lag;
                         if (!multipleOf(kStrumSpread, int64_t(k), zero, lag) ||
-                            !addFraction(later.num, later.den, lag.num, lag.den)) {
+                            !addFraction(later.num, later.den, lag.num, lag.den) ||
+                            !addFraction(held.num, held.den, -lag.num, lag.den)) {
                             return false;
                         }
                     }

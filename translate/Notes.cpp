@@ -222,6 +222,15 @@ void MidiTranslator::startNote(const MidiNoteOn& on, const NoteSound& sound,
         appendEvent(std::move(tie));
     } else if (route.collecting) {
         collectIntoOrnament(s, onObject());
+    } else if (s.chordParts > 0 && on.delay().value() > 0 && !s.writer.pending().empty()) {
+        // The notes of a chord track follow the articulation exactly: a
+        // note-on written directly leaves the pending note-offs counting
+        // from the event before it, which would hold a comp's bass on by
+        // the gap before every later beat. Written through the queue, the
+        // note-on brings them nearer by its delay, so each ends where its
+        // own length puts it (the file is otherwise the same).
+        s.writer.queue(onObject());
+        s.writer.writeDue(on.delay().value());
     } else {
         s.writer.append(TrackEvent::of(on), source);
     }

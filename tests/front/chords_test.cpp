@@ -162,6 +162,43 @@ TEST(ChordSymbols, StrummedNotesEndBeforeTheirKeySoundsAgain) {
     }
 }
 
+// The bass held under a comp or a broken chord sounds as long as the
+// articulation makes any note of its length (0.8 of a whole note is 1536
+// ticks, 0.5 under \stacc 960), however many beats are struck above it.
+TEST(ChordSymbols, HeldBassFollowsTheArticulation) {
+    const struct {
+        const char* score;
+        long sounds;
+    } cases[] = {
+        {"[ \\chords<\"comp\">( \"C\"/1 ) ]", 1536},
+        {"[ \\stacc( \\chords<\"comp\">( \"C\"/1 ) ) ]", 960},
+        {"[ \\stacc( \\chords<\"up\">( \"C\"/1 ) ) ]", 960},
+        {"[ \\stacc( \\chords<\"down\">( \"C\"/1 ) ) ]", 960},
+        {"[ \\sl( \\chords<\"comp\">( \"C\"/1 ) ) ]", 1920},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.score);
+        const EmbeddedConversion r = convertText(c.score, {"-st480"});
+        ASSERT_EQ(r.status, 0) << r.log;
+        ASSERT_EQ(r.midi.size(), 2u);
+        const MidiTrackChunk& track = r.midi[1];
+        long tick = 0;
+        long began = -1;
+        long sounded = -1;
+        for (std::size_t i = 0; i < track.size() && sounded < 0; ++i) {
+            const TrackEvent e = track.event(i);
+            tick += e.delay;
+            if (e.key() != 36)
+                continue;
+            if (e.kind() == 0x90 && e.dynamic() > 0 && began < 0)
+                began = tick;
+            else if (e.kind() == 0x80 && began >= 0)
+                sounded = tick - began;
+        }
+        EXPECT_EQ(sounded, c.sounds);
+    }
+}
+
 // The key signature applies to no chord tone, so its hint about notes
 // written without its signs is not given for them.
 TEST(ChordSymbols, KeySignatureHintIsNotForChordTones) {
