@@ -449,7 +449,7 @@ void ScoreExpander::startOwn(OpenTag& tag, int argCount, Context& c) {
     switch (tag.own) {
     case Tag::Transpose: {
         if (argCount < 1)
-            fail("Missing option for '\\transpose<i>'\n");
+            fail(tag.place, "Missing option for '\\transpose<i>'\n");
         const int32_t n = tagargs::integer(1);
         if (argumentKind(1) == 's') {
             // "5" for 5: the quotes are the mistake, not the number.
@@ -459,12 +459,14 @@ void ScoreExpander::startOwn(OpenTag& tag, int argCount, Context& c) {
                                 text.find_first_not_of("-0123456789") == std::string::npos &&
                                 text.find('-', 1) == std::string::npos && text != "-";
             if (number && std::abs(std::stoi(text)) <= kMaxTranspose)
-                fail("Wrong range of option for '\\transpose<i>': a number is written without "
+                fail(tag.place,
+                     "Wrong range of option for '\\transpose<i>': a number is written without "
                      "quotes, \\transpose<" +
-                     text + ">\n");
+                         text + ">\n");
         }
         if (argumentKind(1) != 'i' || n < -kMaxTranspose || n > kMaxTranspose)
-            fail("Wrong range of option for '\\transpose<i>': a whole number of semitones from "
+            fail(tag.place,
+                 "Wrong range of option for '\\transpose<i>': a whole number of semitones from "
                  "-48 to 48\n");
         tag.savedTranspose = transpose_;
         transpose_ = n;
@@ -472,12 +474,13 @@ void ScoreExpander::startOwn(OpenTag& tag, int argCount, Context& c) {
     }
     case Tag::Swing: {
         if (argCount < 2)
-            fail("Missing option for '\\swing<\"n/m\",r>'\n");
+            fail(tag.place, "Missing option for '\\swing<\"n/m\",r>'\n");
         Fraction length;
         const double r = tagargs::number(2);
         if (argumentKind(1) != 's' || !lengthFromText(tagargs::text(1), length) ||
             argumentKind(2) == 's' || !(r >= 0.5 && r <= 0.8))
-            fail("Wrong range of option for '\\swing<\"n/m\",r>': a note value such as \"1/8\" "
+            fail(tag.place,
+                 "Wrong range of option for '\\swing<\"n/m\",r>': a note value such as \"1/8\" "
                  "and a ratio from 0.5 to 0.8\n");
         tag.savedSwing = swing_;
         swing_.set(length, r);
@@ -485,7 +488,7 @@ void ScoreExpander::startOwn(OpenTag& tag, int argCount, Context& c) {
     }
     case Tag::Motif: {
         if (argCount < 1 || argumentKind(1) != 's' || tagargs::text(1).length() == 0)
-            fail("Missing option for '\\motif<s>': the motif's name\n");
+            fail(tag.place, "Missing option for '\\motif<s>': the motif's name\n");
         tag.motifName = tagargs::text(1).c_str();
         // The range plays once as written; its calls are kept under the
         // name when it ends. A definition counts where it is played: music
@@ -497,18 +500,19 @@ void ScoreExpander::startOwn(OpenTag& tag, int argCount, Context& c) {
     }
     case Tag::Play: {
         if (argCount < 1 || argumentKind(1) != 's')
-            fail("Missing option for '\\play<s>': the name of a motif\n");
+            fail(tag.place, "Missing option for '\\play<s>': the name of a motif\n");
         play(tagargs::text(1).c_str(), tag.start, tag.place, c);
 
         break;
     }
     case Tag::Pass: {
         if (argCount < 1)
-            fail("Missing option for '\\pass<n[,n...]>'\n");
+            fail(tag.place, "Missing option for '\\pass<n[,n...]>'\n");
         bool plays = false;
         for (int n = 1; n <= argCount; ++n) {
             if (argumentKind(n) != 'i' || tagargs::integer(n) < 1)
-                fail("Wrong range of option for '\\pass<n[,n...]>': pass numbers from 1 on\n");
+                fail(tag.place,
+                     "Wrong range of option for '\\pass<n[,n...]>': pass numbers from 1 on\n");
             plays = plays || tagargs::integer(n) == currentPass();
         }
         if (currentPass() == 0) {
@@ -736,6 +740,12 @@ Fraction ScoreExpander::replay(std::size_t first, std::size_t last, Fraction fro
 
 void ScoreExpander::fail(const std::string& message) const {
     target_.logText(message.c_str());
+    throw Exception(ErrorId::TagArgument);
+}
+
+void ScoreExpander::fail(ScorePlace place, const std::string& message) const {
+    // Printed as the other failures are; an editor marks the tag.
+    target_.warn("tag argument", message, std::string(), place);
     throw Exception(ErrorId::TagArgument);
 }
 

@@ -209,9 +209,11 @@ private:
 
     Fraction shifted(int32_t num, int32_t den, const Context& c) const;
     bool muted() const;
-    // fail writes on the target's log and ends the conversion; warn reports
-    // a warning at the place of a tag, with its hint.
+    // fail writes on the target's log and ends the conversion, given a place
+    // as a message about the tag there; warn reports a warning at the place
+    // of a tag, with its hint.
     [[noreturn]] void fail(const std::string& message) const;
+    [[noreturn]] void fail(ScorePlace place, const std::string& message) const;
     void warn(const char* kind, const std::string& message, const std::string& hint,
               ScorePlace place) const;
 

@@ -191,8 +191,9 @@ void addPrintedDiagnostics(const std::string& printed, const std::vector<Message
     }
 }
 
-// Every line of the log is a warning, indented lines the hint of the one
-// before. A message reported with its place in the score (records, in the
+// Every line of the log is a warning, but the message of a tag whose
+// argument ends the conversion an error; indented lines are the hint of the
+// one before. A message reported with its place in the score (records, in the
 // order they were written) stands there; any other line where the reader
 // had got to when it was written.
 void addLogDiagnostics(const std::string& log, const std::vector<LogLine>& places,
@@ -225,17 +226,19 @@ void addLogDiagnostics(const std::string& log, const std::vector<LogLine>& place
             }
             if (record < records.size() &&
                 records[record].message.compare(0, std::string::npos, line + "\n") == 0) {
-                // A record's place counts the first character of the text
-                // it is about; the printed messages count the characters
-                // before the place, as the diagnostics do.
+                // The place as the message prints it, which the entry shows
+                // in its stead (the text keeps none).
                 if (records[record].place.line > 0) {
-                    // The entry shows the place; the text keeps none.
                     cutPlace(d.message, " (line ", ")", d);
                     lastPlace = "at " + placeText(records[record].place) + ": ";
                     d.line = records[record].place.line;
-                    d.column = records[record].place.column - 1;
+                    d.column = records[record].place.column;
                 }
                 d.source = faultText(records[record]);
+                // The argument that ends the conversion (ID 1111).
+                if (records[record].kind == "tag argument") {
+                    d.severity = Diagnostic::Severity::error;
+                }
                 ++record;
             }
             diagnostics.push_back(d);

@@ -87,12 +87,13 @@ TEST(Embedding, ReportsEveryMessageAtItsPlace) {
            "x"},
           {2, 7, S::error, "Unknown character", "'!' means nothing in a sequence: remove it", ""}}},
         {"[ c \\foo d ]\n[ c ",
-         {{1, 4, S::warning, "WARING unknown tag: \\foo",
+         {{1, 5, S::warning, "WARING unknown tag: \\foo",
            "no tag has this name, so it does nothing (the guide lists the tags)", "\\foo"},
           {2, 2, S::error, "parse error", "found '[' where the end of the file was expected", ""}}},
-        // The log's message of a failing tag stands at the tag.
+        // The log's message of a failing tag is an error at the tag, placed
+        // as the hint of the failure names it.
         {"[ c d\n  \\staff c ]\n",
-         {{2, 3, S::warning, "Missing option for '\\staff<id[,channel,port]>'",
+         {{2, 4, S::error, "Missing option for '\\staff<id[,channel,port]>'",
            "for example \\staff<1, 9, 0> (id, channel, program) or \\staff<1>", "\\staff"},
           {2, 11, S::error,
            "a tag lacks an argument it needs or has one out of range (see the message above)",

@@ -428,3 +428,61 @@ TEST(LanguageServer, HintsThatNameAPlacePointThere) {
     }
     EXPECT_TRUE(has(related, "7-9 the note 'c8")) << ::testing::PrintToString(related);
 }
+
+// The text of a range of a one-line-per-range ASCII document.
+std::string textOf(const std::string& document, const JsonValue& range) {
+    const int64_t line = number(field(range, "start"), "line");
+    std::size_t start = 0;
+    for (int64_t l = 0; l < line; ++l) {
+        start = document.find('\n', start) + 1;
+    }
+    const int64_t from = number(field(range, "start"), "character");
+    const int64_t to = number(field(range, "end"), "character");
+    return document.substr(start + static_cast<std::size_t>(from),
+                           static_cast<std::size_t>(to - from));
+}
+
+// The places the messages print count one more on the lines after the first
+// (the line feed counts itself); what an editor marks is the token at fault
+// on every line, also where a hint names a place.
+TEST(LanguageServer, EveryMistakeIsMarkedAtItsTokenOnTheFirstLineAndLater) {
+    struct Case {
+        std::string sequence; // one sequence on one line
+        std::string marked;   // the first diagnostic's text
+        std::string related;  // its related place, "" for none
+    };
+    const std::vector<Case> cases = {
+        {"[ c1/4 c8 d e ]", "c8", "c8"},
+        {"[ c1/4 d es f ]", "es", "es"},
+        {"[ \\key<e> f# ]", "e", "e"},
+        {"[ \\play<riff> c ]", "riff", "riff"},
+        {"[ \\tempo<Allegro, \"1/4=120\"> c ]", "Allegro", "Allegro"},
+        {"[ \\transpose<\"5\">( c ) ]", "\\transpose", ""},
+        {"[ \\intens<\"\", 1.5> c ]", "\\intens", ""},
+        {"[ \\key<\"Bb\"> c ]", "\\key", ""},
+        {"[ \\play<\"riff\"> c ]", "\\play", ""},
+        {"[ C d ]", "C", ""},
+        {"[ \\slur( c d e ]", "]", "\\slur"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& before : {std::string(), std::string("[ c d ],\n  [ e f ],\n  ")}) {
+            const std::string document = "{ " + before + c.sequence + " }\n";
+            SCOPED_TRACE(document);
+            Session s;
+            s.open(document);
+            const JsonValue published = s.diagnostics();
+            const std::vector<JsonValue>& list = field(published, "diagnostics").items;
+            ASSERT_FALSE(list.empty());
+            EXPECT_EQ(textOf(document, field(list[0], "range")), c.marked);
+            const JsonValue* related = list[0].member("relatedInformation");
+            if (c.related.empty()) {
+                EXPECT_TRUE(related == nullptr || related->items.empty());
+            } else {
+                ASSERT_NE(related, nullptr);
+                ASSERT_FALSE(related->items.empty());
+                EXPECT_EQ(textOf(document, field(field(related->items[0], "location"), "range")),
+                          c.related);
+            }
+        }
+    }
+}
