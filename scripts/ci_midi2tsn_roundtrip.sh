@@ -17,7 +17,5 @@ scores=$(mktemp -d)
 trap 'rm -rf "$scores"' EXIT
 python3 "$root/scripts/corpus.py" make "$scores" --count 1500 --seed 18 --tokens 0 >/dev/null
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-# Meters that change several times inside one bar still make a last bar
-# too long in a few of the random scores (4 of them).
-python3 "$root/scripts/midi2tsn_roundtrip.py" "$build" "$scores" --jobs "$jobs" --bar-warnings 6
+python3 "$root/scripts/midi2tsn_roundtrip.py" "$build" "$scores" --jobs "$jobs"
 /usr/bin/python3 "$root/scripts/midi2tsn_other_program_test.py" "$build"

@@ -4,13 +4,9 @@
 
 namespace midi2tsn {
 
-namespace {
-
 uint64_t barLengthOf(const MeterChange& m, uint32_t division) {
     return std::max<uint64_t>(1, uint64_t(division) * 4 * m.numerator >> m.denominatorPower);
 }
-
-} // namespace
 
 Bars::Bars(const std::vector<MeterChange>& meters, uint32_t division, uint64_t upbeat) {
     segments_.push_back(Segment{0, uint64_t(division) * 4, 0});

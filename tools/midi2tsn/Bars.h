@@ -9,6 +9,9 @@
 
 namespace midi2tsn {
 
+// The ticks of a bar of the meter, at division ticks to the quarter note.
+uint64_t barLengthOf(const MeterChange& m, uint32_t division);
+
 // Where the bars fall: a meter holds from its change to the next one. A
 // change at a bar line starts its bars there; a change inside a bar makes
 // that bar last whole bars of the new meter from where it began (so tsn2midi

@@ -136,6 +136,39 @@ std::vector<GlobalTag> globalTags(const Piece& piece) {
     return tags;
 }
 
+// The changes of meter and key after the music has ended stand in no bar:
+// they are left out, and so is a change of meter where the music ends, in a
+// bar already longer than one of the new meter (tsn2midi would measure that
+// last bar by it). The number left out.
+size_t leaveOutChangesAtTheEnd(Piece& piece) {
+    uint64_t end = 0;
+    for (const Part& p : piece.parts) {
+        for (const Voice& v : p.voices)
+            if (!v.chords.empty())
+                end = std::max(end, v.chords.back().off); // (the last ends last)
+        if (!p.events.empty())
+            end = std::max(end, p.events.back().tick);
+    }
+    if (!piece.texts.empty())
+        end = std::max(end, piece.texts.back().tick);
+    if (!piece.tempi.empty())
+        end = std::max(end, piece.tempi.back().tick);
+    const size_t total = piece.meters.size() + piece.keys.size();
+    auto after = [end](const auto& change) { return change.tick > end; };
+    piece.meters.erase(std::find_if(piece.meters.begin(), piece.meters.end(), after),
+                       piece.meters.end());
+    piece.keys.erase(std::find_if(piece.keys.begin(), piece.keys.end(), after), piece.keys.end());
+    auto atEnd = std::find_if(piece.meters.begin(), piece.meters.end(),
+                              [end](const MeterChange& m) { return m.tick == end; });
+    if (end != 0 && atEnd != piece.meters.end()) {
+        const Bars bars(std::vector<MeterChange>(piece.meters.begin(), atEnd), piece.division,
+                        upbeatOf(piece));
+        if (end - bars.barStart(end) > barLengthOf(piece.meters.back(), piece.division))
+            piece.meters.erase(atEnd, piece.meters.end());
+    }
+    return total - piece.meters.size() - piece.keys.size();
+}
+
 // Hands out channels as tsn2midi does: the next after the previous
 // sequence's, leaving out channel 10, wrapping after 15.
 class Channels {
@@ -225,9 +258,10 @@ private:
 
 class ScoreWriter {
 public:
-    ScoreWriter(const Piece& piece, Midi2tsnResult& result)
+    // leftOut: the changes that leaveOutChangesAtTheEnd took away.
+    ScoreWriter(const Piece& piece, Midi2tsnResult& result, size_t leftOut)
         : piece_(piece), result_(result), bars_(piece.meters, piece.division, upbeatOf(piece)),
-          keys_(piece.keys) {}
+          keys_(piece.keys), leftOut_(leftOut) {}
 
     std::string write() {
         std::vector<GlobalTag> globals = globalTags(piece_);
@@ -250,12 +284,16 @@ public:
                                           !pieceTitles_.count(e.text));
 
         std::vector<std::string> sequences;
+        size_t metersReached = 0;
+        size_t keysReached = 0;
         if (conductor) {
             SequenceWriter w = start();
             for (const GlobalTag& g : globals)
                 w.tag(g.tick, g.text);
             channels_.take(channels_.next());
             sequences.push_back(w.finish(0));
+            metersReached = w.metersReached();
+            keysReached = w.keysReached();
             globals.clear();
         }
         std::vector<SequenceWriter> voices;
@@ -270,8 +308,18 @@ public:
         }
         // The voices end together, the shorter ones with a rest, so that
         // tsn2midi finds them in step.
-        for (SequenceWriter& w : voices)
+        for (SequenceWriter& w : voices) {
             sequences.push_back(w.finish(end));
+            metersReached = std::max(metersReached, w.metersReached());
+            keysReached = std::max(keysReached, w.keysReached());
+        }
+        // Changes after the end of the music stand in no sequence.
+        const size_t left =
+            leftOut_ + piece_.meters.size() - metersReached + piece_.keys.size() - keysReached;
+        if (left != 0)
+            result_.warnings.push_back(std::to_string(left) +
+                                       " change(s) of meter or key after the last note are "
+                                       "left out: no bar follows them");
         result_.stats.sequences = sequences.size();
         if (sequences.size() == 1)
             return std::move(sequences.front() += "\n");
@@ -474,6 +522,7 @@ private:
     Carried carried_;
     Channels channels_;
     std::set<std::string> pieceTitles_;
+    size_t leftOut_;
 };
 
 } // namespace
@@ -483,11 +532,12 @@ private:
 Midi2tsnResult midiToTsn(const Midi& midi, const Midi2tsnOptions& options) {
     Midi2tsnResult result;
     try {
-        const midi2tsn::Piece piece = midi2tsn::readPiece(midi, options);
+        midi2tsn::Piece piece = midi2tsn::readPiece(midi, options);
+        const size_t leftOut = midi2tsn::leaveOutChangesAtTheEnd(piece);
         result.warnings = piece.warnings;
         result.stats.exact = piece.exact;
         result.stats.quantised = piece.moved;
-        result.tsn = midi2tsn::ScoreWriter(piece, result).write();
+        result.tsn = midi2tsn::ScoreWriter(piece, result, leftOut).write();
         result.ok = true;
     } catch (const midi2tsn::ConversionFailure& f) {
         result.error = f.message;

@@ -113,6 +113,10 @@ std::string SequenceWriter::finish(uint64_t end) {
         articulate(Articulation::plain);
         restTo(end);
     }
+    // The changes where the voice ends stand in it too: tsn2midi measures
+    // the last bar of each sequence by the meter it has read last.
+    articulate(Articulation::plain);
+    meters();
     // A voice that ends in a bar in which the meter changed, after a bar of
     // the new meter, rests to the end of that bar.
     const uint64_t barEnd = now_ != 0 && meter_ != 0 ? bars_.longBarEnd(now_ - 1) : 0;

@@ -37,6 +37,9 @@ public:
     }
 
     uint64_t now() const { return now_; }
+    // How many of the changes of meter and of key the sequence has reached.
+    size_t metersReached() const { return meter_; }
+    size_t keysReached() const { return key_; }
     // A drum part: drum names, no key signature.
     void setDrums(bool drums) { drums_ = drums; }
 

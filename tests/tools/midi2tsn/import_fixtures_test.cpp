@@ -191,6 +191,30 @@ TEST(Midi2tsnFixtures, WrittenMusicReadsInItsNoteValuesAndBars) {
             {"meter changes", 480, e, {"\\meter<\"2/4\">"}, {"\\meter<\"3/4\"> \\meter"}});
     }
     {
+        // A change to 3/4 where the music ends, seven eighths into a bar of
+        // 4/4, and a key after it: no bar follows them, and tsn2midi would
+        // find the last bar too long for 3/4 (the bass rests to the end, as
+        // the last note lasts to the end of its bar).
+        std::vector<At> e = {meterAt(0, 4, 2), meterAt(3600, 3, 2), keyAt(3840, 1, false)};
+        for (uint32_t t = 0; t < 3600; t += 240)
+            notes(e, 0, {{t, t + 240, 67, 101}});
+        notes(e, 1, {{0, 1920, 48, 101}});
+        cases.push_back({"meter and key after the last note",
+                         480,
+                         e,
+                         {"g g g g g g ) \\stacc( g/4 ) ]", "| _ ]"},
+                         {"\\meter<\"3/4\">", "\\key"},
+                         0,
+                         "2 change(s) of meter or key after the last note are left out: no bar "
+                         "follows them"});
+        // A quarter into the bar, the last bar is an incomplete one of 3/4.
+        std::vector<At> shorter = {meterAt(0, 4, 2), meterAt(2400, 3, 2)};
+        notes(shorter, 0, {{0, 2400, 67, 101}});
+        notes(shorter, 1, {{0, 1920, 48, 101}});
+        cases.push_back(
+            {"meter where the music ends", 480, shorter, {"| _/4 \\meter<\"3/4\"> ]"}, {}});
+    }
+    {
         // A program change a tick late, with the notes a tick late: the
         // violin plays from the first note.
         std::vector<At> e = {program(1, 0, 40)};
@@ -218,6 +242,15 @@ TEST(Midi2tsnFixtures, WrittenMusicReadsInItsNoteValuesAndBars) {
                          {"d&", "g&"},
                          0,
                          "a key signature of 11 flats is left out"});
+    }
+    {
+        // F sharp and F natural in G major: each by its own letter, and
+        // tsn2midi, finding the f# written, takes the f as meant.
+        std::vector<At> e = {keyAt(0, 1, false)};
+        notes(
+            e, 0,
+            {{0, 480, 67, 101}, {480, 960, 66, 101}, {960, 1440, 65, 101}, {1440, 1920, 64, 101}});
+        cases.push_back({"a natural in G major", 480, e, {"g1 f# f e )"}, {"e#"}});
     }
     {
         // 3/4: a short overlap of the melody's first two notes, a bass note
