@@ -253,8 +253,21 @@ void ScoreReader::addCurrentNote() {
         // Octave 1 holds middle c, key 60.
         const int key = drumKey();
         const int name = key < 0 ? -1 : key % 12;
-        translator_->addNote(name, key / 12 - 4, accidentals_, multiplier_, divisor_, dots_,
-                             time_.num, time_.den);
+        // A sign would name the key of another instrument ("sn#" the hand
+        // clap): a drum plays as it is named.
+        if (key >= 0 && accidentals_ != 0) {
+            std::string drum = drums_.name;
+            if (drums_.number >= 0) {
+                drum += std::to_string(drums_.number);
+            }
+            reportLog("drum name",
+                      "Warning: the drum '" + drum + "' takes no sharp or flat, '" + drum +
+                          "' is played (" + placeText(notePlace_) + ")\n",
+                      "signs change pitch names only: c# in a drum part is key 37, the side stick",
+                      notePlace_);
+        }
+        translator_->addNote(name, key / 12 - 4, 0, multiplier_, divisor_, dots_, time_.num,
+                             time_.den);
         return;
     }
     translator_->addNote(noteName_, octave_, accidentals_, multiplier_, divisor_, dots_, time_.num,

@@ -71,3 +71,18 @@ TEST(Drums, NamesThatAreNoDrumsGetTheNearestOne) {
         EXPECT_TRUE(noteOns(r).empty());
     }
 }
+
+// A sign on a drum name would name another instrument's key ("sn#" the hand
+// clap): the drum plays as named and the sign is warned about; on a pitch
+// name in a drum part the sign is the key's, as everywhere.
+TEST(Drums, SignsOnDrumNamesAreWarnedAboutAndLeftOut) {
+    const EmbeddedConversion r = convertText("[ \\drums( sn#/4 bd&& c#-1 ) ]", {"-st480"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(noteOns(r), (std::vector<std::string>{"0 9 38", "480 9 36", "960 9 37"}));
+    ASSERT_EQ(r.diagnostics.size(), 2u) << r.log;
+    EXPECT_EQ(r.diagnostics[0].message,
+              "Warning: the drum 'sn' takes no sharp or flat, 'sn' is played");
+    EXPECT_EQ(r.diagnostics[0].line, 1);
+    EXPECT_EQ(r.diagnostics[1].message,
+              "Warning: the drum 'bd' takes no sharp or flat, 'bd' is played");
+}
