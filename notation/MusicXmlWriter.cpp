@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace notation {
 
@@ -30,16 +31,15 @@ struct Insert {
 // The document as it is written, handed on in pieces of about 64 KB.
 class Output {
 public:
-    explicit Output(const TextSink& sink) : sink_(sink) { buffer_.reserve(kPiece + 4096); }
+    explicit Output(const TextSink& sink) : sink_(sink) {
+        buffer_.reserve(kPiece + 4096);
+        spliced_.reserve(kPiece + 4096);
+    }
     ~Output() = default;
 
-    Output& operator<<(const char* s) {
-        buffer_.append(s);
-        maybeFlush();
-        return *this;
-    }
-    Output& operator<<(const std::string& s) {
-        buffer_.append(s);
+    // A view: the length of a literal is known when it is compiled.
+    Output& operator<<(std::string_view s) {
+        buffer_.append(s.data(), s.size());
         maybeFlush();
         return *this;
     }
@@ -103,7 +103,10 @@ public:
             return a.at != b.at ? a.at < b.at : a.order < b.order;
         });
         if (!inserts.empty()) {
-            std::string spliced;
+            // Into the second buffer, which then changes places with the
+            // first: both keep their room for the next time.
+            std::string& spliced = spliced_;
+            spliced.clear();
             spliced.reserve(buffer_.size() + 64 * inserts.size());
             std::size_t from = 0;
             for (const auto& insert : inserts) {
@@ -130,6 +133,7 @@ private:
     }
     const TextSink& sink_;
     std::string buffer_;
+    std::string spliced_;
     bool holding_ = false;
 };
 
@@ -287,10 +291,12 @@ private:
     std::map<int, int> accidentals_; // (step*16 + octave) -> alter shown in this measure
     std::vector<WrittenValue> values_;
     std::vector<BeamSlot> slots_;
-    std::vector<Insert> beamTexts_;                 // of the bar being written
-    Rational pieceStart_;                           // where the note piece being written starts
-    std::size_t tupletEndMark_ = std::string::npos; // after the last tuplet note's notations
-    std::deque<Direction> placed_;                  // the barlines of repeats with endings
+    std::string notations_; // of the note being written (kept for its room)
+    std::vector<std::pair<int64_t, int64_t>> groups_; // placeBeams' groups of the slots
+    std::vector<Insert> beamTexts_;                   // of the bar being written
+    Rational pieceStart_;                             // where the note piece being written starts
+    std::size_t tupletEndMark_ = std::string::npos;   // after the last tuplet note's notations
+    std::deque<Direction> placed_;                    // the barlines of repeats with endings
 };
 
 bool namesPass(const std::string& numbers, int32_t pass) {
@@ -742,12 +748,16 @@ void Writer::placeBeams(const Measure& bar) {
     const bool compound =
         bar.meter.beats % 3 == 0 && bar.meter.beats > 3 && bar.meter.beatType >= 8;
     const Rational beat(compound ? 3 : 1, bar.meter.beatType);
-    auto groupOf = [&](const BeamSlot& s) -> std::pair<int64_t, int64_t> {
-        if (s.group > 0)
-            return {1, s.group};
-        const Rational at = (s.start - bar.start) * Rational(beat.den, beat.num);
-        return {0, at.lost() || at.den == 0 ? 0 : at.num / at.den};
-    };
+    // Each slot's group, once: its \beam range, or the beat it falls in.
+    groups_.clear();
+    for (const BeamSlot& slot : slots_) {
+        if (slot.group > 0) {
+            groups_.emplace_back(1, slot.group);
+            continue;
+        }
+        const Rational at = (slot.start - bar.start) * Rational(beat.den, beat.num);
+        groups_.emplace_back(0, at.lost() || at.den == 0 ? 0 : at.num / at.den);
+    }
     auto beamable = [](const BeamSlot& s) { return !s.breaks && s.type >= 3 && s.group >= 0; };
     std::size_t i = 0;
     while (i < slots_.size()) {
@@ -756,11 +766,12 @@ void Writer::placeBeams(const Measure& bar) {
             continue;
         }
         std::size_t j = i + 1;
-        while (j < slots_.size() && beamable(slots_[j]) && groupOf(slots_[j]) == groupOf(slots_[i]))
+        while (j < slots_.size() && beamable(slots_[j]) && groups_[j] == groups_[i])
             ++j;
         if (j - i >= 2) {
             for (std::size_t k = i; k < j; ++k) {
                 std::string text;
+                text.reserve(40 * static_cast<std::size_t>(slots_[k].type - 2));
                 for (int level = 1; level <= slots_[k].type - 2 && level <= 8; ++level) {
                     auto has = [&](std::size_t x) { return slots_[x].type - 2 >= level; };
                     const bool before = k > i && has(k - 1);
@@ -770,8 +781,9 @@ void Writer::placeBeams(const Measure& bar) {
                                        : before        ? "end"
                                        : k + 1 < j     ? "forward hook"
                                                        : "backward hook";
-                    text += "        <beam number=\"" + std::to_string(level) + "\">" + kind +
-                            "</beam>\n";
+                    // Levels 1 to 8: one digit.
+                    text.append("<beam number=\"").push_back(static_cast<char>('0' + level));
+                    text.append("\">").append(kind).append("</beam>");
                 }
                 beamTexts_.push_back(Insert{slots_[k].at, 0, std::move(text)});
             }
@@ -835,30 +847,27 @@ void Writer::writeHarmony(const std::string& symbol, const Rational& offset) {
 void Writer::writeRest(const Rational& length, int voice, bool wholeMeasure) {
     values_.clear();
     if (wholeMeasure) {
-        out_ << "      <note>\n        <rest measure=\"yes\"/>\n        <duration>"
-             << divisionsOf(length) << "</duration>\n        <voice>" << voice
-             << "</voice>\n      </note>\n";
+        out_ << "      <note><rest measure=\"yes\"/><duration>" << divisionsOf(length)
+             << "</duration><voice>" << voice << "</voice></note>\n";
         return;
     }
     if (!writtenValues(length, values_)) {
-        out_ << "      <forward>\n        <duration>" << divisionsOf(length)
-             << "</duration>\n      </forward>\n";
+        out_ << "      <forward><duration>" << divisionsOf(length) << "</duration></forward>\n";
         return;
     }
     const std::vector<WrittenValue> pieces = values_;
     for (const WrittenValue& v : pieces) {
-        out_ << "      <note>\n        <rest/>\n        <duration>" << divisionsOf(v.length)
-             << "</duration>\n        <voice>" << voice << "</voice>\n        <type>"
-             << typeName(v.type) << "</type>\n";
+        out_ << "      <note><rest/><duration>" << divisionsOf(v.length) << "</duration><voice>"
+             << voice << "</voice><type>" << typeName(v.type) << "</type>";
         for (int i = 0; i < v.dots; ++i)
-            out_ << "        <dot/>\n";
+            out_ << "<dot/>";
         if (v.actual != 1 || v.normal != 1)
-            out_ << "        <time-modification>\n          <actual-notes>" << v.actual
-                 << "</actual-notes>\n          <normal-notes>" << v.normal
-                 << "</normal-notes>\n        </time-modification>\n"
-                 << "        <notations>\n          <tuplet type=\"start\" bracket=\"no\"/>\n"
-                 << "          <tuplet type=\"stop\"/>\n        </notations>\n";
-        out_ << "      </note>\n";
+            out_ << "<time-modification><actual-notes>" << v.actual
+                 << "</actual-notes><normal-notes>" << v.normal
+                 << "</normal-notes></time-modification>"
+                 << "<notations><tuplet type=\"start\" bracket=\"no\"/>"
+                 << "<tuplet type=\"stop\"/></notations>";
+        out_ << "</note>\n";
     }
 }
 
@@ -868,14 +877,13 @@ void Writer::writeNote(const Note& n, const Sequence& s, int voice, const Ration
     const bool grace = (n.marks & kGrace) != 0;
     const bool cue = (n.marks & kCue) != 0;
     const bool chord = (n.marks & kChord) != 0;
-    out_ << "      <note>\n";
+    out_ << "      <note>";
     if (grace)
-        out_ << ((n.marks & kShortGrace) ? "        <grace slash=\"yes\"/>\n"
-                                         : "        <grace/>\n");
+        out_ << ((n.marks & kShortGrace) ? "<grace slash=\"yes\"/>" : "<grace/>");
     else if (cue)
-        out_ << "        <cue/>\n";
+        out_ << "<cue/>";
     if (chord)
-        out_ << "        <chord/>\n";
+        out_ << "<chord/>";
     Pitch pitch = spell(n.key, keySharps_);
     int alterCents = 0;
     if (n.cents != 0 && !percussion_) {
@@ -889,32 +897,31 @@ void Writer::writeNote(const Note& n, const Sequence& s, int voice, const Ration
     }
     if (percussion_) {
         const DrumPlace shown = drumPlace(n.key);
-        out_ << "        <unpitched>\n          <display-step>" << stepName(shown.step)
-             << "</display-step>\n          <display-octave>" << shown.octave
-             << "</display-octave>\n        </unpitched>\n";
+        out_ << "<unpitched><display-step>" << stepName(shown.step)
+             << "</display-step><display-octave>" << shown.octave
+             << "</display-octave></unpitched>";
     } else {
-        out_ << "        <pitch>\n          <step>" << stepName(pitch.step) << "</step>\n";
+        out_ << "<pitch><step>" << stepName(pitch.step) << "</step>";
         if (pitch.alter != 0 || alterCents != 0) {
             char alter[16];
             std::snprintf(alter, sizeof alter, "%g", pitch.alter + alterCents / 100.0);
-            out_ << "          <alter>" << alter << "</alter>\n";
+            out_ << "<alter>" << alter << "</alter>";
         }
-        out_ << "          <octave>" << pitch.octave << "</octave>\n        </pitch>\n";
+        out_ << "<octave>" << pitch.octave << "</octave></pitch>";
     }
     if (!grace)
-        out_ << "        <duration>" << divisionsOf(length) << "</duration>\n";
+        out_ << "<duration>" << divisionsOf(length) << "</duration>";
     if (!cue) {
         if (tieStop)
-            out_ << "        <tie type=\"stop\"/>\n";
+            out_ << "<tie type=\"stop\"/>";
         if (tieStart)
-            out_ << "        <tie type=\"start\"/>\n";
+            out_ << "<tie type=\"start\"/>";
     }
     if (percussion_)
-        out_ << "        <instrument id=\"" << partId_ << "-I" << int(n.key) << "\"/>\n";
-    out_ << "        <voice>" << voice << "</voice>\n        <type>" << typeName(v.type)
-         << "</type>\n";
+        out_ << "<instrument id=\"" << partId_ << "-I" << int(n.key) << "\"/>";
+    out_ << "<voice>" << voice << "</voice><type>" << typeName(v.type) << "</type>";
     for (int i = 0; i < v.dots; ++i)
-        out_ << "        <dot/>\n";
+        out_ << "<dot/>";
     // The accidental, where the key and the bar before do not give it.
     if (!percussion_) {
         const int place = pitch.step * 16 + pitch.octave;
@@ -928,80 +935,77 @@ void Writer::writeNote(const Note& n, const Sequence& s, int voice, const Ration
                                : pitch.alter == 2  ? "double-sharp"
                                                    : "flat-flat";
             if (alterCents == 0 && !tieStop)
-                out_ << "        <accidental>" << name << "</accidental>\n";
+                out_ << "<accidental>" << name << "</accidental>";
             accidentals_[place] = pitch.alter;
         }
     }
     if (v.actual != 1 || v.normal != 1)
-        out_ << "        <time-modification>\n          <actual-notes>" << v.actual
-             << "</actual-notes>\n          <normal-notes>" << v.normal
-             << "</normal-notes>\n        </time-modification>\n";
+        out_ << "<time-modification><actual-notes>" << v.actual << "</actual-notes><normal-notes>"
+             << v.normal << "</normal-notes></time-modification>";
     if (n.stem != Stem::Auto)
-        out_ << "        <stem>" << (n.stem == Stem::Up ? "up" : "down") << "</stem>\n";
+        out_ << "<stem>" << (n.stem == Stem::Up ? "up" : "down") << "</stem>";
     if (percussion_ && std::strcmp(drumPlace(n.key).notehead, "normal") != 0)
-        out_ << "        <notehead>" << drumPlace(n.key).notehead << "</notehead>\n";
+        out_ << "<notehead>" << drumPlace(n.key).notehead << "</notehead>";
     // The notations.
-    std::string notations;
+    std::string& notations = notations_;
+    notations.clear();
     if (!cue) {
         if (tieStop)
-            notations += "          <tied type=\"stop\"/>\n";
+            notations += "<tied type=\"stop\"/>";
         if (tieStart)
-            notations += "          <tied type=\"start\"/>\n";
+            notations += "<tied type=\"start\"/>";
     }
     // A slur that ends here is closed before one of its number begins.
     for (int k = 0; k < 8 && last; ++k)
         if (n.slurStops & (1u << k))
-            notations +=
-                "          <slur type=\"stop\" number=\"" + std::to_string(k + 1) + "\"/>\n";
+            notations += "<slur type=\"stop\" number=\"" + std::to_string(k + 1) + "\"/>";
     for (int k = 0; k < 8 && first; ++k)
         if (n.slurStarts & (1u << k))
-            notations +=
-                "          <slur type=\"start\" number=\"" + std::to_string(k + 1) + "\"/>\n";
+            notations += "<slur type=\"start\" number=\"" + std::to_string(k + 1) + "\"/>";
     if (tupletStart && !chord)
-        notations += "          <tuplet type=\"start\" bracket=\"yes\"/>\n";
+        notations += "<tuplet type=\"start\" bracket=\"yes\"/>";
     if (tupletStop && !chord)
-        notations += "          <tuplet type=\"stop\"/>\n";
+        notations += "<tuplet type=\"stop\"/>";
     if (first && !chord && (n.ornament != Ornament::None || n.tremolo != 0)) {
-        notations += "          <ornaments>\n";
+        notations += "<ornaments>";
         switch (n.ornament) {
         case Ornament::Trill:
-            notations += "            <trill-mark/>\n";
+            notations += "<trill-mark/>";
             break;
         case Ornament::Mordent:
-            notations += "            <mordent/>\n";
+            notations += "<mordent/>";
             break;
         case Ornament::InvertedMordent:
-            notations += "            <inverted-mordent/>\n";
+            notations += "<inverted-mordent/>";
             break;
         case Ornament::Turn:
-            notations += "            <turn/>\n";
+            notations += "<turn/>";
             break;
         case Ornament::InvertedTurn:
-            notations += "            <inverted-turn/>\n";
+            notations += "<inverted-turn/>";
             break;
         default:
             break;
         }
         if (n.tremolo != 0)
-            notations += "            <tremolo type=\"single\">" + std::to_string(n.tremolo) +
-                         "</tremolo>\n";
-        notations += "          </ornaments>\n";
+            notations += "<tremolo type=\"single\">" + std::to_string(n.tremolo) + "</tremolo>";
+        notations += "</ornaments>";
     }
     const uint16_t articulations = n.marks & (kStaccato | kTenuto | kAccent | kMarcato);
     if (articulations && first && !chord) {
-        notations += "          <articulations>\n";
+        notations += "<articulations>";
         if (n.marks & kAccent)
-            notations += "            <accent/>\n";
+            notations += "<accent/>";
         if (n.marks & kMarcato)
-            notations += "            <strong-accent type=\"up\"/>\n";
+            notations += "<strong-accent type=\"up\"/>";
         if (n.marks & kStaccato)
-            notations += "            <staccato/>\n";
+            notations += "<staccato/>";
         if (n.marks & kTenuto)
-            notations += "            <tenuto/>\n";
-        notations += "          </articulations>\n";
+            notations += "<tenuto/>";
+        notations += "</articulations>";
     }
     if ((n.marks & kFermata) && last && !chord)
-        notations += "          <fermata type=\"upright\"/>\n";
+        notations += "<fermata type=\"upright\"/>";
     if (!grace && !chord) {
         BeamSlot b;
         b.at = out_.mark();
@@ -1011,17 +1015,17 @@ void Writer::writeNote(const Note& n, const Sequence& s, int voice, const Ration
         slots_.push_back(b);
     }
     if (!notations.empty())
-        out_ << "        <notations>\n" << notations << "        </notations>\n";
+        out_ << "<notations>" << notations << "</notations>";
     if (!chord && (v.actual != 1 || v.normal != 1))
         tupletEndMark_ = out_.mark();
     if (n.lyric >= 0 && first && !chord) {
         static const char* const syllabic[] = {"single", "begin", "middle", "end"};
         const Lyric& lyric = s.lyrics[static_cast<std::size_t>(n.lyric)];
-        out_ << "        <lyric number=\"1\">\n          <syllabic>"
-             << syllabic[static_cast<int>(lyric.syllabic)] << "</syllabic>\n          <text>";
-        out_.text(validUtf8(lyric.text)) << "</text>\n        </lyric>\n";
+        out_ << "<lyric number=\"1\"><syllabic>" << syllabic[static_cast<int>(lyric.syllabic)]
+             << "</syllabic><text>";
+        out_.text(validUtf8(lyric.text)) << "</text></lyric>";
     }
-    out_ << "      </note>\n";
+    out_ << "</note>\n";
 }
 
 void Writer::measure(std::size_t m, std::vector<Voice>& voices,
@@ -1121,8 +1125,8 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
                 voice.sequence->notes[voice.notes[voice.next]].start >= bar.end)
                 continue;
             if (!written.isZero())
-                out_ << "      <backup>\n        <duration>" << divisionsOf(written)
-                     << "</duration>\n      </backup>\n";
+                out_ << "      <backup><duration>" << divisionsOf(written)
+                     << "</duration></backup>\n";
         }
         written = Rational();
         Rational at = bar.start;
@@ -1152,10 +1156,9 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
         tupletEndMark_ = std::string::npos;
         auto closeTuplet = [&]() {
             if (tupletOpen && tupletEndMark_ != std::string::npos)
-                beamTexts_.push_back(
-                    Insert{tupletEndMark_, 1,
-                           "        <notations>\n          <tuplet type=\"stop\"/>\n"
-                           "        </notations>\n"});
+                beamTexts_.push_back(Insert{tupletEndMark_, 1,
+                                            "<notations><tuplet type=\"stop\"/>"
+                                            "</notations>"});
             tupletOpen = false;
         };
         // Directions at the bar's start.
@@ -1174,8 +1177,8 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
                 if (vi == 0)
                     writeRest(gap, number, false);
                 else
-                    out_ << "      <forward>\n        <duration>" << divisionsOf(gap)
-                         << "</duration>\n      </forward>\n";
+                    out_ << "      <forward><duration>" << divisionsOf(gap)
+                         << "</duration></forward>\n";
                 at = head.start;
             }
             // The group: grace notes, the head and its chord members.
@@ -1241,40 +1244,39 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
                         // A rhythm slash: a slashed head on the middle line.
                         const bool slash = slashes_ && (n.marks & kSlash);
                         if (slash)
-                            out_ << "      <note>\n        <unpitched>\n          <display-step>"
-                                 << stepName(middleLine_ % 7) << "</display-step>\n"
-                                 << "          <display-octave>" << middleLine_ / 7
-                                 << "</display-octave>\n        </unpitched>\n";
+                            out_ << "      <note><unpitched><display-step>"
+                                 << stepName(middleLine_ % 7) << "</display-step>"
+                                 << "<display-octave>" << middleLine_ / 7
+                                 << "</display-octave></unpitched>";
                         else
-                            out_ << "      <note>\n        <rest/>\n";
-                        out_ << "        <duration>" << divisionsOf(v.length)
-                             << "</duration>\n        <voice>" << number
-                             << "</voice>\n        <type>" << typeName(v.type) << "</type>\n";
+                            out_ << "      <note><rest/>";
+                        out_ << "<duration>" << divisionsOf(v.length) << "</duration><voice>"
+                             << number << "</voice><type>" << typeName(v.type) << "</type>";
                         for (int i = 0; i < v.dots; ++i)
-                            out_ << "        <dot/>\n";
+                            out_ << "<dot/>";
                         if (v.actual != 1 || v.normal != 1)
-                            out_ << "        <time-modification>\n          <actual-notes>"
-                                 << v.actual << "</actual-notes>\n          <normal-notes>"
-                                 << v.normal << "</normal-notes>\n        </time-modification>\n";
+                            out_ << "<time-modification><actual-notes>" << v.actual
+                                 << "</actual-notes><normal-notes>" << v.normal
+                                 << "</normal-notes></time-modification>";
                         if (slash)
-                            out_ << "        <stem>none</stem>\n        "
-                                    "<notehead>slash</notehead>\n";
+                            out_ << "<stem>none</stem>"
+                                    "<notehead>slash</notehead>";
                         // A rest's tuplet bracket, as a note's: notation
                         // programs group tuplets by their brackets.
                         const bool tuplet = v.actual != 1 || v.normal != 1;
-                        std::string notations;
+                        std::string& notations = notations_;
+                        notations.clear();
                         if (tuplet && tupletStart && c == 0)
-                            notations += "          <tuplet type=\"start\" bracket=\"yes\"/>\n";
+                            notations += "<tuplet type=\"start\" bracket=\"yes\"/>";
                         if (tuplet && tupletStop && c == 0)
-                            notations += "          <tuplet type=\"stop\"/>\n";
+                            notations += "<tuplet type=\"stop\"/>";
                         if ((n.marks & kFermata) && lastPiece)
-                            notations += "          <fermata type=\"upright\"/>\n";
+                            notations += "<fermata type=\"upright\"/>";
                         if (!notations.empty())
-                            out_ << "        <notations>\n"
-                                 << notations << "        </notations>\n";
+                            out_ << "<notations>" << notations << "</notations>";
                         if (tuplet)
                             tupletEndMark_ = out_.mark();
-                        out_ << "      </note>\n";
+                        out_ << "</note>\n";
                     } else {
                         writeNote(n, *voice.sequence, number, v.length, v, tieStop, tieStart,
                                   firstPiece, lastPiece, tupletStart && c == 0,
