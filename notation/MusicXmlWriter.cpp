@@ -26,7 +26,22 @@ struct Insert {
     std::size_t at;
     int order;
     std::string text;
+    // A note's beams instead of a text: the kind of each level from 1
+    // (0 continue, 1 begin, 2 end, 3 forward hook, 4 backward hook).
+    uint8_t beamLevels = 0;
+    uint8_t beamKinds[8] = {};
 };
+
+// Appends the beam elements of an Insert.
+void appendBeams(std::string& out, const Insert& insert) {
+    static const char* const kinds[] = {"continue", "begin", "end", "forward hook",
+                                        "backward hook"};
+    for (int level = 1; level <= insert.beamLevels; ++level) {
+        // Levels 1 to 8: one digit.
+        out.append("<beam number=\"").push_back(static_cast<char>('0' + level));
+        out.append("\">").append(kinds[insert.beamKinds[level - 1]]).append("</beam>");
+    }
+}
 
 // The document as it is written, handed on in pieces of about 64 KB.
 class Output {
@@ -112,6 +127,7 @@ public:
             for (const auto& insert : inserts) {
                 spliced.append(buffer_, from, insert.at - from);
                 spliced += insert.text;
+                appendBeams(spliced, insert);
                 from = insert.at;
             }
             spliced.append(buffer_, from, std::string::npos);
@@ -290,6 +306,7 @@ private:
     std::string partId_;
     std::map<int, int> accidentals_; // (step*16 + octave) -> alter shown in this measure
     std::vector<WrittenValue> values_;
+    std::vector<WrittenValue> pieces_; // of the note being written in measure()
     std::vector<BeamSlot> slots_;
     std::string notations_; // of the note being written (kept for its room)
     std::vector<std::pair<int64_t, int64_t>> groups_; // placeBeams' groups of the slots
@@ -770,22 +787,20 @@ void Writer::placeBeams(const Measure& bar) {
             ++j;
         if (j - i >= 2) {
             for (std::size_t k = i; k < j; ++k) {
-                std::string text;
-                text.reserve(40 * static_cast<std::size_t>(slots_[k].type - 2));
+                Insert beams{slots_[k].at, 0, std::string()};
                 for (int level = 1; level <= slots_[k].type - 2 && level <= 8; ++level) {
                     auto has = [&](std::size_t x) { return slots_[x].type - 2 >= level; };
                     const bool before = k > i && has(k - 1);
                     const bool after = k + 1 < j && has(k + 1);
-                    const char* kind = before && after ? "continue"
-                                       : after         ? "begin"
-                                       : before        ? "end"
-                                       : k + 1 < j     ? "forward hook"
-                                                       : "backward hook";
-                    // Levels 1 to 8: one digit.
-                    text.append("<beam number=\"").push_back(static_cast<char>('0' + level));
-                    text.append("\">").append(kind).append("</beam>");
+                    // continue, begin, end, forward hook, backward hook
+                    beams.beamKinds[level - 1] = before && after ? 0
+                                                 : after         ? 1
+                                                 : before        ? 2
+                                                 : k + 1 < j     ? 3
+                                                                 : 4;
+                    beams.beamLevels = static_cast<uint8_t>(level);
                 }
-                beamTexts_.push_back(Insert{slots_[k].at, 0, std::move(text)});
+                beamTexts_.push_back(std::move(beams));
             }
         }
         i = j;
@@ -1202,7 +1217,8 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
             const Rational end = head.start + head.length;
             const Rational pieceEnd = end < bar.end ? end : bar.end;
             const Rational piece = pieceEnd - from;
-            std::vector<WrittenValue> pieces;
+            std::vector<WrittenValue>& pieces = pieces_;
+            pieces.clear();
             if (!writtenValues(piece, pieces)) {
                 pieces.clear();
             }

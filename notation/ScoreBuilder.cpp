@@ -247,7 +247,13 @@ void ScoreBuilder::endSequence() {
 }
 
 Rational ScoreBuilder::modelTime(int32_t num, int32_t den) const {
-    return Rational(num, den) - seq_.timeless + seq_.repeatShift;
+    Rational t = reduced(num, den);
+    // Mostly there are no ornaments' notes or written-out repeats to count.
+    if (!seq_.timeless.isZero())
+        t = t - seq_.timeless;
+    if (!seq_.repeatShift.isZero())
+        t = t + seq_.repeatShift;
+    return t;
 }
 
 void ScoreBuilder::logText(const char* text) {
