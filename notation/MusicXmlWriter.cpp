@@ -1004,7 +1004,9 @@ void Writer::writeNote(const Note& n, const Sequence& s, int voice, const Ration
         }
         if (n.tremolo != 0)
             notations += "<tremolo type=\"single\">" + std::to_string(n.tremolo) + "</tremolo>";
-        notations += "</ornaments>";
+        // MuseScore 3 reads the rest of the part as lost without a space
+        // before the end of the ornaments.
+        notations += " </ornaments>";
     }
     const uint16_t articulations = n.marks & (kStaccato | kTenuto | kAccent | kMarcato);
     if (articulations && first && !chord) {
