@@ -35,11 +35,7 @@ constexpr Fraction kStrumSpread{1, 128};
 constexpr std::size_t kQuotedLength = 40;
 
 std::string quoted(const char* symbol) {
-    std::string text = symbol;
-    if (text.size() > kQuotedLength) {
-        text = text.substr(0, kQuotedLength) + "...";
-    }
-    return "\"" + text + "\"";
+    return "\"" + visibleChordText(symbol, kQuotedLength) + "\"";
 }
 
 bool fractionOf(FractionWide num, FractionWide den, Fraction& out) {

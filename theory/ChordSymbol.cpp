@@ -273,7 +273,7 @@ std::string notUnderstood(std::string_view rest) {
         return "'" + std::string(rest.substr(0, digits)) +
                "' is no alteration of a chord; the alterations are b5 #5 b9 #9 #11 b13";
     }
-    return "'" + std::string(rest) + "' is not part of a chord symbol";
+    return "'" + visibleChordText(rest) + "' is not part of a chord symbol";
 }
 
 std::vector<int> intervalsOf(const ChordParts& p) {
@@ -295,6 +295,44 @@ std::vector<int> intervalsOf(const ChordParts& p) {
 }
 
 } // namespace
+
+std::string visibleChordText(std::string_view text, std::size_t most) {
+    std::size_t end = std::min(text.size(), most);
+    // Not inside a character of several bytes (UTF-8 continuation bytes
+    // are 10xxxxxx).
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (std::size_t i = 0; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        // A character of several bytes passes whole; a byte of a broken one
+        // is shown as its number.
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
+        if (c >= 0x80 && length > 1 && i + length <= end &&
+            std::all_of(text.begin() + i + 1, text.begin() + i + length,
+                        [](char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; })) {
+            shown.append(text.substr(i, length));
+            i += length - 1;
+        } else if (c >= 0x80) {
+            shown += "\\x";
+            shown += kHex[c >> 4];
+            shown += kHex[c & 15];
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            shown += "\\x";
+            shown += kHex[c >> 4];
+            shown += kHex[c & 15];
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return end < text.size() ? shown + "..." : shown;
+}
 
 int chordRootPitch(std::string_view name) {
     int pitch = 0;

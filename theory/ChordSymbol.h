@@ -43,6 +43,11 @@ struct ChordSymbolReading {
 // Longest symbol read; a longer one is a mistake, not a chord.
 constexpr std::size_t kLongestChordSymbol = 40;
 
+// A symbol's text as a message shows it: at most `most` bytes, cut between
+// characters, with "..." when cut; control characters (a line break in the
+// quotes) as \n, \t or \xNN, so the message stays one line.
+std::string visibleChordText(std::string_view text, std::size_t most = kLongestChordSymbol);
+
 ChordSymbolReading readChordSymbol(std::string_view text);
 
 // The pitch class a root name stands for (C, F#, Bb, H, E&), or -1.

@@ -193,3 +193,22 @@ TEST(ChordSymbol, TransposingRenamesRootAndBassOnly) {
         EXPECT_EQ(transposeChordSymbol(c.symbol, c.semitones), c.moved) << c.symbol;
     }
 }
+
+// What a message quotes of a symbol stays one line of whole characters.
+TEST(ChordSymbol, MessagesShowTheTextOnOneLineOfWholeCharacters) {
+    const struct {
+        std::string text;
+        std::size_t most;
+        std::string shown;
+    } cases[] = {
+        {"C\n7", 40, "C\\n7"},
+        {"C\tm\x01", 40, "C\\tm\\x01"},
+        {"C\xCE", 40, "C\\xCE"},                  // half of a delta
+        {"C\xCE\x94\xCE\x94", 4, "C\xCE\x94..."}, // cut before the second delta
+        {"Cmaj7", 3, "Cma..."},
+        {"C\xC2\xB0", 40, "C\xC2\xB0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(visibleChordText(c.text, c.most), c.shown) << c.text;
+    }
+}
