@@ -1,15 +1,17 @@
-// Fuzz target: a score converted twice, once with the scanner reading plain
-// notes ("c2/8", the "d" of "c d e") in one piece and once token by token.
+// Fuzz target: a score converted twice, once with the shortcuts of plain
+// notes (the scanner reading "c2/8", the "d" of "c d e" in one piece, the
+// translator writing a note nothing shapes straight into the track) and
+// once the long way (token by token, every note through every stage).
 // The input is a seed of score_fuzz: two option bytes (byte 0 bit 0: format
 // 0, bit 1: a division of 96), then the text of the score.
 //
 // Both ways must give the same status, printed text, log, MIDI bytes, note
-// sources and diagnostics; a difference is a bug of the scanner's shortcut.
+// sources and diagnostics; a difference is a bug of a shortcut.
 // A conversion that ran out of the memory budget is not compared (the two
 // ways allocate differently).
 #include "front/Embedding.h"
-#include "reader/Reader.h"
 #include "support/FuzzSupport.h"
+#include "translate/NaParse.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +31,7 @@ struct Result {
 
 Result convert(const std::string& score, const std::vector<std::string>& options, bool onePiece) {
     Result result;
-    readPlainNotesInOnePiece(onePiece);
+    takePlainNoteShortcuts(onePiece);
     {
         fuzzsupport::MemoryBudget budget(kMemoryBudget, kAllocationBudget);
         try {
@@ -44,12 +46,12 @@ Result convert(const std::string& score, const std::vector<std::string>& options
         }
         result.complete = !budget.exhausted();
     }
-    readPlainNotesInOnePiece(true);
+    takePlainNoteShortcuts(true);
     return result;
 }
 
 [[noreturn]] void differ(const char* what) {
-    std::fprintf(stderr, "fuzz: the score reads differently token by token: %s\n", what);
+    std::fprintf(stderr, "fuzz: the score converts differently the long way: %s\n", what);
     std::abort();
 }
 

@@ -93,3 +93,8 @@ int na_parse(Midi& midi, const ScoreText& text, const TranslationSettings& setti
         midi, [&text](TranslatorInterface& t) { return parseText(text.data, text.length, t); },
         settings, logStream, sources);
 }
+
+void takePlainNoteShortcuts(bool take) {
+    readPlainNotesInOnePiece(take);
+    writePlainNotesDirectly(take);
+}

@@ -37,3 +37,11 @@ int na_parse(Midi& midi, const MString& fileName, const TranslationSettings& set
 // The same on a score in memory; the result is never -1.
 int na_parse(Midi& midi, const ScoreText& text, const TranslationSettings& settings,
              FileIO* logStream, SourceMap* sources = nullptr);
+
+// Whether plain notes take the conversion's shortcuts (true, the default):
+// the scanner reads them in one piece (readPlainNotesInOnePiece) and the
+// translator writes them straight into the track (writePlainNotesDirectly);
+// false sends them the long way. Every conversion until it is changed again
+// takes this way. A score gives the same file, printed text, log and
+// messages either way: tests and a fuzz target compare the two.
+void takePlainNoteShortcuts(bool take);

@@ -13,6 +13,9 @@
 
 namespace {
 
+// Whether plain notes take the shortcut (writePlainNotesDirectly).
+bool plainNotesDirectly = true;
+
 // The notes a key signature alters, in the order the signs are added: sharps
 // on f c g d a e h, flats on h e a d g c f.
 constexpr int kSharpOrder[7] = {5, 0, 7, 2, 9, 4, 11};
@@ -102,6 +105,10 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     if (noteName == -1 || s.cueActive || durDen == 0)
         return;
     NoteSound sound = soundOf(noteName, octave, accidentals, durNum, durDen, dots);
+    if (soundsAsWritten()) {
+        addPlainNote(sound);
+        return;
+    }
     const NoteRoute route = routeOf(sound.key);
     // The note-on's values, checked by its setters. Most note-ons go into
     // the track as their bytes; an object is made only for an ornament.
@@ -122,6 +129,36 @@ void MidiTranslator::addNote(int noteName, int octave, int accidentals, int32_t 
     endNote(std::move(off), sound, route);
     if (route.playsOrnament)
         s.ornamentPending = kOrnamentNone;
+}
+
+// The shortcut for the common note, with nothing in the sequence's state
+// to shape it: no tie, ornament, fermata or tremolo, outside a chord track. Its note-on goes into
+// the track and its note-off into the queue as their bytes, with the checks
+// and in the order the stages above take (writePlainNotesDirectly(false)
+// sends every note through the stages, for the checks that compare both
+// ways).
+void writePlainNotesDirectly(bool direct) {
+    plainNotesDirectly = direct;
+}
+
+bool MidiTranslator::soundsAsWritten() const {
+    const TranslatorState& s = state_;
+    return plainNotesDirectly && !s.tieActive && s.heldNoteOff.empty() && !s.fermataActive &&
+           !s.tremoloActive && s.ornamentCollect == kOrnamentNone &&
+           s.ornamentPending == kOrnamentNone && s.chordParts == 0;
+}
+
+void MidiTranslator::addPlainNote(const NoteSound& sound) {
+    TranslatorState& s = state_;
+    const MidiDelay start(s.elapsedTicks); // ID 10 beyond what a delta time holds
+    s.elapsedTicks = 0;
+    const unsigned char channel = s.currentChannel;
+    s.writer.append(TrackEvent{start.value(), static_cast<unsigned char>(0x90 | channel), sound.key,
+                               sound.velocity, nullptr},
+                    s.sourceMap ? &s.noteSource : nullptr);
+    const MidiDelay sounds(scaleTicks(sound.length, s.durationFactor));
+    s.writer.queue(TrackEvent{sounds.value(), static_cast<unsigned char>(0x80 | channel), sound.key,
+                              sound.velocity, nullptr});
 }
 
 MidiTranslator::NoteSound MidiTranslator::soundOf(int noteName, int octave, int accidentals,

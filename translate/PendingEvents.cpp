@@ -8,9 +8,29 @@ PendingEvents::PendingEvents() = default;
 PendingEvents::~PendingEvents() = default;
 
 void PendingEvents::push(std::unique_ptr<MidiMessage> event) {
+    spillLone();
     const uint64_t key = base_ + event->delay().value();
     pushEntry(Entry{key, nextSequence_++, std::move(event), nullptr});
     ++size_;
+}
+
+void PendingEvents::push(const TrackEvent& message) {
+    if (!empty()) {
+        push(message.toMessage());
+        return;
+    }
+    lone_ = message;
+    loneKey_ = base_ + message.delay;
+    loneSequence_ = nextSequence_++;
+    hasLone_ = true;
+    ++size_;
+}
+
+void PendingEvents::spillLone() {
+    if (!hasLone_)
+        return;
+    hasLone_ = false;
+    run_.push_back(Entry{loneKey_, loneSequence_, lone_.toMessage(), nullptr});
 }
 
 void PendingEvents::pushEntry(Entry entry) {
@@ -29,6 +49,7 @@ void PendingEvents::pushSeries(const MidiMessage& cut, const MidiMessage& strike
     const uint64_t events = seriesSize(first, step, end);
     if (events == 0)
         return;
+    spillLone();
     auto series = std::make_unique<Series>();
     series->cut.reset(cut.copy());
     series->strike.reset(strike.copy());
@@ -71,6 +92,8 @@ bool PendingEvents::runIsNext() const {
 }
 
 uint32_t PendingEvents::nextDelta() const {
+    if (hasLone_)
+        return static_cast<uint32_t>(loneKey_ - base_);
     // Every key is at least the base: the base only grows by the delta time
     // of the smallest pending event.
     const Entry& next = runIsNext() ? run_.front() : heap_.front();
@@ -86,6 +109,7 @@ std::unique_ptr<MidiMessage> PendingEvents::popDue(uint32_t limit, bool flushAll
     const uint32_t delta = nextDelta();
     if (!flushAll && delta > limit)
         return nullptr;
+    spillLone();
     std::unique_ptr<MidiMessage> event;
     if (runIsNext()) {
         Entry& front = run_.front();
@@ -116,7 +140,23 @@ std::unique_ptr<MidiMessage> PendingEvents::popDue(uint32_t limit, bool flushAll
     return event;
 }
 
+bool PendingEvents::popDueBytes(uint32_t limit, bool flushAll, TrackEvent& out) {
+    if (!hasLone_)
+        return false;
+    const uint32_t delta = nextDelta();
+    if (!flushAll && delta > limit)
+        return false;
+    out = lone_;
+    out.delay = delta;
+    hasLone_ = false;
+    --size_;
+    written_ += delta;
+    base_ = 0; // the queue is empty: start afresh, as popDue does
+    return true;
+}
+
 void PendingEvents::clear() {
+    hasLone_ = false;
     run_.clear();
     heap_.clear();
     size_ = 0;

@@ -24,8 +24,15 @@
 // event, and in the run by its last one for what comes behind it; the order
 // is the same as if each event had been queued alone, and the memory the
 // series takes does not grow with its length.
+//
+// A melody has one note-off waiting at a time. A channel message queued into
+// an empty queue waits as its bytes, outside the run and the heap, and is
+// handed out as its bytes (popDueBytes) to go straight into the track's
+// records; once anything else is queued beside it, it becomes an entry of
+// the run like any other event, with its key and queue number.
 #pragma once
 
+#include "midi/TrackEvent.h"
 #include "reader/TranslatorInterface.h"
 
 #include <cstddef>
@@ -47,6 +54,9 @@ public:
     // Queues event behind every event queued before it; its delay is its
     // delta time from the last written event.
     void push(std::unique_ptr<MidiMessage> event);
+    // Queues a channel message given as its bytes (message.message is null),
+    // as push would queue its object.
+    void push(const TrackEvent& message);
     // Queues, as push would one after the other, for at = first, first +
     // step, ... below end: a copy of cut with delay at, then a copy of
     // strike with delay at + 1 (step at least 1). source, when given, is
@@ -66,6 +76,11 @@ public:
     // set to the text of a series' strike, to nothing for any other event.
     std::unique_ptr<MidiMessage> popDue(uint32_t limit, bool flushAll,
                                         std::optional<SourceSpan>* source = nullptr);
+    // As popDue, for the channel message that waits alone as its bytes: sets
+    // out to it, its delay its current delta time, and returns true when it
+    // is due; false, changing nothing, when it is not due or none waits so
+    // (popDue then gives the next event).
+    bool popDueBytes(uint32_t limit, bool flushAll, TrackEvent& out);
 
     // The smallest current delta time; the queue must not be empty.
     uint32_t nextDelta() const;
@@ -73,6 +88,10 @@ public:
     // Calls f with every pending event, in no particular order (a series'
     // events as its cut and its strike, their delays left as they are).
     template <typename F> void forEach(F f) const {
+        if (hasLone_) {
+            const std::unique_ptr<MidiMessage> lone = lone_.toMessage();
+            f(*lone);
+        }
         for (const Entry& entry : run_)
             visit(entry, f);
         for (const Entry& entry : heap_)
@@ -85,7 +104,7 @@ public:
     // are written before it.
     uint64_t written() const { return written_; }
 
-    bool empty() const { return run_.empty() && heap_.empty(); }
+    bool empty() const { return !hasLone_ && run_.empty() && heap_.empty(); }
     std::size_t size() const { return size_; }
     // Deletes every pending event.
     void clear();
@@ -130,6 +149,8 @@ private:
     static bool advance(Entry& entry, std::unique_ptr<MidiMessage>& event,
                         std::optional<SourceSpan>* source);
     void pushEntry(Entry entry);
+    // Makes the channel message waiting as its bytes an entry of the run.
+    void spillLone();
     struct Later {
         bool operator()(const Entry& a, const Entry& b) const {
             return a.key != b.key ? a.key > b.key : a.sequence > b.sequence;
@@ -146,4 +167,10 @@ private:
     uint64_t written_ = 0;
     uint64_t nextSequence_ = 0;
     std::size_t size_ = 0; // the events, those of series included
+    // The channel message that waits alone as its bytes (the run and the
+    // heap are then empty), with its key and queue number.
+    bool hasLone_ = false;
+    TrackEvent lone_;
+    uint64_t loneKey_ = 0;
+    uint64_t loneSequence_ = 0;
 };

@@ -72,6 +72,14 @@ public:
             refuse(Room::ScoreFull);
         pending_.push(std::move(event));
     }
+    // Queues a channel message given as its bytes, as queue does.
+    __attribute__((always_inline)) void queue(const TrackEvent& message) {
+        if (size() + pending_.size() >= kMaxTrackEvents)
+            refuse(Room::TrackFull);
+        if (eventsInMemory() >= kMaxScoreEvents)
+            refuse(Room::ScoreFull);
+        pending_.push(message);
+    }
     // Writes the pending events due within limit ticks, in time order;
     // returns the ticks their delta times take.
     uint32_t writeDue(uint32_t limit) {
@@ -79,6 +87,12 @@ public:
         // A melody has one note-off waiting: once it is written the queue
         // is empty, which is seen here without asking for another event.
         while (!pending_.empty()) {
+            TrackEvent bytes;
+            if (pending_.popDueBytes(limit - used, false, bytes)) {
+                used += bytes.delay;
+                append(bytes, nullptr);
+                continue;
+            }
             std::optional<SourceSpan> source;
             std::unique_ptr<MidiMessage> event = pending_.popDue(limit - used, false, &source);
             if (!event)
@@ -90,6 +104,9 @@ public:
     }
     // Writes every pending event.
     void writeAll() {
+        TrackEvent bytes;
+        if (pending_.popDueBytes(0, true, bytes))
+            append(bytes, nullptr);
         std::optional<SourceSpan> source;
         while (std::unique_ptr<MidiMessage> event = pending_.popDue(0, true, &source))
             appendPending(std::move(event), source);

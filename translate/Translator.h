@@ -18,6 +18,13 @@
 class MidiMessage;
 class MidiNoteOn;
 
+// Whether a note with nothing in the sequence's state to shape it goes into
+// the track by the shortcut (true, the default) or through every stage of a
+// note; every conversion until it is changed again translates this way. A
+// score gives the same file either way: tests and a fuzz target compare the
+// two.
+void writePlainNotesDirectly(bool direct);
+
 class MidiTranslator : public ExpansionTarget {
 public:
     MidiTranslator();
@@ -128,6 +135,9 @@ private:
     // of range.
     NoteSound soundOf(int noteName, int octave, int accidentals, int32_t durNum, int32_t durDen,
                       int dots);
+    // Whether the note takes the shortcut past the stages, addPlainNote.
+    bool soundsAsWritten() const;
+    void addPlainNote(const NoteSound& sound);
     void holdFermata(NoteSound& sound, const NoteRoute& route);
     NoteRoute routeOf(unsigned char key);
     void startNote(const MidiNoteOn& on, const NoteSound& sound, const NoteRoute& route);

@@ -1,11 +1,12 @@
-// The scanner reads a plain note ("c2/8", the "d" of "c d e") in one piece
-// as a shortcut past the grammar's token-by-token reading of it. The
-// shortcut must change nothing: every score converts with it and without it
-// to the same file, the same printed text and log, the same messages at the
-// same places and the same note sources.
+// Plain notes take shortcuts: the scanner reads a plain note ("c2/8", the
+// "d" of "c d e") in one piece, past the grammar's token-by-token reading of
+// it, and the translator writes a note that nothing shapes straight into
+// the track. The shortcuts must change nothing: every score converts with
+// them and without them to the same file, the same printed text and log,
+// the same messages at the same places and the same note sources.
 #include "front/Embedding.h"
-#include "reader/Reader.h"
 #include "support/TestSupport.h"
+#include "translate/NaParse.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,21 @@ std::vector<Score> edgeScores() {
         {"a bar check at a note with parts",
          "[ \\meter<\"3/4\"> \\key<\"\n\"> d/8 c/3 \\r( c | g2. ]"},
         {"a run inside ranges", "[ \\stacc( c d \\tie( e e ) f ) g a ]"},
+        // The translator's shortcut takes a note only when nothing shapes
+        // it: notes on either side of the state that does, note-offs of a
+        // melody beside those of chords, repeats and ramps, delta times
+        // past what a file can hold.
+        {"notes beside ties, ornaments, fermatas, tremolos and cues",
+         "[ c/4 \\tie( d/8 d/8 ) e \\trill( d1/32 c ) c/4 g \\grace( h0/16 ) c1/4 h\n"
+         " \\fermata( c/8 ) d \\trem<16>( e/4 ) f \\cue( g/4 ) a \\mord( c1/32 h0 ) c1/4 d\n"
+         " \\tie( c/2 ) c/4 \\grace( d/4 ) c/8 e ]"},
+        {"a melody's note-offs beside a chord's", "[ c/2 {e/8 g/2} d/8 c/16 {c/1 e/16} f/4 ]"},
+        {"note-offs that fall due together", "[ \\ten( c/8 d ) \\stacc( e/4 ) f/1 ]"},
+        {"a repeat and a ramp over plain notes",
+         "[ \\repeatBegin c/8 d e \\repeatEnd \\accel<160>( f g a ) h ]"},
+        {"a note too long for a delta time", "[ c/4 d*99999999 e ]"},
+        {"a rest too long for a delta time", "[ c/4 _*99999999 e ]"},
+        {"voices of plain notes", "{ [ c/4 d e ], [ e/8 f g a ] }"},
     };
     std::string longRun = "[ \\meter<\"4/4\"> ";
     for (int i = 0; i < 300; ++i) {
@@ -91,9 +107,9 @@ std::vector<Score> fileScores(const std::string& folder, std::size_t skip) {
 
 EmbeddedConversion convert(const std::string& score, bool onePiece,
                            const std::vector<std::string>& options) {
-    readPlainNotesInOnePiece(onePiece);
+    takePlainNoteShortcuts(onePiece);
     EmbeddedConversion result = convertText(score, options, "score", true);
-    readPlainNotesInOnePiece(true);
+    takePlainNoteShortcuts(true);
     return result;
 }
 

@@ -114,14 +114,17 @@ public:
 // which they fall due, as a melody's note-offs and a tremolo's re-strikes
 // come, with now and then one that falls due earlier or at the same time;
 // with series, now and then a tremolo's cuts and strikes as one series,
-// which the list gets one by one.
-void checkAgainstTheListWalk(bool ordered, bool series = false) {
+// which the list gets one by one; with bytes, half of the events are
+// channel messages queued as their bytes, taken out as the track writer
+// does: as bytes when one waits alone, otherwise as the next object.
+void checkAgainstTheListWalk(bool ordered, bool series = false, bool bytes = false) {
     std::mt19937 random(12345);
     PendingEvents pending;
     ReferenceQueue reference;
     std::map<int, SourceSpan> sources; // of the keys of series' strikes
     int key = 0;
     uint32_t rising = 0;
+    uint64_t written = 0; // the delta times handed out, which written() counts
     for (int round = 0; round < 4000; ++round) {
         const int pushes = ordered ? random() % 40 : random() % 4;
         for (int i = 0; i < pushes; ++i) {
@@ -130,7 +133,11 @@ void checkAgainstTheListWalk(bool ordered, bool series = false) {
                 rising += random() % 3;
                 delta = rising;
             }
-            pending.push(event(delta, static_cast<unsigned char>(key % 128)));
+            if (bytes && random() % 2 == 0)
+                pending.push(
+                    TrackEvent{delta, 0x90, static_cast<unsigned char>(key % 128), 0, nullptr});
+            else
+                pending.push(event(delta, static_cast<unsigned char>(key % 128)));
             reference.push(delta, key % 128);
             ++key;
         }
@@ -160,12 +167,25 @@ void checkAgainstTheListWalk(bool ordered, bool series = false) {
             Written want{};
             const bool expected = reference.pop(limit, flushAll, want);
             std::optional<SourceSpan> source;
+            TrackEvent asBytes;
+            if (pending.popDueBytes(limit, flushAll, asBytes)) {
+                ASSERT_TRUE(expected) << "round " << round;
+                ASSERT_EQ((Written{asBytes.delay, asBytes.key()}), want) << "round " << round;
+                written += want.delta;
+                ASSERT_EQ(pending.written(), written) << "round " << round;
+                if (!flushAll)
+                    limit -= want.delta;
+                rising = rising > want.delta ? rising - want.delta : 0;
+                continue;
+            }
             auto got = pending.popDue(limit, flushAll, &source);
             ASSERT_EQ(expected, got != nullptr) << "round " << round;
             if (!got)
                 break;
             Written gotW{got->delay().value(), static_cast<const MidiNoteOn&>(*got).key()};
             ASSERT_EQ(gotW, want) << "round " << round;
+            written += want.delta;
+            ASSERT_EQ(pending.written(), written) << "round " << round;
             // A series hands out the text of its strikes, and nothing else does.
             const auto known = sources.find(want.key);
             if (source) {
@@ -190,6 +210,13 @@ TEST(PendingEvents, AgreesWithTheListWalkWhenEventsComeMostlyInOrder) {
 TEST(PendingEvents, ASeriesComesOutAsItsEventsQueuedOneByOne) {
     checkAgainstTheListWalk(false, true);
     checkAgainstTheListWalk(true, true);
+}
+
+// A melody's note-off waits alone as its bytes; events queued beside it
+// (objects, bytes, series) take their places in time and queue order.
+TEST(PendingEvents, ChannelMessagesQueuedAsBytesKeepTheOrder) {
+    checkAgainstTheListWalk(false, false, true);
+    checkAgainstTheListWalk(true, true, true);
 }
 
 } // namespace
