@@ -74,6 +74,10 @@ public:
     void endSequence() override;
     void addNote(int noteName, int octave, int accidentals, int32_t durNum, int32_t durDen,
                  int dots, int32_t timeNum, int32_t timeDen) override;
+    // Outside the motifs being defined a note goes on as it is.
+    TranslatorInterface& noteReceiver() override {
+        return recording_.empty() ? next_.noteReceiver() : *this;
+    }
     void beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) override;
     void applyTag(int argCount) override;
     void endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) override;

@@ -108,8 +108,7 @@ void ScoreExpander::addNote(int noteName, int octave, int accidentals, int32_t d
                             int32_t durDen, int dots, int32_t timeNum, int32_t timeDen) {
     // The common case, a score without the extensions at this point: the
     // note goes on as it is.
-    if (!recording() && mutedRanges_ == 0 && transpose_ == 0 && !swing_.active() &&
-        live_.shift.num == 0) {
+    if (notesPassUnchanged()) {
         if (keepSources_) // only a target that keeps them asks where notes stand
             target_.setNoteSource(noteSource());
         target_.addNote(noteName, octave, accidentals, durNum, durDen, dots, timeNum, timeDen);
@@ -118,6 +117,15 @@ void ScoreExpander::addNote(int noteName, int octave, int accidentals, int32_t d
     const NoteCall note{noteName,           octave,       accidentals,     durNum, durDen, dots,
                         {timeNum, timeDen}, noteSource(), noteInDrumPart()};
     live(note);
+}
+
+bool ScoreExpander::notesPassUnchanged() const {
+    return !recording() && mutedRanges_ == 0 && transpose_ == 0 && !swing_.active() &&
+           live_.shift.num == 0;
+}
+
+TranslatorInterface& ScoreExpander::noteReceiver() {
+    return notesPassUnchanged() && !keepSources_ ? target_.noteReceiver() : *this;
 }
 
 void ScoreExpander::beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) {

@@ -62,6 +62,9 @@ public:
     void endSequence() override;
     void addNote(int noteName, int octave, int accidentals, int32_t durNum, int32_t durDen,
                  int dots, int32_t timeNum, int32_t timeDen) override;
+    // The target itself while notes pass on unchanged and without their
+    // texts.
+    TranslatorInterface& noteReceiver() override;
     void beginTag(const char* name, int32_t tagId, int32_t timeNum, int32_t timeDen) override;
     void applyTag(int argCount) override;
     void endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32_t lastDen) override;
@@ -177,6 +180,8 @@ private:
     // handled.
     void live(Call call);
     bool recording() const;
+    // No extension at this point changes a note: it goes on as it is.
+    bool notesPassUnchanged() const;
 
     void startOwn(OpenTag& tag, int argCount, Context& c);
     void endOwn(OpenTag& tag, Fraction end, Context& c);

@@ -3,7 +3,8 @@
 // translator writing a note nothing shapes straight into the track) and
 // once the long way (token by token, every note through every stage).
 // The input is a seed of score_fuzz: two option bytes (byte 0 bit 0: format
-// 0, bit 1: a division of 96), then the text of the score.
+// 0, bit 1: a division of 96, bit 2: no note sources), then the text of the
+// score.
 //
 // Both ways must give the same status, printed text, log, MIDI bytes, note
 // sources and diagnostics; a difference is a bug of a shortcut.
@@ -29,13 +30,14 @@ struct Result {
     EmbeddedConversion conversion;
 };
 
-Result convert(const std::string& score, const std::vector<std::string>& options, bool onePiece) {
+Result convert(const std::string& score, const std::vector<std::string>& options, bool shortcuts,
+               bool withSources) {
     Result result;
-    takePlainNoteShortcuts(onePiece);
+    takePlainNoteShortcuts(shortcuts);
     {
         fuzzsupport::MemoryBudget budget(kMemoryBudget, kAllocationBudget);
         try {
-            result.conversion = convertText(score, options, "score", true);
+            result.conversion = convertText(score, options, "score", withSources);
         } catch (const std::bad_alloc&) {
             // Gathering the results after a conversion may also find the
             // budget spent.
@@ -69,8 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         options.push_back("-st96");
     }
 
-    const Result fast = convert(score, options, true);
-    const Result slow = convert(score, options, false);
+    // Without the note sources notes skip the layers that only pass them
+    // on; with them each note's text is handed on.
+    const bool withSources = (a & 4) == 0;
+    const Result fast = convert(score, options, true, withSources);
+    const Result slow = convert(score, options, false, withSources);
     if (!fast.complete || !slow.complete) {
         return 0;
     }

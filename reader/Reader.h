@@ -97,6 +97,12 @@ void setMessageStream(std::FILE* out);
 // messages either way: tests and a fuzz target compare the two.
 void readPlainNotesInOnePiece(bool onePiece);
 
+// Whether notes go straight to the layer that acts on them (true, the
+// default: TranslatorInterface::noteReceiver) or through every layer in
+// front of it; every parse until it is changed again goes this way. A score
+// gives the same calls either way: tests and a fuzz target compare the two.
+void handNotesToTheirReceiver(bool direct);
+
 // The scanner's line and column now, as reportError counts them.
 void currentPosition(int32_t& line, int32_t& column);
 

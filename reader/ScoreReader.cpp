@@ -117,7 +117,22 @@ std::string lengthText(FractionWide num, FractionWide den, int64_t noteValue) {
     return text;
 }
 
+// Whether notes go to their receiver directly (handNotesToTheirReceiver).
+bool notesToTheirReceiver = true;
+
 } // namespace
+
+void handNotesToTheirReceiver(bool direct) {
+    notesToTheirReceiver = direct;
+}
+
+TranslatorInterface& ScoreReader::notes() {
+    if (!notesToTheirReceiver)
+        return *translator_;
+    if (!noteReceiver_)
+        noteReceiver_ = &translator_->noteReceiver();
+    return *noteReceiver_;
+}
 
 void ScoreReader::reset(TranslatorInterface* translator) {
     *this = ScoreReader();
@@ -125,13 +140,13 @@ void ScoreReader::reset(TranslatorInterface* translator) {
 }
 
 void ScoreReader::onScoreStart() {
-    translator_->beginScore();
+    translator().beginScore();
 }
 
 void ScoreReader::onScoreEnd() {
     cause_ = ReaderCause();
     checkSequenceEnds();
-    translator_->endScore();
+    translator().endScore();
 }
 
 void ScoreReader::onSequenceStart() {
@@ -144,7 +159,7 @@ void ScoreReader::onSequenceStart() {
     drums_ = DrumState();
     meter_ = openingMeter_;
     cause_ = ReaderCause();
-    translator_->beginSequence();
+    translator().beginSequence();
 }
 
 void ScoreReader::onSequenceEnd() {
@@ -157,7 +172,7 @@ void ScoreReader::onSequenceEnd() {
             sequenceEnds_.push_back(SequenceEnd{sequences_, end, meter_});
         }
     }
-    translator_->endSequence();
+    translator().endSequence();
 }
 
 void ScoreReader::onNoteName(const char* text, ScorePlace place) {
@@ -245,7 +260,7 @@ void ScoreReader::addCurrentNote() {
     cause_.place.begin = noteSource_.begin;
     cause_.place.end = noteSource_.end;
     if (symbolNote_) {
-        translator_->addChordSymbol(symbol_.c_str(), multiplier_, divisor_, dots_, time_.num,
+        translator().addChordSymbol(symbol_.c_str(), multiplier_, divisor_, dots_, time_.num,
                                     time_.den);
         return;
     }
@@ -266,12 +281,11 @@ void ScoreReader::addCurrentNote() {
                       "signs change pitch names only: c# in a drum part is key 37, the side stick",
                       notePlace_);
         }
-        translator_->addNote(name, key / 12 - 4, 0, multiplier_, divisor_, dots_, time_.num,
-                             time_.den);
+        notes().addNote(name, key / 12 - 4, 0, multiplier_, divisor_, dots_, time_.num, time_.den);
         return;
     }
-    translator_->addNote(noteName_, octave_, accidentals_, multiplier_, divisor_, dots_, time_.num,
-                         time_.den);
+    notes().addNote(noteName_, octave_, accidentals_, multiplier_, divisor_, dots_, time_.num,
+                    time_.den);
 }
 
 int ScoreReader::drumKey() {
@@ -327,7 +341,7 @@ void ScoreReader::onBarLine(ScorePlace place) {
     }
     checkBar(place, false);
     bar_.start = now;
-    translator_->barLine(time_.num, time_.den);
+    translator().barLine(time_.num, time_.den);
     bar_.number = bar_.number < std::numeric_limits<int32_t>::max() ? bar_.number + 1 : bar_.number;
 }
 
@@ -500,7 +514,7 @@ void ScoreReader::onTagName(const char* text, int32_t number, ScorePlace place) 
     arguments_.clear();
     openTags_.push_back(place);
     cause_ = ReaderCause{CauseKind::tag, place};
-    translator_->beginTag(text, number, time_.num, time_.den);
+    translator().beginTag(text, number, time_.num, time_.den);
 }
 
 void ScoreReader::onTagArguments() {
@@ -508,7 +522,7 @@ void ScoreReader::onTagArguments() {
     if (!drums_.drumTags.empty() && drums_.drumTags.back()) {
         ++drums_.depth;
     }
-    translator_->applyTag(argumentCount());
+    translator().applyTag(argumentCount());
 }
 
 void ScoreReader::onTagEnd() {
@@ -527,7 +541,7 @@ void ScoreReader::onTagEnd() {
     if (!openTags_.empty()) {
         cause_ = ReaderCause{CauseKind::tag, openTags_.back()};
     }
-    translator_->endTag(time_.num, time_.den, lastEventTime_.num, lastEventTime_.den);
+    translator().endTag(time_.num, time_.den, lastEventTime_.num, lastEventTime_.den);
     arguments_.clear();
     if (!openTags_.empty()) {
         openTags_.pop_back();

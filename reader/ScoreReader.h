@@ -133,6 +133,16 @@ private:
     DrumState drums_;
 
     TranslatorInterface* translator_ = nullptr;
+    // Where notes go (TranslatorInterface::noteReceiver), or null when it
+    // is to be asked: after any other call.
+    TranslatorInterface* noteReceiver_ = nullptr;
+    // The translator, for any call but a note's.
+    TranslatorInterface& translator() {
+        noteReceiver_ = nullptr;
+        return *translator_;
+    }
+    // The translator or the layer behind it that takes notes now.
+    TranslatorInterface& notes();
     // The event being read is a chord symbol, with this text.
     bool symbolNote_ = false;
     std::string symbol_;

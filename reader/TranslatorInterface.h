@@ -52,4 +52,9 @@ public:
         (void)symbol;
         addNote(-1, 1, 0, durNum, durDen, dots, timeNum, timeDen);
     }
+    // Where notes may go directly until the next call of any other
+    // operation: a layer in front of another that would only pass them on
+    // unchanged names what the layer behind it names, so that a note skips
+    // the hops. Asked again after every other call, as that may change it.
+    virtual TranslatorInterface& noteReceiver() { return *this; }
 };

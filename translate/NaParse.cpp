@@ -96,5 +96,6 @@ int na_parse(Midi& midi, const ScoreText& text, const TranslationSettings& setti
 
 void takePlainNoteShortcuts(bool take) {
     readPlainNotesInOnePiece(take);
+    handNotesToTheirReceiver(take);
     writePlainNotesDirectly(take);
 }

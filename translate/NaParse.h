@@ -39,8 +39,10 @@ int na_parse(Midi& midi, const ScoreText& text, const TranslationSettings& setti
              FileIO* logStream, SourceMap* sources = nullptr);
 
 // Whether plain notes take the conversion's shortcuts (true, the default):
-// the scanner reads them in one piece (readPlainNotesInOnePiece) and the
-// translator writes them straight into the track (writePlainNotesDirectly);
+// the scanner reads them in one piece (readPlainNotesInOnePiece), they skip
+// the layers in front of the translator that would only pass them on
+// (handNotesToTheirReceiver), and the translator writes them straight into
+// the track (writePlainNotesDirectly);
 // false sends them the long way. Every conversion until it is changed again
 // takes this way. A score gives the same file, printed text, log and
 // messages either way: tests and a fuzz target compare the two.

@@ -74,6 +74,12 @@ std::vector<Score> edgeScores() {
         {"a note too long for a delta time", "[ c/4 d*99999999 e ]"},
         {"a rest too long for a delta time", "[ c/4 _*99999999 e ]"},
         {"voices of plain notes", "{ [ c/4 d e ], [ e/8 f g a ] }"},
+        {"a motif of plain notes played as a chord pattern",
+         "[ \\meter<\"4/4\"> \\motif<\"stride\">( c-1/4 {e0, g0, c1} g-1 {e0, g0, c1} )\n"
+         "  \\chords<\"stride\">( \"F\"/1 | \"G7\"/2 \"C7\" ) | c/4 d e f ]"},
+        {"plain notes transposed, swung and played again",
+         "[ \\transpose<2>( c/8 d ) \\swing<\"1/8\", 0.6667>( c/8 d e f ) \\motif<\"m\">( c/4 d ) "
+         "\\play<\"m\"> ]"},
     };
     std::string longRun = "[ \\meter<\"4/4\"> ";
     for (int i = 0; i < 300; ++i) {
@@ -105,18 +111,19 @@ std::vector<Score> fileScores(const std::string& folder, std::size_t skip) {
     return scores;
 }
 
-EmbeddedConversion convert(const std::string& score, bool onePiece,
-                           const std::vector<std::string>& options) {
-    takePlainNoteShortcuts(onePiece);
-    EmbeddedConversion result = convertText(score, options, "score", true);
+EmbeddedConversion convert(const std::string& score, bool shortcuts,
+                           const std::vector<std::string>& options, bool withSources) {
+    takePlainNoteShortcuts(shortcuts);
+    EmbeddedConversion result = convertText(score, options, "score", withSources);
     takePlainNoteShortcuts(true);
     return result;
 }
 
-void expectSameBothWays(const Score& score, const std::vector<std::string>& options) {
-    SCOPED_TRACE(score.what);
-    const EmbeddedConversion fast = convert(score.text, true, options);
-    const EmbeddedConversion slow = convert(score.text, false, options);
+void expectSameBothWays(const Score& score, const std::vector<std::string>& options,
+                        bool withSources) {
+    SCOPED_TRACE(score.what + (withSources ? " (with sources)" : ""));
+    const EmbeddedConversion fast = convert(score.text, true, options, withSources);
+    const EmbeddedConversion slow = convert(score.text, false, options, withSources);
     EXPECT_EQ(fast.status, slow.status);
     EXPECT_EQ(fast.printed, slow.printed);
     EXPECT_EQ(fast.log, slow.log);
@@ -130,6 +137,14 @@ void expectSameBothWays(const Score& score, const std::vector<std::string>& opti
         EXPECT_EQ(fast.diagnostics[i].message, slow.diagnostics[i].message) << i;
         EXPECT_EQ(fast.diagnostics[i].hint, slow.diagnostics[i].hint) << i;
     }
+}
+
+// With the note sources, and without them, where notes skip the layers
+// that only pass them on (a layer hands on each note's text when they are
+// kept).
+void expectSameBothWays(const Score& score, const std::vector<std::string>& options) {
+    for (const bool withSources : {true, false})
+        expectSameBothWays(score, options, withSources);
 }
 
 TEST(PlainNotes, EdgeScoresReadTheSameBothWays) {
