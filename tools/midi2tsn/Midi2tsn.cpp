@@ -400,6 +400,15 @@ private:
                 }
             }
             flush(c.on, VoiceEvents::none);
+            const BeatGraces graces = gracesOnTheBeat(chords, i, layout);
+            if (graces.count != 0 && !events.anyBy(chords[i + graces.count].on)) {
+                w.gracesOnTheBeat(&chords[i], graces.count, layout.written.articulation);
+                Chord graced = chords[i + graces.count];
+                graced.on = c.on;
+                w.chord(graced, graces.main, layout.written.articulation);
+                i += graces.count;
+                continue;
+            }
             if (layout.tied != 0)
                 w.tiedNote(c, layout.tied);
             else
@@ -502,6 +511,53 @@ private:
         auto onGrid = [&](uint64_t t) { return t % (d / 8) == 0 || t % (d / 12) == 0; };
         return g.keys.size() == 1 && g.velocity == main.velocity && main.on - g.on < d / 8 &&
                !onGrid(g.on) && onGrid(main.on);
+    }
+
+    // The grace notes on the beat from the chord i (laid out as layout) on,
+    // before the note after them. A program that plays grace notes on the
+    // beat takes their time from the main note: single notes of a 32nd or
+    // less, each held to the next, together at most a quarter of the value
+    // of all with the main note, which with their values added is a plain
+    // note value (with a dot at most) in one bar. tsn2midi plays
+    // `\grace( e2/32 ) d/4` as the file has it exactly when the grace notes
+    // sound all of their values and the main note then ends where it ends
+    // now.
+    struct BeatGraces {
+        size_t count = 0;     // 0: none
+        uint64_t main = 0;    // the main note's written value with theirs added
+        uint64_t lengths = 0; // the grace notes' values together
+    };
+    BeatGraces gracesOnTheBeat(const std::vector<Chord>& chords, size_t i,
+                               const Layout& layout) const {
+        const BeatGraces none;
+        if (!piece_.graces || !piece_.exact || chords[i].on % (piece_.division / 4) != 0)
+            return none;
+        const uint64_t whole = uint64_t(piece_.division) * 4;
+        const Articulation a = layout.written.articulation;
+        const float f = soundingFactor(a);
+        BeatGraces found;
+        size_t k = i;
+        for (Layout l = layout; k + 1 < chords.size(); l = layoutOf(chords, ++k)) {
+            const Chord& g = chords[k];
+            const uint64_t value = l.written.length;
+            if (g.keys.size() != 1 || l.tied != 0 || l.written.articulation != a ||
+                value != chords[k + 1].on - g.on || g.off != chords[k + 1].on ||
+                value * 32 > whole || soundingTicks(value, f) != value || isGrace(chords, k + 1))
+                break;
+            found.lengths += value;
+        }
+        found.count = k - i;
+        if (found.count == 0 || chords[k].keys.size() != 1)
+            return none;
+        const Layout m = layoutOf(chords, k);
+        found.main = found.lengths + m.written.length;
+        const std::string text = lengthText(found.main, piece_.division);
+        if (m.tied != 0 || m.written.articulation != a || found.lengths * 4 > found.main ||
+            text[0] != '/' || text.find("..") != std::string::npos ||
+            bars_.nextBreak(chords[i].on) < chords[i].on + found.main ||
+            soundingTicks(found.main, f) != found.lengths + soundingTicks(m.written.length, f))
+            return none;
+        return found;
     }
 
     // The written value of a grace note: the note value nearest to its time

@@ -52,6 +52,23 @@ void SequenceWriter::grace() {
     grace_ = nullptr;
 }
 
+void SequenceWriter::gracesOnTheBeat(const Chord* graces, size_t count, Articulation a) {
+    restTo(graces[0].on);
+    articulate(a);
+    for (size_t k = 0; k < count; ++k) {
+        const Chord& g = graces[k];
+        if (g.velocity != carried_.velocity)
+            intensity(now_, g.velocity);
+        if (k == 0) {
+            startEvent(now_);
+            word("\\grace(");
+            ++stats_.tags;
+        }
+        word(chordText(g, graces[k + 1].on - g.on));
+    }
+    word(")");
+}
+
 void SequenceWriter::tiedNote(const Chord& c, uint64_t sounding) {
     restTo(c.on);
     if (c.velocity != carried_.velocity)

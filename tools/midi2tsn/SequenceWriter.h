@@ -54,6 +54,10 @@ public:
         graceLength_ = written;
     }
 
+    // Grace notes on the beat, each lasting to the next, before the chord
+    // that follows them: they take no time of the bar.
+    void gracesOnTheBeat(const Chord* graces, size_t count, Articulation a);
+
     // A note that sounds over bar lines: tied from bar to bar, so that the
     // bars stay whole. A tie sounds for all of its length, whatever the
     // articulation.

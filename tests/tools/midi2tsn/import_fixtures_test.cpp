@@ -215,6 +215,25 @@ TEST(Midi2tsnFixtures, WrittenMusicReadsInItsNoteValuesAndBars) {
             {"meter where the music ends", 480, shorter, {"| _/4 \\meter<\"3/4\"> ]"}, {}});
     }
     {
+        // A grace note on the beat that takes its time from the main note
+        // (E for a 32nd, stressed, then D to the end of the quarter), and a
+        // sixteenth before a dotted eighth, which is a rhythm, not a grace.
+        std::vector<At> e = {meterAt(0, 6, 3)};
+        notes(e, 0,
+              {{0, 60, 76, 105},
+               {60, 480, 74, 80},
+               {480, 720, 76, 80},
+               {720, 840, 79, 95},
+               {840, 1200, 77, 80},
+               {1200, 1440, 76, 80}});
+        cases.push_back({"a grace note on the beat",
+                         480,
+                         e,
+                         {"\\grace( e2/32 ) \\intens<\"\", 0.63> d/4 e/8",
+                          "g/16 \\intens<\"\", 0.63> f/8. e/8"},
+                         {}});
+    }
+    {
         // A program change a tick late, with the notes a tick late: the
         // violin plays from the first note.
         std::vector<At> e = {program(1, 0, 40)};
@@ -419,7 +438,8 @@ TEST(Midi2tsnFixtures, FilesOfNotationProgramsReadAsTheirMusic) {
          {"\\t<\"sev\"> _", "\\title<\"Two Verses\"> \\tempo<\"\", \"1/4=60\"> \\meter<\"3/4\"> "
                             "\\mark<\"creator:\"> \\mark<\"LilyPond 2.24.1\"> \\t"}},
         {"hill-road.mid",
-         {"\\tempo<\"\", \"1/4=150\"> \\meter<\"6/8\"> \\key<\"d\">", "a1/8 | d2/4", "c#/8"},
+         {"\\tempo<\"\", \"1/4=150\"> \\meter<\"6/8\"> \\key<\"d\">", "a1/8 | d2/4", "c#/8",
+          "\\grace( e2/32 ) \\intens<\"\", 0.63> d/4 e/8"},
          {"\\tempo<\"note track\"", "d&"}},
     };
     for (const Case& c : cases) {
