@@ -2,6 +2,7 @@
 
 #include "embed/WebConversion.h"
 #include "midi/MetaEvents.h"
+#include "tools/tsn-ls/TextDocument.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -77,8 +78,19 @@ TextSpan ScoreAnalysis::spanOfPlace(const std::vector<std::size_t>& lineStarts, 
     const std::size_t token = tokenAt(at);
     if (token != SIZE_MAX && at < tokens_[token].end) {
         const ScoreToken& t = tokens_[token];
-        // Comments and skipped text may be long: only their place.
-        if (t.kind != Kind::comment && t.kind != Kind::lineComment && t.kind != Kind::ignored) {
+        if (t.kind == Kind::other) {
+            // Unknown characters side by side are one piece, but each has
+            // a message of its own: the character at the place.
+            std::size_t begin = at;
+            while (begin > t.begin && begin + 3 > at &&
+                   (static_cast<unsigned char>(text_[begin]) & 0xC0) == 0x80) {
+                --begin;
+            }
+            const std::size_t end = begin + utf8Length(text_, begin);
+            span = end > at ? TextSpan{begin, std::min<std::size_t>(end, t.end)} : span;
+        } else if (t.kind != Kind::comment && t.kind != Kind::lineComment &&
+                   t.kind != Kind::ignored) {
+            // Comments and skipped text may be long: only their place.
             span = {t.begin, t.end};
         }
     }
@@ -138,6 +150,14 @@ std::vector<ScoreAnalysis::Message> ScoreAnalysis::messages() const {
                 ++word.end;
             }
             m.related.push_back({word.end > word.begin ? word : place, hintLine});
+        }
+        // The bytes of one character that is no character of a score are
+        // told about one by one: one message for the character.
+        if (!result.empty() && m.placed && result.back().placed && d.hint.empty() &&
+            result.back().span.begin == m.span.begin && result.back().span.end == m.span.end &&
+            result.back().diagnostic->message == d.message &&
+            result.back().diagnostic->severity == d.severity) {
+            continue;
         }
         result.push_back(m);
     }

@@ -179,6 +179,33 @@ TEST(LanguageServer, PublishesTheConvertersMessagesWithUtf16Ranges) {
     EXPECT_TRUE(field(mended, "diagnostics").items.empty());
 }
 
+// Characters that mean nothing, side by side: each is underlined alone,
+// and a character of several bytes is one message, not one for each byte.
+TEST(LanguageServer, UnderlinesEachUnknownCharacterOnce) {
+    struct Case {
+        const char* score;
+        std::vector<std::pair<int, int>> ranges; // UTF-16 columns on line 0
+    };
+    const Case cases[] = {
+        {"xy [ c ]\n", {{0, 1}, {1, 2}}},
+        {"[ c \xF0\x9D\x84\x9E d ]\n", {{4, 6}}},
+        {"[ c \xC3\xA9\xE2\x82\xAC d ]\n", {{4, 5}, {5, 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.score);
+        Session s;
+        s.open(c.score);
+        std::vector<std::pair<int, int>> got;
+        const JsonValue published = s.diagnostics();
+        for (const JsonValue& d : field(published, "diagnostics").items) {
+            const JsonValue& range = field(d, "range");
+            got.emplace_back(static_cast<int>(number(field(range, "start"), "character")),
+                             static_cast<int>(number(field(range, "end"), "character")));
+        }
+        EXPECT_EQ(got, c.ranges);
+    }
+}
+
 TEST(LanguageServer, HoverTellsWhatANoteSoundsAndWhereAndWhatATagDoes) {
     Session s;
     s.open("[ \\meter<\"3/4\"> c1/4 d e | fis2/8. g/16 \\intens<\"f\", 0.9>( a ) ]\n");
