@@ -52,25 +52,19 @@ export class TempoMap {
 // program and the pitch bends that fall while it sounds.
 export function buildSchedule(result) {
   const map = new TempoMap(result.division, result.tempos);
-  const programs = [...(result.programs || [])].sort((a, b) => a.tick - b.tick);
-  const bends = [...(result.pitchBends || [])].sort((a, b) => a.tick - b.tick);
-  const valueAt = (list, channel, tick, field, fallback) => {
-    let v = fallback;
-    for (const e of list) {
-      if (e.tick > tick) break;
-      if (e.channel === channel) v = e[field];
-    }
-    return v;
-  };
+  const programs = byChannel(result.programs);
+  const bends = byChannel(result.pitchBends);
   const notes = (result.notes || []).map((n, i) => {
     const start = map.seconds(n.on);
     const end = map.seconds(n.off);
-    const bendPoints = [{ time: 0, cents: centsOf(valueAt(bends, n.channel, n.on, 'value', BEND_CENTRE)) }];
-    for (const b of bends) {
-      if (b.channel === n.channel && b.tick > n.on && b.tick < n.off) {
-        bendPoints.push({ time: map.seconds(b.tick) - start, cents: centsOf(b.value) });
-      }
+    const channelBends = bends.get(n.channel) || [];
+    const before = lastAtOrBefore(channelBends, n.on);
+    const bendPoints = [{ time: 0, cents: centsOf(before >= 0 ? channelBends[before].value : BEND_CENTRE) }];
+    for (let j = before + 1; j < channelBends.length && channelBends[j].tick < n.off; j++) {
+      if (channelBends[j].tick > n.on) bendPoints.push({ time: map.seconds(channelBends[j].tick) - start, cents: centsOf(channelBends[j].value) });
     }
+    const channelPrograms = programs.get(n.channel) || [];
+    const program = lastAtOrBefore(channelPrograms, n.on);
     return {
       index: i,
       start,
@@ -78,13 +72,38 @@ export function buildSchedule(result) {
       key: n.key,
       velocity: n.velocity,
       channel: n.channel,
-      program: valueAt(programs, n.channel, n.on, 'program', 0),
+      program: program >= 0 ? channelPrograms[program].program : 0,
       bends: bendPoints,
     };
   });
   notes.sort((a, b) => a.start - b.start);
-  const lengthTicks = Math.max(result.lengthTicks || 0, ...(result.notes || []).map((n) => n.off));
+  // (A loop: a piece has more notes than a call takes arguments.)
+  let lengthTicks = result.lengthTicks || 0;
+  for (const n of result.notes || []) lengthTicks = Math.max(lengthTicks, n.off);
   return { notes, tempoMap: map, duration: map.seconds(lengthTicks) };
+}
+
+// The events of each channel in the order of their ticks (those of one tick
+// as the file has them).
+function byChannel(events) {
+  const channels = new Map();
+  for (const e of [...(events || [])].sort((a, b) => a.tick - b.tick)) {
+    if (!channels.has(e.channel)) channels.set(e.channel, []);
+    channels.get(e.channel).push(e);
+  }
+  return channels;
+}
+
+// The index of the last event at or before tick, -1 when there is none.
+function lastAtOrBefore(list, tick) {
+  let lo = 0;
+  let hi = list.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (list[mid].tick <= tick) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo - 1;
 }
 
 function centsOf(value) {

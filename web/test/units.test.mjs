@@ -78,6 +78,30 @@ describe('the tempo map', () => {
     assert.deepEqual(s.notes[0].bends, [{ time: 0, cents: 100 }, { time: 0.25, cents: 0 }]);
     assert.equal(s.duration, 1);
   });
+
+  it('schedules a long piece: every note with the program and bends of its channel at its time', () => {
+    // 200,000 quarters on two channels in turn, a program change on each
+    // channel every 100 notes and a bend in the middle of every 50th note
+    // on channel 1.
+    const notes = [];
+    const programs = [];
+    const pitchBends = [];
+    for (let i = 0; i < 200000; i++) {
+      const channel = i % 2;
+      notes.push({ channel, key: 60, velocity: 90, on: i * 480, off: i * 480 + 480 });
+      if (i % 100 < 2) programs.push({ tick: i * 480, channel, program: Math.floor(i / 100) % 128 });
+      if (channel === 1 && i % 50 === 1) pitchBends.push({ tick: i * 480 + 240, channel, value: 8192 + i % 4096 });
+    }
+    const s = buildSchedule({ division: 480, notes, programs, pitchBends, tempos: [] });
+    assert.equal(s.notes.length, 200000);
+    assert.equal(s.duration, 100000);
+    // Note 1199 (channel 1) has the program set at note 1101, not the one
+    // set on channel 0 at 1200; 1201 its own; the bend in its middle is heard.
+    assert.equal(s.notes[1199].program, 11);
+    assert.equal(s.notes[1201].program, 12);
+    assert.deepEqual(s.notes[1201].bends.map((b) => b.time), [0, 0.25]);
+    assert.equal(s.notes[1203].bends[0].cents, s.notes[1201].bends[1].cents, 'a bend holds into the next notes');
+  });
 });
 
 describe('the settings panel', () => {
