@@ -312,11 +312,8 @@ export class ScoreView {
     if (!answer || answer.error) {
       this.xml = null; // nothing of an earlier score is downloaded for this one
       this.notice(answer ? `The sheet music could not be written: ${answer.error}` : 'This build of the converter does not write sheet music.');
-      if (this.state === 'loading') {
-        this.state = 'failed';
-        this.box.dataset.state = 'failed';
-        this.box.textContent = 'No sheet music.';
-      }
+      this.blank('failed', 'No sheet music.');
+      this.drawn = Promise.resolve();
       return;
     }
     this.xml = answer.xml;
@@ -324,20 +321,13 @@ export class ScoreView {
     // programs made for it.
     const drawn = countNotes(answer.xml);
     if (drawn > DRAWN_MAX_NOTES) {
-      this.state = 'too-long';
-      this.box.dataset.state = 'failed';
-      this.engraving = null;
-      this.heads = new Map();
-      this.box.textContent = 'No sheet music drawn.';
+      this.blank('too-long', 'No sheet music drawn.');
       this.notice(`The score has ${drawn} notes to draw, more than the ${DRAWN_MAX_NOTES} the Score view draws: download the MusicXML to read it in a notation program.`);
       this.drawn = Promise.resolve();
       return;
     }
     const drawNow = () => this.draw(answer.xml, good, answer.warnings).catch((error) => {
-      this.state = 'failed';
-      this.box.dataset.state = 'failed';
-      this.box.textContent = '';
-      this.engraving = null;
+      this.blank('failed', '');
       this.notice(`The sheet music cannot be shown (${error.message}). The editor, the roll and playing work as before.`);
     });
     // Drawing a long score holds the page for a while: while the text
@@ -350,6 +340,19 @@ export class ScoreView {
     } else {
       this.drawn = drawNow();
     }
+  }
+
+  // Takes the drawing away: a score that is not drawn leaves nothing of the
+  // one before in sight, no noteheads that stand for its notes, and no
+  // engraver that draws it again when the window changes size.
+  blank(state, text) {
+    if (this.engraving) this.engraving.AutoResizeEnabled = false;
+    this.engraving = null;
+    this.heads = new Map();
+    this.drawnList = [];
+    this.state = state;
+    this.box.dataset.state = 'failed';
+    this.box.textContent = text;
   }
 
   whenDrawn() {

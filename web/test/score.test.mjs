@@ -229,7 +229,11 @@ describe('without the engraver', () => {
 });
 
 describe('a long score', () => {
+  // What stays in the view of the score drawn before: nothing.
+  const leftOver = () => page.evaluate(() => document.querySelectorAll('#score-box svg, #score-box [data-note]').length);
+
   it('is not drawn past the limit, with a notice, and its MusicXML still downloads', async () => {
+    assert.equal((await showScore('[ c1 d e f ]')).state, 'drawn');
     // 8000 notes (and no repeat to draw them once).
     await setScore(page, `[ ${'c1/16 d e f '.repeat(2000)}]`);
     const state = await page.evaluate(async () => {
@@ -239,9 +243,18 @@ describe('a long score', () => {
     assert.equal(state.state, 'failed');
     assert.match(state.notice, /8000 notes to draw, more than the 6000 the Score view draws/);
     assert.equal(await page.$eval('#download-xml', (b) => b.disabled), false);
-    // A score of more notes than the converter writes as MusicXML for the page.
+    // The window changes size: the engraver does not draw the earlier score again.
+    const size = page.viewport();
+    await page.setViewport({ ...size, width: size.width - 200 });
+    await new Promise((resolve) => setTimeout(resolve, 600));
+    await page.setViewport(size);
+    assert.equal(await leftOver(), 0);
+    // A score of more notes than the converter writes as MusicXML for the
+    // page, after one that was drawn.
+    assert.equal((await showScore('[ c1 d e f ]')).state, 'drawn');
     await setScore(page, `[ ${'c1/16 d e f '.repeat(5001)}]`);
     assert.match(await page.$eval('#score-notice', (n) => n.textContent), /20004 notes, more than the 20000 the Score view takes/);
+    assert.equal(await leftOver(), 0);
     // Download says why there is none (and gives none of the score before).
     await page.click('#download-xml');
     await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('no MusicXML: the score has 20004 notes'));
