@@ -135,10 +135,14 @@ function drumKey(instrument, note) {
   return sub && sub.fixedKey > 0 && sub.idString === id ? sub.fixedKey - 1 : null;
 }
 
+// The engraver's shape of a rhythm slash's head.
+const SLASH_HEAD = 5;
+
 // The drawn notes: { part, key, onsets, tiedOn, heads }, onsets the times
 // (in whole notes) the note is played, once for each time its measure is. A
 // note that continues a tie is marked tiedOn: it sounds as part of the one
-// before.
+// before. A rhythm slash (slash, with its length in whole notes) stands for
+// the chord symbol above it: it has no key of its own.
 export function drawnNotes(engraving, xml) {
   const instruments = engraving.Sheet.Instruments;
   const sourceMeasures = engraving.Sheet.SourceMeasures;
@@ -168,6 +172,8 @@ export function drawnNotes(engraving, xml) {
               onsets: played,
               tiedOn: Boolean(tie && tie.StartNote !== sn),
               ornament: Boolean(sn.ParentVoiceEntry && sn.ParentVoiceEntry.OrnamentContainer),
+              slash: Boolean(sn.Notehead && sn.Notehead.Shape === SLASH_HEAD),
+              length: sn.Length ? sn.Length.RealValue : 0,
               heads: typeof gn.getNoteheadSVGs === 'function' ? gn.getNoteheadSVGs() : [],
             });
           }
@@ -405,13 +411,47 @@ export class ScoreView {
     // (so that a tie's continuation follows the note it continues).
     const played = [];
     const channels = partChannels(this.xml);
-    drawn.forEach((d, k) => d.onsets.forEach((onset) => played.push({
+    drawn.forEach((d, k) => d.slash || d.onsets.forEach((onset) => played.push({
       channel: channels[d.part] ?? -1, key: d.key, onset, tiedOn: d.tiedOn, ornament: d.ornament, drawn: k,
     })));
     played.sort((a, b) => a.onset - b.onset);
-    const match = matchNotes(played, notes, good.result.division || 480);
+    const division = good.result.division || 480;
+    const match = matchNotes(played, notes, division);
     this.heads = new Map();
-    this.drawnList = drawn.map((d) => ({ part: d.part, key: d.key, onsets: d.onsets, tiedOn: d.tiedOn, notes: [] }));
+    this.drawnList = drawn.map((d) => ({ part: d.part, key: d.key, onsets: d.onsets, tiedOn: d.tiedOn, slash: d.slash, notes: [] }));
+    // A slash stands for the notes its part's chord symbol plays while it
+    // lasts: they light it, and a click on it finds the symbol.
+    const byChannel = new Map();
+    notes.forEach((n, i) => {
+      if (!byChannel.has(n.channel)) byChannel.set(n.channel, []);
+      byChannel.get(n.channel).push(i);
+    });
+    for (const list of byChannel.values()) list.sort((a, b) => notes[a].on - notes[b].on);
+    drawn.forEach((d, k) => {
+      if (!d.slash) return;
+      const list = byChannel.get(channels[d.part] ?? -1) || [];
+      for (const onset of d.onsets) {
+        const from = Math.round(onset * 4 * division);
+        const to = Math.round((onset + d.length) * 4 * division);
+        let lo = 0;
+        let hi = list.length;
+        while (lo < hi) {
+          const mid = (lo + hi) >> 1;
+          if (notes[list[mid]].on < from) lo = mid + 1;
+          else hi = mid;
+        }
+        for (let j = lo; j < list.length && notes[list[j]].on < to; j++) {
+          const i = list[j];
+          this.drawnList[k].notes.push(i);
+          if (!d.tagged) {
+            for (const h of d.heads) h.dataset.note = String(i);
+            d.tagged = true;
+          }
+          if (!this.heads.has(i)) this.heads.set(i, []);
+          this.heads.get(i).push(...d.heads);
+        }
+      }
+    });
     played.forEach((p, k) => {
       const i = match[k];
       if (i < 0) return;

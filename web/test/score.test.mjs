@@ -56,7 +56,8 @@ describe('the sheet music', () => {
       // A change of speed written into the ticks moves the notes ever
       // further: each is looked for where the one before was found.
       const left = new Set(notes.keys());
-      const heads = score.notes.filter((d) => !d.tiedOn).flatMap((n) => n.onsets.map((onset) => ({ ...n, tick: Math.round(onset * 4 * division) })));
+      // (A rhythm slash stands for its chord symbol: it has no key.)
+      const heads = score.notes.filter((d) => !d.tiedOn && !d.slash).flatMap((n) => n.onsets.map((onset) => ({ ...n, tick: Math.round(onset * 4 * division) })));
       heads.sort((a, b) => a.tick - b.tick);
       const late = new Map();
       for (const n of heads) {
@@ -112,6 +113,20 @@ describe('the staff and the text', () => {
     await head.click();
     const sel = await page.evaluate(() => window.tsnPlayground.view.state.selection.main);
     assert.equal(doc.slice(sel.from, sel.to), 'd/4');
+  });
+
+  it('finds the chord symbol of a rhythm slash, and lights the slash while its chord is at the cursor', async () => {
+    const score = await showScore('[ \\instr<"Piano", "MIDI 1"> \\chords<"comp">( "C"/1 | "G7"/2 "F" ) ]');
+    assert.deepEqual(score.notes.map((d) => d.slash), [true, true, true]);
+    const doc = await page.evaluate(() => window.tsnPlayground.view.state.doc.toString());
+    const slashes = await page.$$('#score-box [data-note]');
+    assert.equal(slashes.length, 3);
+    await slashes[2].click();
+    const sel = await page.evaluate(() => window.tsnPlayground.view.state.selection.main);
+    assert.equal(doc.slice(sel.from, sel.to), '"F"');
+    await page.evaluate((at) => window.tsnPlayground.view.dispatch({ selection: { anchor: at } }), doc.indexOf('G7'));
+    const lit = await page.evaluate(() => [...document.querySelectorAll('#score-box [data-note]')].map((h) => h.classList.contains('lit')));
+    assert.deepEqual(lit, [false, true, false]);
   });
 
   it('lights the notes of the cursor on the staff', async () => {
