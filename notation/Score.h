@@ -109,7 +109,8 @@ struct Sequence {
     int channel = 0;     // 0..15
     int32_t staffId = 0; // \staff's id; sequences of one id share a part (0: none)
     bool hasStaff = false;
-    bool drums = false; // every note a drum (\drums)
+    bool drums = false;       // every note a drum (\drums)
+    bool walkingBass = false; // has chord symbols played as a walking bass (\chords<"walk">)
     int lanes = 1;
     Rational end; // the time after its last note or rest
     std::vector<Note> notes;

@@ -1,5 +1,6 @@
 #include "notation/ScoreBuilder.h"
 
+#include "expand/ChordTrack.h"
 #include "expand/TagTable.h"
 #include "notation/Signatures.h"
 #include "reader/Reader.h"
@@ -170,6 +171,10 @@ void ScoreBuilder::endScore() {
                 slashes = slashes || (n.marks & kSlash);
             }
         p.slashes = slashes && !pitched && !p.percussion;
+        // A staff of slashes for a walking bass is a bass player's.
+        for (std::size_t i : p.sequences)
+            if (p.slashes && score_.sequences[i].walkingBass)
+                p.openingClef = "bass";
     }
 }
 
@@ -748,6 +753,13 @@ void ScoreBuilder::applyTag(int argCount) {
     case Tag::Drums:
         ++seq_.drumParts;
         break;
+    case Tag::Chords: {
+        ChordTrack::Pattern pattern = ChordTrack::Pattern::Block;
+        if (argCount >= 1 && ChordTrack::patternOf(text(1), pattern) &&
+            pattern == ChordTrack::Pattern::Walk)
+            s.walkingBass = true;
+        break;
+    }
     case Tag::Beam:
         tag.saved = seq_.beam;
         seq_.beam = ++beamRanges_;

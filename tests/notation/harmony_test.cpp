@@ -86,6 +86,10 @@ TEST(Harmony, ChordSymbolsStandAboveRhythmSlashesOfTheirLength) {
     EXPECT_NE(notes[0].find("<display-step>B</display-step>"), std::string::npos);
     EXPECT_NE(notes[0].find("<notehead>slash</notehead>"), std::string::npos);
     EXPECT_NE(r.musicXml.find("<words>N.C.</words>"), std::string::npos);
+    // A walking bass's slashes stand on a bass staff.
+    const std::string walk = convert("[ \\chords<\"walk\">( \"C\"/1 ) ]").musicXml;
+    EXPECT_NE(walk.find("<sign>F</sign>"), std::string::npos);
+    EXPECT_NE(walk.find("<display-step>D</display-step>"), std::string::npos);
     // In the bass clef the middle line is D; under a melody's own notes
     // the symbols' time stays rests.
     const std::string bass =
