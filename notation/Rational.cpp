@@ -85,46 +85,19 @@ Rational reduced(FractionWide num, FractionWide den) {
     return Rational(static_cast<int64_t>(num), static_cast<int64_t>(den));
 }
 
-Rational operator+(const Rational& a, const Rational& b) {
+Rational sum(const Rational& a, const Rational& b) {
     if (a.lost() || b.lost())
         return Rational(0, 0);
-    // Note values: both denominators powers of two, the sum in 64 bits over
-    // the larger one.
-    if (a.den > 0 && b.den > 0 && ((a.den & (a.den - 1)) | (b.den & (b.den - 1))) == 0) {
-        const int64_t den = a.den > b.den ? a.den : b.den;
-        int64_t x = 0, y = 0, sum = 0;
-        if (!__builtin_mul_overflow(a.num, den / a.den, &x) &&
-            !__builtin_mul_overflow(b.num, den / b.den, &y) &&
-            !__builtin_add_overflow(x, y, &sum)) {
-            if (sum == 0)
-                return Rational(0, 1);
-            const int shift =
-                std::min(__builtin_ctzll(magnitude(sum)), __builtin_ctzll(uint64_t(den)));
-            return Rational(sum / (int64_t(1) << shift), den >> shift);
-        }
-    }
     if (a.den == b.den)
         return reduced(FractionWide(a.num) + b.num, a.den);
     return reduced(FractionWide(a.num) * b.den + FractionWide(b.num) * a.den,
                    FractionWide(a.den) * b.den);
 }
 
-Rational operator-(const Rational& a, const Rational& b) {
-    return a + Rational(-b.num, b.den);
-}
-
 Rational operator*(const Rational& a, const Rational& b) {
     if (a.lost() || b.lost())
         return Rational(0, 0);
     return reduced(FractionWide(a.num) * b.num, FractionWide(a.den) * b.den);
-}
-
-int compare(const Rational& a, const Rational& b) {
-    if (a.lost() || b.lost())
-        return 0;
-    const FractionWide l = FractionWide(a.num) * b.den;
-    const FractionWide r = FractionWide(b.num) * a.den;
-    return l < r ? -1 : (l > r ? 1 : 0);
 }
 
 } // namespace notation

@@ -26,11 +26,41 @@ struct Rational {
 // Lowest terms with a positive denominator; lost when it does not fit.
 Rational reduced(FractionWide num, FractionWide den);
 
-Rational operator+(const Rational& a, const Rational& b);
-Rational operator-(const Rational& a, const Rational& b);
+// The sum of any two fractions.
+Rational sum(const Rational& a, const Rational& b);
+inline Rational operator+(const Rational& a, const Rational& b) {
+    // Note values: both denominators powers of two, the sum in 64 bits over
+    // the larger one.
+    if (a.den > 0 && b.den > 0 && ((a.den & (a.den - 1)) | (b.den & (b.den - 1))) == 0) {
+        const int64_t den = a.den > b.den ? a.den : b.den;
+        int64_t x = 0, y = 0, total = 0;
+        if (!__builtin_mul_overflow(a.num, den / a.den, &x) &&
+            !__builtin_mul_overflow(b.num, den / b.den, &y) &&
+            !__builtin_add_overflow(x, y, &total)) {
+            if (total == 0)
+                return Rational(0, 1);
+            const uint64_t magnitude = total < 0 ? uint64_t(0) - uint64_t(total) : uint64_t(total);
+            const int lowNum = __builtin_ctzll(magnitude), lowDen = __builtin_ctzll(uint64_t(den));
+            const int shift = lowNum < lowDen ? lowNum : lowDen;
+            return Rational(total / (int64_t(1) << shift), den >> shift);
+        }
+    }
+    return sum(a, b);
+}
+inline Rational operator-(const Rational& a, const Rational& b) {
+    return a + Rational(-b.num, b.den);
+}
 Rational operator*(const Rational& a, const Rational& b);
 // The sign of a - b; 0 when either is lost.
-int compare(const Rational& a, const Rational& b);
+inline int compare(const Rational& a, const Rational& b) {
+    if (a.lost() || b.lost())
+        return 0;
+    if (a.den == b.den && a.den > 0)
+        return a.num < b.num ? -1 : (a.num > b.num ? 1 : 0);
+    const FractionWide l = FractionWide(a.num) * b.den;
+    const FractionWide r = FractionWide(b.num) * a.den;
+    return l < r ? -1 : (l > r ? 1 : 0);
+}
 inline bool operator<(const Rational& a, const Rational& b) {
     return compare(a, b) < 0;
 }
