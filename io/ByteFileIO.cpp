@@ -16,7 +16,7 @@ const char* const kModes[] = {"rb", "wb", "ab", "r+b", "w+b", "a+b"};
 ByteFileIO::~ByteFileIO() {
     // Whatever is still buffered is given up: a caller who needs to know
     // that every byte arrived closes the stream itself.
-    if (file_) {
+    if (file_ && !borrowed_) {
         std::fclose(file_);
     }
 }
@@ -29,9 +29,22 @@ ByteFileIO& ByteFileIO::open(const MString& name, const OpenMode mode) {
     return *this;
 }
 
+ByteFileIO& ByteFileIO::writeInto(std::FILE* file) {
+    close();
+    file_ = file;
+    borrowed_ = true;
+    lookAhead_ = false;
+    turn_.reset();
+    return *this;
+}
+
 ByteFileIO& ByteFileIO::close() {
     std::FILE* file = file_;
     file_ = nullptr;
+    if (borrowed_) {
+        borrowed_ = false;
+        return *this;
+    }
     // Written bytes may wait in the buffer until now: a full disk shows here.
     if (file && !closeWrittenFile(file)) {
         throw Exception(ErrorId::IncompleteWrite);

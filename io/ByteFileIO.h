@@ -14,6 +14,10 @@
 class ByteFileIO : public FileIO {
 public:
     ByteFileIO& open(const MString& name, const OpenMode mode) override;
+    // Writes into file, open for writing, which stays its opener's: close()
+    // and the destructor let go of it without closing it, and its opener
+    // closes it (an OutputFile's file()).
+    ByteFileIO& writeInto(std::FILE* file);
     // Throws ID 2 when bytes written before could not all be stored.
     ByteFileIO& close() override;
 
@@ -55,6 +59,7 @@ private:
     std::FILE* openFile(bool output);
 
     std::FILE* file_ = nullptr;
+    bool borrowed_ = false; // file_ is closed by whoever opened it
     bool lookAhead_ = false;
     unsigned char lookAheadByte_ = 0;
     StreamTurn turn_;

@@ -22,18 +22,21 @@ uint32_t randomSeed() {
     }
 }
 
-// A new, empty file with a unique name in directory, registered to be
-// removed when the process is interrupted; empty when none can be made,
-// with errno telling why.
-std::string createTemporary(const std::string& directory) {
-    std::mt19937 random(randomSeed());
+// A new, empty file with a unique name in directory, open for writing as
+// file, registered to be removed when the process is interrupted; empty
+// when none can be made, with errno telling why.
+std::string createTemporary(const std::string& directory, std::FILE*& file) {
+    // Names only need to differ: a name taken is tried again. A small generator,
+    // cheap to seed, unlike one with a large state.
+    std::minstd_rand random(randomSeed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[32];
         std::snprintf(name, sizeof name, ".tsn2midi-%08lx.tmp",
                       static_cast<unsigned long>(random()));
         const std::string candidate = directory + "/" + name;
         // Fails instead of opening a file or link that already exists.
-        if (platform::createTemporaryFile(candidate.c_str())) {
+        file = platform::createTemporaryFile(candidate.c_str());
+        if (file != nullptr) {
             return candidate;
         }
         if (errno != EEXIST) {
@@ -50,7 +53,8 @@ OutputFile::OutputFile(const std::string& name) {
     if (!platform::resolveLinks(name, target_)) {
         fail(ErrorId::CannotOpen);
     }
-    const platform::FileKind kind = platform::fileKind(target_.c_str());
+    platform::FileAttributes attributes;
+    const platform::FileKind kind = platform::fileKind(target_.c_str(), &attributes);
     if (kind == platform::FileKind::other) {
         return; // a pipe or a device, written directly
     }
@@ -62,15 +66,20 @@ OutputFile::OutputFile(const std::string& name) {
             fail(ErrorId::CannotOpen);
         }
         std::fclose(existing);
-        replacesRegularFile_ = kind == platform::FileKind::regular;
+        if (kind == platform::FileKind::regular) {
+            replaced_ = attributes;
+        }
     }
-    temporary_ = createTemporary(platform::directoryOf(target_));
+    temporary_ = createTemporary(platform::directoryOf(target_), file_);
     if (temporary_.empty()) {
         fail(ErrorId::CannotOpen);
     }
 }
 
 OutputFile::~OutputFile() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
     if (!temporary_.empty()) {
         if (!done_) {
             platform::removeFile(temporary_.c_str());
@@ -88,8 +97,14 @@ std::string OutputFileError::reason() const {
 }
 
 void OutputFile::write(const void* bytes, std::size_t count) {
-    const std::string& name = seekable() ? temporary_ : target_;
-    std::FILE* file = platform::openFile(name.c_str(), "wb");
+    if (seekable()) {
+        if (file_ != nullptr && std::fwrite(bytes, 1, count, file_) != count) {
+            fail(ErrorId::IncompleteWrite);
+        }
+        commit();
+        return;
+    }
+    std::FILE* file = platform::openFile(target_.c_str(), "wb");
     if (file == nullptr) {
         fail(ErrorId::CannotOpen);
     }
@@ -103,15 +118,27 @@ void OutputFile::write(const void* bytes, std::size_t count) {
         }
         fail(ErrorId::IncompleteWrite);
     }
-    commit();
 }
 
 void OutputFile::commit() {
     if (!seekable() || done_) {
         return;
     }
-    if (replacesRegularFile_) {
-        platform::copyAttributes(target_.c_str(), temporary_.c_str());
+    if (file_ != nullptr) {
+        // The last bytes leave the buffer before the rights change: a
+        // write may clear the set-user-ID bits.
+        const bool flushed = std::fflush(file_) == 0;
+        const int flushError = errno;
+        platform::copyAttributes(replaced_, file_);
+        std::FILE* file = file_;
+        file_ = nullptr;
+        const bool closed = closeWrittenFile(file);
+        if (!flushed || !closed) {
+            if (!flushed) {
+                errno = flushError;
+            }
+            fail(ErrorId::IncompleteWrite);
+        }
     }
     if (!platform::replaceFile(temporary_.c_str(), target_.c_str())) {
         fail(ErrorId::CannotOpen);

@@ -13,16 +13,18 @@
 // termination, hang-up) removes the temporary file.
 //
 // Use: make an OutputFile, then either hand all bytes to write(), or, for a
-// writer that must go back in its file (a positioned stream), open
-// writeName() when seekable(), close it, and call commit(). Bytes for a
+// writer that must go back in its file (a positioned stream), write into
+// file() when seekable(), leave it open, and call commit(). Bytes for a
 // pipe or device must be ready whole before they go out: a reader at the
 // other end would take an early close for the end of the file.
 #pragma once
 
 #include "base/ErrorId.h"
 #include "base/Exception.h"
+#include "io/Platform.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 // The failure of an OutputFile: the identifier, and the system's reason for
@@ -57,17 +59,19 @@ public:
     // True when the bytes go to a temporary file, which may be written in
     // any order; false for a pipe or a device.
     bool seekable() const { return !temporary_.empty(); }
-    // The file to open for writing when seekable().
-    const std::string& writeName() const { return temporary_; }
+    // The temporary file, open for writing its bytes as they are, when
+    // seekable(); it stays the OutputFile's, which closes it.
+    std::FILE* file() const { return file_; }
 
     // Writes count bytes as the whole file and puts it in place. Throws
     // ID 1 when the device or pipe cannot be opened or the file
     // not put in place, ID 2 when not every byte could be stored.
     void write(const void* bytes, std::size_t count);
     void write(const std::string& bytes) { write(bytes.data(), bytes.size()); }
-    // Puts the written and closed temporary file in place of the target;
-    // for a pipe or device (not seekable) nothing is left to do. Throws
-    // Exception ID 1 when it cannot be done.
+    // Closes the written temporary file and puts it in place of the
+    // target; for a pipe or device (not seekable) nothing is left to do.
+    // Throws ID 2 when not every byte could be stored, ID 1 when the file
+    // cannot be put in place.
     void commit();
 
     // True when something is already called name, a symbolic link leading
@@ -80,6 +84,8 @@ private:
 
     std::string target_;
     std::string temporary_;
-    bool replacesRegularFile_ = false;
+    std::FILE* file_ = nullptr; // the temporary file, until it is closed
+    // The owner, group and rights of the regular file replaced, if any.
+    platform::FileAttributes replaced_;
     bool done_ = false;
 };

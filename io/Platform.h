@@ -22,8 +22,17 @@ namespace platform {
 std::FILE* openFile(const char* name, const char* mode);
 
 enum class FileKind { missing, regular, directory, other };
-// What name is, symbolic links followed; other is a pipe or a device.
-FileKind fileKind(const char* name);
+// The owner, group and access rights of a file, for a file that takes its
+// place (copyAttributes); known is false where the system has none to give.
+struct FileAttributes {
+    bool known = false;
+    std::uint64_t owner = 0;
+    std::uint64_t group = 0;
+    std::uint32_t mode = 0;
+};
+// What name is, symbolic links followed; other is a pipe or a device. With
+// attributes, also those of what it is.
+FileKind fileKind(const char* name, FileAttributes* attributes = nullptr);
 
 // True when something is called name, whatever it is: a symbolic link is
 // not followed, so one leading nowhere counts too.
@@ -56,9 +65,10 @@ bool sameFile(const char* a, const char* b);
 bool replaceFile(const char* from, const char* to);
 bool removeFile(const char* name);
 
-// Gives target the access rights of model and, where the process may set
-// them, its owner and group.
-void copyAttributes(const char* model, const char* target);
+// Gives the open file target the access rights of attributes and, where
+// the process may set them, the owner and group; nothing is changed that
+// already is so.
+void copyAttributes(const FileAttributes& attributes, std::FILE* target);
 
 // A stream that keeps what is written to it, to be read back whole: in
 // memory where the system has such streams, elsewhere in a file without a
@@ -84,14 +94,14 @@ private:
 
 // The process
 
-// Creates name as a new, empty file that is removed when the process is
-// interrupted (interrupt, termination or hang-up; Ctrl-C or a closed console
-// window) before forgetTemporaryFile is called; the process then ends as
-// the interruption would have ended it. Interruptions the process was
-// started to ignore stay ignored. False when the file cannot be created,
-// with errno EEXIST when a file of that name exists. One such file at a
-// time.
-bool createTemporaryFile(const char* name);
+// Creates name as a new, empty file, open for writing its bytes as they
+// are, that is removed when the process is interrupted (interrupt,
+// termination or hang-up; Ctrl-C or a closed console window) before
+// forgetTemporaryFile is called; the process then ends as the interruption
+// would have ended it. Interruptions the process was started to ignore stay
+// ignored. Null when the file cannot be created, with errno EEXIST when a
+// file of that name exists. One such file at a time.
+std::FILE* createTemporaryFile(const char* name);
 void forgetTemporaryFile();
 
 // The program's arguments after its name, in UTF-8.

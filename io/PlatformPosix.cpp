@@ -19,10 +19,16 @@ std::FILE* openFile(const char* name, const char* mode) {
     return std::fopen(name, mode);
 }
 
-FileKind fileKind(const char* name) {
+FileKind fileKind(const char* name, FileAttributes* attributes) {
     struct stat status;
     if (stat(name, &status) != 0) {
         return FileKind::missing;
+    }
+    if (attributes) {
+        attributes->known = true;
+        attributes->owner = status.st_uid;
+        attributes->group = status.st_gid;
+        attributes->mode = status.st_mode & 07777;
     }
     if (S_ISREG(status.st_mode)) {
         return FileKind::regular;
@@ -103,18 +109,28 @@ bool removeFile(const char* name) {
     return unlink(name) == 0;
 }
 
-void copyAttributes(const char* model, const char* target) {
+void copyAttributes(const FileAttributes& attributes, std::FILE* target) {
     struct stat status;
-    if (stat(model, &status) != 0) {
+    const int file = fileno(target);
+    if (!attributes.known || fstat(file, &status) != 0) {
         return;
     }
+    const uid_t owner = static_cast<uid_t>(attributes.owner);
+    const gid_t group = static_cast<gid_t>(attributes.group);
     // Only the super-user may give a file away; anyone may hand it to one
     // of their own groups. Failures leave the file the process's own.
-    if (chown(target, status.st_uid, status.st_gid) != 0) {
-        (void)!chown(target, static_cast<uid_t>(-1), status.st_gid);
+    if (status.st_uid != owner || status.st_gid != group) {
+        if (fchown(file, owner, group) != 0) {
+            (void)!fchown(file, static_cast<uid_t>(-1), group);
+        }
+        // After the owner: changing it may clear the set-user-ID bits.
+        if (fstat(file, &status) != 0) {
+            status.st_mode = 0;
+        }
     }
-    // After the owner: changing it may clear the set-user-ID bits.
-    chmod(target, status.st_mode & 07777);
+    if ((status.st_mode & 07777) != attributes.mode) {
+        (void)!fchmod(file, static_cast<mode_t>(attributes.mode));
+    }
 }
 
 MemoryStream::MemoryStream() : file_(open_memstream(&buffer_, &size_)) {
@@ -173,13 +189,13 @@ void installHandlers() {
 
 } // namespace
 
-bool createTemporaryFile(const char* name) {
+std::FILE* createTemporaryFile(const char* name) {
     if (!handlersInstalled) {
         installHandlers();
     }
     if (std::strlen(name) >= sizeof interruptName) {
         errno = ENAMETOOLONG;
-        return false;
+        return nullptr;
     }
     // With the interruptions held back, the file never exists unknown to
     // the handler, and the handler never removes a file of that name that
@@ -192,15 +208,22 @@ bool createTemporaryFile(const char* name) {
     }
     sigprocmask(SIG_BLOCK, &interruptions, &previous);
     const int file = open(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    const int error = errno;
+    int error = errno;
+    std::FILE* stream = nullptr;
     if (file >= 0) {
-        close(file);
-        std::strcpy(interruptName, name);
-        interruptNameSet = 1;
+        stream = fdopen(file, "wb");
+        if (stream == nullptr) {
+            error = errno;
+            close(file);
+            unlink(name);
+        } else {
+            std::strcpy(interruptName, name);
+            interruptNameSet = 1;
+        }
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     errno = error;
-    return file >= 0;
+    return stream;
 }
 
 void forgetTemporaryFile() {

@@ -73,6 +73,21 @@ HANDLE openForQuery(const char* name) {
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// A stream on an open handle, which it owns from now on; null (the handle
+// closed) when none can be made.
+std::FILE* streamOf(HANDLE handle, int flags, const char* mode) {
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(descriptor, mode);
+    if (file == nullptr) {
+        _close(descriptor);
+    }
+    return file;
+}
+
 } // namespace
 
 std::FILE* openFile(const char* name, const char* mode) {
@@ -109,19 +124,10 @@ std::FILE* openFile(const char* name, const char* mode) {
         setErrno(GetLastError());
         return nullptr;
     }
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
-    if (descriptor < 0) {
-        CloseHandle(handle);
-        return nullptr;
-    }
-    std::FILE* file = _fdopen(descriptor, mode);
-    if (file == nullptr) {
-        _close(descriptor);
-    }
-    return file;
+    return streamOf(handle, flags, mode);
 }
 
-FileKind fileKind(const char* name) {
+FileKind fileKind(const char* name, FileAttributes*) {
     HANDLE handle = openForQuery(name);
     if (handle == INVALID_HANDLE_VALUE) {
         return FileKind::missing;
@@ -201,7 +207,7 @@ bool removeFile(const char* name) {
     return DeleteFileW(widen(name).c_str()) != 0;
 }
 
-void copyAttributes(const char*, const char*) {
+void copyAttributes(const FileAttributes&, std::FILE*) {
     // A new file takes its access rights from the folder, as the old one
     // did; a read-only old file is refused before it comes to this.
 }
@@ -267,7 +273,7 @@ BOOL WINAPI onConsoleControl(DWORD) {
 
 } // namespace
 
-bool createTemporaryFile(const char* name) {
+std::FILE* createTemporaryFile(const char* name) {
     if (!handlerInstalled) {
         handlerInstalled = true;
         SetConsoleCtrlHandler(onConsoleControl, TRUE);
@@ -275,18 +281,23 @@ bool createTemporaryFile(const char* name) {
     const std::wstring wide = widen(name);
     if (wide.empty() || wide.size() >= sizeof interruptName / sizeof interruptName[0]) {
         errno = ENAMETOOLONG;
-        return false;
+        return nullptr;
     }
     HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         setErrno(GetLastError());
-        return false;
+        return nullptr;
     }
-    CloseHandle(handle);
+    std::FILE* file = streamOf(handle, _O_BINARY | _O_WRONLY, "wb");
+    if (file == nullptr) {
+        DeleteFileW(wide.c_str());
+        errno = EIO;
+        return nullptr;
+    }
     std::memcpy(interruptName, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
     InterlockedExchange(&interruptNameSet, 1);
-    return true;
+    return file;
 }
 
 void forgetTemporaryFile() {

@@ -1,6 +1,7 @@
 // Writing the finished MIDI file through a temporary file.
-#include "front/MidiOutputFile.h"
 #include "base/Exception.h"
+#include "front/MidiOutputFile.h"
+#include "io/MemoryFileIO.h"
 #include "support/TestSupport.h"
 #include "support/ThrownId.h"
 
@@ -27,6 +28,20 @@ Midi emptyMidi() {
     Midi midi;
     midi.setFormat(1);
     midi.setDivision(96);
+    return midi;
+}
+
+// Two tracks of events note-ons in all, with delta times of one to three
+// bytes.
+Midi midiOf(std::size_t events) {
+    Midi midi = emptyMidi();
+    for (int t = 0; t < 2; ++t) {
+        auto track = std::make_unique<MidiTrackChunk>();
+        for (std::size_t i = t; i < events; i += 2)
+            track->push_back(TrackEvent{uint32_t(i * 37 % 20000), 0x90,
+                                        static_cast<unsigned char>(i % 128), 100, nullptr});
+        midi.push_back(std::move(track));
+    }
     return midi;
 }
 
@@ -61,6 +76,27 @@ TEST(MidiOutputFile, AReplacedFileKeepsItsAccessRights) {
     EXPECT_EQ(readBytes(path), kHeaderOnly);
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A small file is built in memory and written in one piece, a large one
+// written in place with its track lengths filled in afterwards: the same
+// bytes, and the rights of the file replaced, either way.
+TEST(MidiOutputFile, SmallAndLargeFilesAreWrittenAsTheyAreBuiltInMemory) {
+    for (const std::size_t events : {std::size_t(10), std::size_t(40000)}) {
+        SCOPED_TRACE(events);
+        const Midi midi = midiOf(events);
+        MemoryFileIO built;
+        built << midi;
+        TempDir dir;
+        const std::string path = dir.file("a.mid");
+        testsupport::writeFile(path, "old");
+        chmod(path.c_str(), 0604);
+        writeMidiFile(midi, MString(path.c_str()));
+        EXPECT_TRUE(readBytes(path) == built.bytes());
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    }
 }
 
 TEST(MidiOutputFile, APipeTakesTheBytesAndStaysAPipe) {

@@ -15,22 +15,16 @@ void writeMusicXmlFile(const notation::Score& score, const notation::WriterSetti
         return;
     }
     // A temporary file takes the document as it is written, in pieces.
-    std::FILE* f = platform::openFile(output.writeName().c_str(), "wb");
-    if (f == nullptr)
-        throw Exception(ErrorId::CannotOpen);
+    std::FILE* f = output.file();
     bool whole = true;
-    try {
-        notation::writeMusicXml(
-            score, settings,
-            [f, &whole](const char* data, std::size_t size) {
-                whole = whole && std::fwrite(data, 1, size, f) == size;
-            },
-            warn);
-    } catch (...) {
-        std::fclose(f);
-        throw;
-    }
-    if (std::fclose(f) != 0 || !whole)
+    notation::writeMusicXml(
+        score, settings,
+        [f, &whole](const char* data, std::size_t size) {
+            whole = whole && std::fwrite(data, 1, size, f) == size;
+        },
+        warn);
+    if (!whole)
         throw Exception(ErrorId::IncompleteWrite);
+    // ID 2 also when the last bytes cannot be stored.
     output.commit();
 }
