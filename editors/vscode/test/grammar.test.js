@@ -59,3 +59,15 @@ test('the grammar colours scores as the notation reads them', async () => {
   has('50%', 'constant.numeric.tsn');
   has(']', 'punctuation.section.sequence.end.tsn');
 });
+
+test('chord symbols and texts with quotes in them are texts, not notes', async () => {
+  const g = await grammar();
+  const got = scopes(g, ['[ \\chords<"comp">( "C#m7b5"/4 "G/B" ) \\text<"say \\"hi\\""> c ]']);
+  const scopeOf = (text) => (got.find(([t]) => t === text) || [])[1];
+  // Before, "m" and "b" of C#m7b5 were notes with octaves 7 and 5.
+  assert.equal(scopeOf('C#m7b5'), 'string.quoted.double.chord.tsn', JSON.stringify(got));
+  assert.equal(scopeOf('G/B'), 'string.quoted.double.chord.tsn');
+  assert.equal(scopeOf('/4'), 'constant.numeric.duration.tsn');
+  assert.equal(scopeOf('say \\"hi\\"'), 'string.quoted.double.tsn', JSON.stringify(got));
+  assert.equal(scopeOf('c'), 'entity.name.note.tsn');
+});
