@@ -6,7 +6,7 @@ export function byteMapper(text) {
   // eslint-disable-next-line no-control-regex
   if (!/[^\x00-\x7f]/.test(text)) {
     const clamp = (v) => Math.max(0, Math.min(text.length, v));
-    return { index: clamp, byte: clamp };
+    return { index: clamp, byte: clamp, charAt: clamp };
   }
   const byteAt = new Uint32Array(text.length + 1); // byte offset of each index
   let b = 0;
@@ -19,19 +19,35 @@ export function byteMapper(text) {
     else b += 3;
   }
   byteAt[text.length] = b;
-  return {
-    index(byte) {
-      let lo = 0;
-      let hi = text.length;
-      while (lo < hi) {
-        const mid = (lo + hi) >> 1;
-        if (byteAt[mid] < byte) lo = mid + 1;
-        else hi = mid;
-      }
-      return lo;
-    },
-    byte: (index) => byteAt[Math.max(0, Math.min(text.length, index))],
+  // The first index at or after the byte.
+  const index = (byte) => {
+    let lo = 0;
+    let hi = text.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (byteAt[mid] < byte) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
   };
+  return {
+    index,
+    byte: (i) => byteAt[Math.max(0, Math.min(text.length, i))],
+    // The index where the character that holds the byte begins.
+    charAt(byte) {
+      let i = index(byte);
+      if (i > 0 && (i > text.length || byteAt[i] > byte)) i--;
+      return i > 0 && isLowSurrogate(text.charCodeAt(i)) ? i - 1 : i;
+    },
+  };
+}
+
+const isLowSurrogate = (c) => c >= 0xdc00 && c < 0xe000;
+
+// The length in string units of the character at index.
+function charLength(text, index) {
+  const c = text.charCodeAt(index);
+  return c >= 0xd800 && c < 0xdc00 && isLowSurrogate(text.charCodeAt(index + 1)) ? 2 : 1;
 }
 
 // The string index of a place the messages name: lines count from 1; the
@@ -46,7 +62,7 @@ export function indexOfPlace(text, toByte, line, char) {
   }
   const lineEnd = text.indexOf('\n', start) < 0 ? text.length : text.indexOf('\n', start);
   const column = Math.max(0, char - (line === 1 ? 0 : 1));
-  return Math.min(lineEnd, toByte.index(toByte.byte(start) + column));
+  return Math.min(lineEnd, toByte.charAt(toByte.byte(start) + column));
 }
 
 // The reader notices a mistake at the end of what it has just read: when the
@@ -55,9 +71,10 @@ export function indexOfPlace(text, toByte, line, char) {
 function markAt(text, index) {
   const at = text[index];
   if ((at === undefined || /\s/.test(at)) && index > 0 && !/\s/.test(text[index - 1])) {
-    return [index - 1, index];
+    const before = index >= 2 && isLowSurrogate(text.charCodeAt(index - 1)) && charLength(text, index - 2) === 2 ? 2 : 1;
+    return [index - before, index];
   }
-  return [index, Math.min(text.length, index + 1)];
+  return [index, Math.min(text.length, index + charLength(text, index))];
 }
 
 // A place that ends a printed line: "ERROR: ... (line L, char C)" or the
@@ -89,5 +106,8 @@ export function diagnosticsOf(result, text, toByte) {
     }
     if (!['error', 'warning', 'info'].includes(d.severity)) d.severity = 'error';
   }
-  return list;
+  // The bytes of one character that means nothing are told about one by
+  // one: one message for the character.
+  return list.filter((d, k) => k === 0 || d.hint || d.from === undefined || list[k - 1].from !== d.from
+    || list[k - 1].to !== d.to || list[k - 1].message !== d.message || list[k - 1].severity !== d.severity);
 }

@@ -34,6 +34,18 @@ describe('places in the score', () => {
     });
   }
 
+  it('marks a character that means nothing whole, once for all its bytes', () => {
+    // The converter tells each byte of €, 𝄞 and of the ü of line 2 (char
+    // from 1 there) apart, the byte with the hint first.
+    const odd = '[ c € 𝄞 d ]\nxü\n';
+    const byByte = (line, first, count) => Array.from({ length: count }, (_, k) => ({
+      line, char: first + k, severity: 'error', message: 'Unknown character', hint: k === 0 ? 'the byte means nothing' : '',
+    }));
+    const list = diagnosticsOf({ diagnostics: [...byByte(1, 4, 3), ...byByte(1, 8, 4), ...byByte(2, 2, 2)] }, odd, byteMapper(odd));
+    assert.deepEqual(list.map((d) => odd.slice(d.from, d.to)), ['€', '𝄞', 'ü']);
+    assert.ok(list.every((d) => d.hint));
+  });
+
   it('makes a diagnostic of a place named only in the printed text, once', () => {
     const result = {
       diagnostics: [{ line: 1, char: 6, severity: 'error', message: 'parse error' }],
