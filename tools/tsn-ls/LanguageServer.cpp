@@ -504,7 +504,10 @@ std::string LanguageServer::hover(const Document& d, std::size_t offset) const {
     std::string text;
     std::size_t begin = 0;
     std::size_t end = 0;
-    const std::size_t token = a.tokenAt(offset);
+    // The piece under the place: a place just after a piece is on the blank
+    // or bracket that follows it.
+    std::size_t token = a.tokenAt(offset);
+    token = token != SIZE_MAX && offset < a.tokens()[token].end ? token : SIZE_MAX;
     const ScoreToken* t = token != SIZE_MAX ? &a.tokens()[token] : nullptr;
     if (const ScoreAnalysis::TagUse* tag = a.tagAt(offset)) {
         const std::string name = a.tagName(*tag);

@@ -206,6 +206,34 @@ TEST(LanguageServer, UnderlinesEachUnknownCharacterOnce) {
     }
 }
 
+// A hover tells of the piece under the place, and of nothing on the blank
+// or bracket just after it (where "c" was said to make no sound).
+TEST(LanguageServer, HoverTellsOfThePieceUnderThePlaceOnly) {
+    Session s;
+    s.open("[ c d/4 {e, g} \"C\" qq ]\n");
+    struct Case {
+        int character;
+        const char* says; // nullptr: no hover
+    };
+    const Case cases[] = {
+        {2, "sounds **C4**"},  {3, nullptr},           {4, "sounds **D4**"}, {7, nullptr},
+        {8, "**chord** of 2"}, {13, "**chord** of 2"}, {14, nullptr},        {15, "chord symbol"},
+        {18, nullptr},         {19, "makes no sound"}, {21, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.character);
+        const JsonValue answer = s.at("textDocument/hover", 0, c.character);
+        const JsonValue& result = field(answer, "result");
+        if (!c.says) {
+            EXPECT_EQ(result.kind, JsonValue::Kind::null);
+        } else {
+            EXPECT_NE(field(field(result, "contents"), "value").text.find(c.says),
+                      std::string::npos)
+                << field(field(result, "contents"), "value").text;
+        }
+    }
+}
+
 TEST(LanguageServer, HoverTellsWhatANoteSoundsAndWhereAndWhatATagDoes) {
     Session s;
     s.open("[ \\meter<\"3/4\"> c1/4 d e | fis2/8. g/16 \\intens<\"f\", 0.9>( a ) ]\n");
