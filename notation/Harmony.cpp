@@ -153,7 +153,9 @@ bool fits(const Kind& k, const std::vector<int>& notes, std::vector<HarmonyDegre
 
 Harmony harmonyOf(const std::string& symbol) {
     Harmony h;
-    const ChordSymbolReading reading = readChordSymbol(symbol);
+    // The symbol as written or as transposition wrote it: the written one
+    // was checked, and told about, where it was read first.
+    const ChordSymbolReading reading = readChordSymbol(symbol, kLongestTransposedChordSymbol);
     const ChordSymbol& chord = reading.chord;
     if (chord.noChord) {
         h.noChord = true;

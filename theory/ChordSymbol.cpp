@@ -339,7 +339,7 @@ int chordRootPitch(std::string_view name) {
     return !name.empty() && readRoot(name, pitch) == name.size() ? pitch : -1;
 }
 
-ChordSymbolReading readChordSymbol(std::string_view text) {
+ChordSymbolReading readChordSymbol(std::string_view text, std::size_t longest) {
     ChordSymbolReading reading;
     ChordSymbol& chord = reading.chord;
     chord.intervals = {0, 4, 7};
@@ -348,7 +348,7 @@ ChordSymbolReading readChordSymbol(std::string_view text) {
         chord.intervals.clear();
         return reading;
     }
-    if (text.size() > kLongestChordSymbol) {
+    if (text.size() > longest) {
         reading.problem = "a chord symbol has at most 40 characters";
         return reading;
     }

@@ -48,7 +48,15 @@ constexpr std::size_t kLongestChordSymbol = 40;
 // quotes) as \n, \t or \xNN, so the message stays one line.
 std::string visibleChordText(std::string_view text, std::size_t most = kLongestChordSymbol);
 
-ChordSymbolReading readChordSymbol(std::string_view text);
+// A symbol transposed may be a little longer than written: a sign on its
+// root and on its bass, the parentheses of a flat fifth ("Cb5/E" up a
+// semitone is "C#(b5)/F").
+constexpr std::size_t kLongestTransposedChordSymbol = kLongestChordSymbol + 4;
+
+// Reads text, refusing one longer than `longest` (a symbol as written; a
+// symbol that transposition wrote is read with kLongestTransposedChordSymbol).
+ChordSymbolReading readChordSymbol(std::string_view text,
+                                   std::size_t longest = kLongestChordSymbol);
 
 // The pitch class a root name stands for (C, F#, Bb, H, E&), or -1.
 int chordRootPitch(std::string_view name);

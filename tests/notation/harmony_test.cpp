@@ -102,4 +102,16 @@ TEST(Harmony, ChordSymbolsStandAboveRhythmSlashesOfTheirLength) {
         convert("[ \\transpose<2>( \\chords<\"block\">( \"F/A\"/1 ) ) ]").musicXml;
     EXPECT_NE(up.find("<root-step>G</root-step>"), std::string::npos);
     EXPECT_NE(up.find("<bass-step>B</bass-step>"), std::string::npos);
+    // A symbol of the most characters written grows when transposed (a
+    // sharp on the root and the bass) and is still read as the chord.
+    const std::string longest = "C13(b9)(#11)(b9)(#11)(b9)(#11)(b9)(b9)/E";
+    ASSERT_EQ(longest.size(), 40u);
+    const notation::NotationResult moved =
+        convert("[ \\transpose<1>( \\chords( \"" + longest + "\"/4 ) ) ]");
+    EXPECT_TRUE(moved.messages.empty());
+    const std::vector<std::string> grown = elements(moved.musicXml, "harmony");
+    ASSERT_EQ(grown.size(), 1u);
+    EXPECT_NE(grown[0].find("<root-alter>1</root-alter>"), std::string::npos);
+    EXPECT_NE(grown[0].find(">dominant-13th</kind>"), std::string::npos);
+    EXPECT_NE(grown[0].find("<bass-step>F</bass-step>"), std::string::npos);
 }
