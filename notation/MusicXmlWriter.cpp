@@ -288,6 +288,8 @@ private:
         slots_.push_back(b);
     }
     void placeBeams(const Measure& bar);
+    void slashesByBeat(const Measure& bar, const Rational& from, const Rational& length,
+                       std::vector<WrittenValue>& pieces);
 
     const Score& score_;
     const WriterSettings& settings_;
@@ -759,12 +761,33 @@ void Writer::writeDirection(const Direction& d, const Rational& offset) {
     out_ << "      </direction>\n";
 }
 
+// The beat of a bar: a dotted one in compound meters (6/8, 9/8, 12/8),
+// else the meter's note value.
+Rational beatOf(const Meter& meter) {
+    const bool compound = meter.beats % 3 == 0 && meter.beats > 3 && meter.beatType >= 8;
+    return Rational(compound ? 3 : 1, meter.beatType);
+}
+
+void Writer::slashesByBeat(const Measure& bar, const Rational& from, const Rational& length,
+                           std::vector<WrittenValue>& pieces) {
+    // As a lead sheet writes a chord's time: a slash a beat, where the time
+    // is whole beats from a beat.
+    const Rational beat = beatOf(bar.meter);
+    const Rational perBeat(beat.den, beat.num);
+    const Rational offset = (from - bar.start) * perBeat;
+    const Rational beats = length * perBeat;
+    if (offset.lost() || beats.lost() || offset.den != 1 || beats.den != 1 || beats.num < 1 ||
+        beats.num > 64)
+        return;
+    std::vector<WrittenValue> one;
+    if (!writtenValues(beat, one) || one.size() != 1)
+        return;
+    pieces.assign(static_cast<std::size_t>(beats.num), one.front());
+}
+
 void Writer::placeBeams(const Measure& bar) {
-    // The beat that groups the notes: a dotted one in compound meters
-    // (6/8, 9/8, 12/8), else the meter's note value.
-    const bool compound =
-        bar.meter.beats % 3 == 0 && bar.meter.beats > 3 && bar.meter.beatType >= 8;
-    const Rational beat(compound ? 3 : 1, bar.meter.beatType);
+    // The beat groups the notes.
+    const Rational beat = beatOf(bar.meter);
     // Each slot's group, once: its \beam range, or the beat it falls in.
     groups_.clear();
     for (const BeamSlot& slot : slots_) {
@@ -1224,6 +1247,8 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
             if (!writtenValues(piece, pieces)) {
                 pieces.clear();
             }
+            if (slashes_ && head.key < 0 && (head.marks & kSlash))
+                slashesByBeat(bar, from, piece, pieces);
             for (std::size_t k = 0; k < pieces.size(); ++k) {
                 const WrittenValue& v = pieces[k];
                 const bool firstPiece = from == head.start && k == 0;

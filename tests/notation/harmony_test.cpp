@@ -78,10 +78,15 @@ TEST(Harmony, ChordSymbolsStandAboveRhythmSlashesOfTheirLength) {
     EXPECT_NE(harmonies[0].find("<root-step>D</root-step>"), std::string::npos);
     EXPECT_NE(harmonies[0].find(">minor-seventh</kind>"), std::string::npos);
     EXPECT_NE(harmonies[1].find(">dominant</kind>"), std::string::npos);
-    // No notes are played out on the page: on a staff of symbols, slashes
-    // on the middle line hold their time, as on a lead sheet; under N.C. a
-    // rest, with the words (it names no root).
-    EXPECT_EQ(notationtest::noteWords(r.musicXml), "x/2 x/2 x/1 R/1");
+    // No notes are played out on the page: on a staff of symbols, a slash
+    // a beat on the middle line holds their time, as on a lead sheet; under
+    // N.C. a rest, with the words (it names no root).
+    EXPECT_EQ(notationtest::noteWords(r.musicXml), "x/4 x/4 x/4 x/4 x/4 x/4 x/4 x/4 R/1");
+    // Dotted beats in 6/8; a symbol off the beat keeps its own value.
+    EXPECT_EQ(notationtest::noteWords(
+                  convert("[ \\meter<\"6/8\"> \\chords<\"block\">( \"C\"/4. \"F\"/8 \"G\"/4 ) ]")
+                      .musicXml),
+              "x/4. x/8 x/4");
     const std::vector<std::string> notes = elements(r.musicXml, "note");
     EXPECT_NE(notes[0].find("<display-step>B</display-step>"), std::string::npos);
     EXPECT_NE(notes[0].find("<notehead>slash</notehead>"), std::string::npos);
