@@ -135,10 +135,14 @@ std::string guideNamedBy(const std::string& program, const TempDir& dir) {
 
 TEST(Tsn2midiBanner, NamesTheGuideWhereItIs) {
     // Run from its build folder: the copy of the guide the build put there.
-    TempDir dir;
+    const std::string buildFolder =
+        std::filesystem::path(testsupport::tsn2midiBinary()).parent_path().string();
+    // The copies below lie in the build folder too, so that a cross build
+    // runs them under its emulator as it runs its programs; neither has the
+    // docs beside it.
+    TempDir dir(buildFolder);
     const std::string built = guideNamedBy(testsupport::tsn2midiBinary(), dir);
-    EXPECT_EQ(built, std::filesystem::path(testsupport::tsn2midiBinary()).parent_path().string() +
-                         "/docs/tsn.md");
+    EXPECT_EQ(built, buildFolder + "/docs/tsn.md");
     EXPECT_EQ(readFile(built), readFile(testsupport::sourceDir() + "/docs/tsn.md"));
 
     // An installation put anywhere (a package unpacked, an install moved).
