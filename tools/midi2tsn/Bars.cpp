@@ -124,18 +124,25 @@ uint64_t upbeatOf(const Piece& piece) {
             for (const Chord& c : v.chords) {
                 if (c.on >= until)
                     break;
+                // Where the chord lies in a bar from 0; from an upbeat of k
+                // beats it lies k beats later (without a division each).
+                const uint64_t beat = bar / beats;
+                const uint64_t length = c.off - c.on;
+                const uint64_t inBarFrom0 = c.on % bar;
+                uint64_t inBar = inBarFrom0;
                 for (uint64_t k = 0; k < beats; ++k) {
-                    const uint64_t upbeat = k * (bar / beats);
+                    const uint64_t upbeat = k * beat;
                     bool starts = c.on == 0;
                     if (c.on < upbeat) {
                         over[k] += c.off > upbeat ? 1 : 0;
                     } else {
-                        const uint64_t inBar = (c.on - upbeat) % bar;
-                        over[k] += inBar + (c.off - c.on) > bar ? 1 : 0;
+                        over[k] += inBar + length > bar ? 1 : 0;
                         starts = inBar == 0;
                     }
                     onBar[k] += starts ? 1 : 0;
                     loudness[k] += starts ? c.velocity : 0;
+                    // (c.on - upbeat) % bar for the next upbeat.
+                    inBar = inBar >= beat ? inBar - beat : inBar + bar - beat;
                 }
             }
     }

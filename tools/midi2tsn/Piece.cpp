@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -123,7 +125,9 @@ struct TrackEvents {
 void readTrackNotes(const MidiTrackChunk& track, size_t number, uint64_t start,
                     const TickScale& scale, Piece& piece, std::vector<RawPart>& parts,
                     size_t& noteCount) {
-    std::map<unsigned char, size_t> partOf;
+    constexpr size_t none = SIZE_MAX;
+    size_t partOf[16]; // by channel
+    std::fill(std::begin(partOf), std::end(partOf), none);
     // Where each note of the track went, in the order of their note-ons:
     // the note-off that ends it finds it there.
     std::vector<std::pair<uint32_t, uint32_t>> placeOf; // part, note
@@ -145,18 +149,19 @@ void readTrackNotes(const MidiTrackChunk& track, size_t number, uint64_t start,
             throw ConversionFailure{"the file holds more than " +
                                     std::to_string(kMidi2tsnMaxNotes) +
                                     " notes, more than a score of it could be read"};
-        auto found = partOf.find(n.channel);
-        if (found == partOf.end()) {
-            found = partOf.emplace(n.channel, parts.size()).first;
+        size_t& part = partOf[n.channel & 0x0F];
+        if (part == none) {
+            part = parts.size();
             parts.push_back(RawPart{number, n.channel, {}, {}});
         }
-        std::vector<RawNote>& notes = parts[found->second].notes;
-        placeOf.emplace_back(uint32_t(found->second), uint32_t(notes.size()));
+        std::vector<RawNote>& notes = parts[part].notes;
+        placeOf.emplace_back(uint32_t(part), uint32_t(notes.size()));
         const uint64_t on = scale(start + n.onTick);
         notes.push_back(RawNote{on, on, n.key, n.velocity});
     }
-    for (const auto& [channel, part] : partOf)
-        parts[part].notes.shrink_to_fit(); // (they are held until they are chords)
+    for (size_t part : partOf)
+        if (part != none)
+            parts[part].notes.shrink_to_fit(); // (they are held until they are chords)
     // Notes still sounding end at the track's last event.
     size_t unended = 0;
     pairing.forEachSounding([&](const PairedNote& n) {
@@ -272,14 +277,22 @@ constexpr uint64_t kWrittenTolerance = 2;
 bool looksWritten(const std::vector<RawPart>& parts, uint32_t fileDivision,
                   const TickScale& scale) {
     const uint64_t fine = fileDivision >= 240 ? 48 : 4;
+    // (In 64 bits where the product fits, as it does but in hostile files.)
+    constexpr uint64_t kFits = uint64_t(1) << 40;
     auto on = [&](uint64_t t, uint64_t steps) {
+        if (t < kFits)
+            return (t * steps) % fileDivision == 0;
         return (static_cast<unsigned __int128>(t) * steps) % fileDivision == 0;
     };
     auto onGrid = [&](uint64_t scoreTick) {
         // Back in the file's own ticks, where played timing shows.
-        const uint64_t t = static_cast<uint64_t>(
-            (static_cast<unsigned __int128>(scoreTick) * fileDivision + scale.to() / 2) /
-            scale.to());
+        const uint64_t t =
+            scale.same() ? scoreTick
+            : scoreTick < kFits
+                ? (scoreTick * fileDivision + scale.to() / 2) / scale.to()
+                : static_cast<uint64_t>(
+                      (static_cast<unsigned __int128>(scoreTick) * fileDivision + scale.to() / 2) /
+                      scale.to());
         if (on(t, fine) || (fine == 4 && on(t, 3)))
             return true;
         // A program that writes a note a tick or two beside the beat still
@@ -299,17 +312,32 @@ bool looksWritten(const std::vector<RawPart>& parts, uint32_t fileDivision,
         for (size_t i = 1; i < p.notes.size(); ++i)
             steady += p.notes[i].velocity == p.notes[i - 1].velocity ? 1 : 0;
         notes += p.notes.size();
-        std::vector<uint64_t> starts;
-        for (const RawNote& n : p.notes)
-            starts.push_back(n.on);
-        if (!std::is_sorted(starts.begin(), starts.end()))
+        // The part's different starts in time order (a track's notes come
+        // so; otherwise sorted first).
+        auto count = [&](auto begin, auto end, auto startOf) {
+            uint64_t before[2] = {0, 0}; // the two starts before, latest first
+            size_t seen = 0;
+            for (auto it = begin; it != end; ++it) {
+                const uint64_t s = startOf(*it);
+                if (seen != 0 && s == before[0])
+                    continue;
+                ++total;
+                const bool repeated = seen >= 2 && s - before[0] == before[0] - before[1];
+                written += onGrid(s) || repeated ? 1 : 0;
+                before[1] = before[0];
+                before[0] = s;
+                ++seen;
+            }
+        };
+        auto byStart = [](const RawNote& a, const RawNote& b) { return a.on < b.on; };
+        if (std::is_sorted(p.notes.begin(), p.notes.end(), byStart)) {
+            count(p.notes.begin(), p.notes.end(), [](const RawNote& n) { return n.on; });
+        } else {
+            std::vector<uint64_t> starts;
+            for (const RawNote& n : p.notes)
+                starts.push_back(n.on);
             std::sort(starts.begin(), starts.end());
-        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-        for (size_t i = 0; i < starts.size(); ++i) {
-            ++total;
-            const bool repeated =
-                i >= 2 && starts[i] - starts[i - 1] == starts[i - 1] - starts[i - 2];
-            written += onGrid(starts[i]) || repeated ? 1 : 0;
+            count(starts.begin(), starts.end(), [](uint64_t s) { return s; });
         }
     }
     // A few notes tell nothing either way: they stay exact, which is never
@@ -462,11 +490,19 @@ void keepHeldBends(Part& part, Piece& piece) {
     if (std::none_of(part.events.begin(), part.events.end(),
                      [](const PartEvent& e) { return e.kind == PartEvent::pitchBend; }))
         return;
-    std::vector<uint64_t> starts;
-    for (const Voice& v : part.voices)
-        for (const Chord& c : v.chords)
-            starts.push_back(c.on);
-    std::sort(starts.begin(), starts.end());
+    // The events come in time order, and so do the chords of each voice: a
+    // place in each voice moves on with the bends.
+    std::vector<size_t> at(part.voices.size(), 0);
+    auto startsBefore = [&](uint64_t from, uint64_t until) {
+        bool found = false;
+        for (size_t v = 0; v < part.voices.size(); ++v) {
+            const std::vector<Chord>& chords = part.voices[v].chords;
+            while (at[v] < chords.size() && chords[at[v]].on < from)
+                ++at[v];
+            found = found || (at[v] < chords.size() && chords[at[v]].on < until);
+        }
+        return found;
+    };
     std::vector<PartEvent>& events = part.events;
     std::vector<bool> keep(events.size(), true);
     uint16_t value = 8192;
@@ -478,8 +514,7 @@ void keepHeldBends(Part& part, Piece& piece) {
         while (next < events.size() && events[next].kind != PartEvent::pitchBend)
             ++next;
         const uint64_t until = next < events.size() ? events[next].tick : UINT64_MAX;
-        auto start = std::lower_bound(starts.begin(), starts.end(), events[i].tick);
-        const bool held = start != starts.end() && *start < until;
+        const bool held = startsBefore(events[i].tick, until);
         keep[i] = held && events[i].bend != value;
         if (keep[i])
             value = events[i].bend;

@@ -161,6 +161,11 @@ std::vector<Chord> makeChords(const std::vector<RawNote>& notes,
             c.played = std::max(c.played, playedOf(order[j]));
         }
         std::sort(c.keys.begin(), c.keys.end());
+        i = j;
+        if (std::adjacent_find(c.keys.begin(), c.keys.end()) == c.keys.end()) {
+            chords.push_back(std::move(c));
+            continue;
+        }
         // A key struck twice at once makes two notes in the file: the
         // second sounds in a chord (and a voice) of its own, where a tie
         // can hold it over a bar line.
@@ -176,7 +181,6 @@ std::vector<Chord> makeChords(const std::vector<RawNote>& notes,
             chords.push_back(std::move(c));
             c = std::move(again);
         }
-        i = j;
     }
     // Chords that start at one time, highest first, so that the top line
     // keeps the first voice. They come in the order of their starts: only
