@@ -131,6 +131,11 @@ void readTrackNotes(const MidiTrackChunk& track, size_t number, uint64_t start,
     // Where each note of the track went, in the order of their note-ons:
     // the note-off that ends it finds it there.
     std::vector<std::pair<uint32_t, uint32_t>> placeOf; // part, note
+    // A note takes two events, its note-on and note-off: room for the notes
+    // of a track's first channel without moving them as they come (the
+    // room left over goes back at the end).
+    const size_t most = track.size() / 2 + 1;
+    placeOf.reserve(most);
     auto ends = [&](const PairedNote& n) {
         const auto [part, note] = placeOf[n.number];
         parts[part].notes[note].off = scale(start + n.offTick);
@@ -153,15 +158,18 @@ void readTrackNotes(const MidiTrackChunk& track, size_t number, uint64_t start,
         if (part == none) {
             part = parts.size();
             parts.push_back(RawPart{number, n.channel, {}, {}});
+            if (placeOf.empty())
+                parts.back().notes.reserve(most);
         }
         std::vector<RawNote>& notes = parts[part].notes;
         placeOf.emplace_back(uint32_t(part), uint32_t(notes.size()));
         const uint64_t on = scale(start + n.onTick);
         notes.push_back(RawNote{on, on, n.key, n.velocity});
     }
+    // (They are held until they are chords.)
     for (size_t part : partOf)
-        if (part != none)
-            parts[part].notes.shrink_to_fit(); // (they are held until they are chords)
+        if (part != none && parts[part].notes.capacity() / 8 > parts[part].notes.size() / 7)
+            parts[part].notes.shrink_to_fit();
     // Notes still sounding end at the track's last event.
     size_t unended = 0;
     pairing.forEachSounding([&](const PairedNote& n) {

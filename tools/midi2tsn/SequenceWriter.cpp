@@ -5,6 +5,7 @@
 #include "theory/DrumNames.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace midi2tsn {
 
@@ -38,7 +39,7 @@ void SequenceWriter::chord(const Chord& c, uint64_t written, Articulation a) {
         intensity(now_, c.velocity);
     startEvent(now_);
     grace();
-    word(chordText(c, written));
+    chordWord(c, written);
     now_ += written;
 }
 
@@ -46,7 +47,7 @@ void SequenceWriter::grace() {
     if (grace_ == nullptr)
         return;
     word("\\grace(");
-    word(chordText(*grace_, graceLength_));
+    chordWord(*grace_, graceLength_);
     word(")");
     ++stats_.tags;
     grace_ = nullptr;
@@ -64,7 +65,7 @@ void SequenceWriter::gracesOnTheBeat(const Chord* graces, size_t count, Articula
             word("\\grace(");
             ++stats_.tags;
         }
-        word(chordText(g, graces[k + 1].on - g.on));
+        chordWord(g, graces[k + 1].on - g.on);
     }
     word(")");
 }
@@ -82,7 +83,7 @@ void SequenceWriter::tiedNote(const Chord& c, uint64_t sounding) {
         const uint64_t next = std::min(end, nextStep(now_, end));
         startEvent(now_);
         meters();
-        word(chordText(c, next - now_));
+        chordWord(c, next - now_);
         if (now_ != c.on) {
             ++stats_.ties;
             --stats_.notes; // the same note goes on
@@ -118,7 +119,10 @@ void SequenceWriter::restTo(uint64_t t) {
     while (now_ < t) {
         const uint64_t next = nextStep(now_, t);
         startEvent(now_);
-        word("_" + length(next - now_));
+        const size_t begin = startWord();
+        out_ += '_';
+        appendLength(next - now_);
+        lineLength_ += out_.size() - begin;
         now_ = next;
         meters();
     }
@@ -160,7 +164,7 @@ uint64_t SequenceWriter::nextStep(uint64_t t, uint64_t end) const {
     return std::min(next, t + kLongestLength);
 }
 
-std::string SequenceWriter::chordText(const Chord& c, uint64_t written) {
+void SequenceWriter::chordWord(const Chord& c, uint64_t written) {
     // Spelled for the key where the text stands (a tie goes on in the key
     // it reaches); drum keys name instruments, not pitches: no key
     // signature applies to them.
@@ -171,7 +175,10 @@ std::string SequenceWriter::chordText(const Chord& c, uint64_t written) {
         spelledSharps_ = key.sharps;
         spelledMinor_ = key.minor;
     }
-    std::string text = c.keys.size() > 1 ? "{" : "";
+    // (Straight into the text: a million notes make no string each.)
+    const size_t begin = startWord();
+    if (c.keys.size() > 1)
+        out_ += '{';
     for (size_t i = 0; i < c.keys.size(); ++i) {
         // In a drum part the drums have their names, which carry no
         // octave; a key outside the drum kit keeps its pitch name.
@@ -184,30 +191,43 @@ std::string SequenceWriter::chordText(const Chord& c, uint64_t written) {
         }
         const bool accidental = drum == nullptr && spelled.accidental;
         const int octave = spelled.octave;
-        std::string name = drum != nullptr ? std::string(drum->shortName) : spelled.name;
+        if (i != 0)
+            out_ += ", ";
+        if (drum != nullptr)
+            out_ += drum->shortName;
+        else
+            out_ += spelled.name;
         if (drum == nullptr && (octave != carried_.octave || !octaveWritten_)) {
-            name += std::to_string(octave);
+            char digits[8];
+            const int n = std::snprintf(digits, sizeof digits, "%d", octave);
+            out_.append(digits, size_t(n));
             carried_.octave = octave;
             octaveWritten_ = true;
         }
         if (i == 0)
-            name += length(written);
-        if (i != 0)
-            text += ", ";
-        text += name;
+            appendLength(written);
         stats_.accidentals += accidental && !drums_ ? 1 : 0;
         ++stats_.notes;
     }
     if (c.keys.size() > 1)
-        text += "}";
-    return text;
+        out_ += '}';
+    lineLength_ += out_.size() - begin;
 }
 
-std::string SequenceWriter::length(uint64_t ticks) {
+void SequenceWriter::appendLength(uint64_t ticks) {
     if (ticks == lengthTicks_)
-        return "";
+        return;
     lengthTicks_ = ticks;
-    return lengthText(ticks, division_);
+    // The few lengths of a piece come again and again.
+    for (const LengthText& l : lengthTexts_)
+        if (l.ticks == ticks && !l.text.empty()) {
+            out_ += l.text;
+            return;
+        }
+    LengthText& slot = lengthTexts_[nextLengthText_++ % lengthTexts_.size()];
+    slot.ticks = ticks;
+    slot.text = lengthText(ticks, division_);
+    out_ += slot.text;
 }
 
 void SequenceWriter::meters() {
@@ -250,14 +270,20 @@ void SequenceWriter::startEvent(uint64_t t) {
     }
 }
 
-void SequenceWriter::word(const std::string& w) {
+size_t SequenceWriter::startWord() {
     if (lineLength_ > 100) {
         out_ += "\n   ";
         lineLength_ = 0;
     }
     out_ += ' ';
+    lineLength_ += 1;
+    return out_.size();
+}
+
+void SequenceWriter::word(std::string_view w) {
+    startWord();
     out_ += w;
-    lineLength_ += w.size() + 1;
+    lineLength_ += w.size();
 }
 
 } // namespace midi2tsn

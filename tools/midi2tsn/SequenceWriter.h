@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace midi2tsn {
@@ -86,9 +87,12 @@ private:
     // stays short).
     uint64_t nextStep(uint64_t t, uint64_t end) const;
 
-    std::string chordText(const Chord& c, uint64_t written);
+    // The chord as a word of the text: its notes' names, octave where it
+    // changes and length where it changes.
+    void chordWord(const Chord& c, uint64_t written);
 
-    std::string length(uint64_t ticks);
+    // The length where it changes (after a note's or rest's name).
+    void appendLength(uint64_t ticks);
 
     // Each sequence counts its own bars and spells by the key signature it
     // read last: a change of meter or key after the start stands in every
@@ -98,7 +102,9 @@ private:
     // Bar lines before something that begins at t.
     void startEvent(uint64_t t);
 
-    void word(const std::string& w);
+    void word(std::string_view w);
+    // The blank before a word (or a line break); where the word begins.
+    size_t startWord();
 
     // The grace note set for the chord that begins now.
     void grace();
@@ -133,6 +139,12 @@ private:
     int spelledSharps_ = 99;
     bool spelledMinor_ = false;
     uint64_t graceLength_ = 0;
+    struct LengthText {
+        uint64_t ticks = 0;
+        std::string text;
+    };
+    std::array<LengthText, 8> lengthTexts_;
+    size_t nextLengthText_ = 0;
 };
 
 } // namespace midi2tsn
