@@ -585,10 +585,15 @@ private:
 
 } // namespace midi2tsn
 
-Midi2tsnResult midiToTsn(const Midi& midi, const Midi2tsnOptions& options) {
+namespace {
+
+// The score of the file; a file of its own (owned) is let go once it is read.
+Midi2tsnResult scoreOf(const Midi& midi, const Midi2tsnOptions& options, Midi* owned) {
     Midi2tsnResult result;
     try {
         midi2tsn::Piece piece = midi2tsn::readPiece(midi, options);
+        if (owned != nullptr)
+            *owned = Midi();
         const size_t leftOut = midi2tsn::leaveOutChangesAtTheEnd(piece);
         result.warnings = piece.warnings;
         result.stats.exact = piece.exact;
@@ -601,6 +606,12 @@ Midi2tsnResult midiToTsn(const Midi& midi, const Midi2tsnOptions& options) {
         result.error = "out of memory";
     }
     return result;
+}
+
+} // namespace
+
+Midi2tsnResult midiToTsn(const Midi& midi, const Midi2tsnOptions& options) {
+    return scoreOf(midi, options, nullptr);
 }
 
 namespace {
@@ -632,7 +643,7 @@ Midi2tsnResult midiBytesToTsn(std::vector<unsigned char>&& bytes, const Midi2tsn
             MemoryFileIO file(std::move(bytes));
             file >> midi;
         }
-        return midiToTsn(midi, options);
+        return scoreOf(midi, options, &midi);
     } catch (const Exception& e) {
         result.error = midiReadFailure(e.id());
     } catch (const std::bad_alloc&) {

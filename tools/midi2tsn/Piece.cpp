@@ -130,15 +130,15 @@ void readTrackNotes(const MidiTrackChunk& track, size_t number, uint64_t start,
     std::fill(std::begin(partOf), std::end(partOf), none);
     // Where each note of the track went, in the order of their note-ons:
     // the note-off that ends it finds it there.
-    std::vector<std::pair<uint32_t, uint32_t>> placeOf; // part, note
+    std::vector<uint32_t> placeOf; // channel << 28 | the note's place in its part
     // A note takes two events, its note-on and note-off: room for the notes
     // of a track's first channel without moving them as they come (the
     // room left over goes back at the end).
     const size_t most = track.size() / 2 + 1;
     placeOf.reserve(most);
     auto ends = [&](const PairedNote& n) {
-        const auto [part, note] = placeOf[n.number];
-        parts[part].notes[note].off = scale(start + n.offTick);
+        const uint32_t place = placeOf[n.number];
+        parts[partOf[place >> 28]].notes[place & 0x0FFFFFFF].off = scale(start + n.offTick);
     };
     NotePairing pairing(number);
     for (const TrackEvent e : track) {
@@ -162,7 +162,8 @@ void readTrackNotes(const MidiTrackChunk& track, size_t number, uint64_t start,
                 parts.back().notes.reserve(most);
         }
         std::vector<RawNote>& notes = parts[part].notes;
-        placeOf.emplace_back(uint32_t(part), uint32_t(notes.size()));
+        // (Fewer notes than kMidi2tsnMaxNotes < 2^28 in a part.)
+        placeOf.push_back(uint32_t(n.channel & 0x0F) << 28 | uint32_t(notes.size()));
         const uint64_t on = scale(start + n.onTick);
         notes.push_back(RawNote{on, on, n.key, n.velocity});
     }

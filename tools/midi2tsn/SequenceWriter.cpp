@@ -5,7 +5,6 @@
 #include "theory/DrumNames.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace midi2tsn {
 
@@ -198,9 +197,10 @@ void SequenceWriter::chordWord(const Chord& c, uint64_t written) {
         else
             out_ += spelled.name;
         if (drum == nullptr && (octave != carried_.octave || !octaveWritten_)) {
-            char digits[8];
-            const int n = std::snprintf(digits, sizeof digits, "%d", octave);
-            out_.append(digits, size_t(n));
+            // (An octave lies between -5 and 6.)
+            if (octave < 0)
+                out_ += '-';
+            out_ += char('0' + (octave < 0 ? -octave : octave) % 10);
             carried_.octave = octave;
             octaveWritten_ = true;
         }

@@ -107,9 +107,6 @@ std::vector<Chord> makeChords(const std::vector<RawNote>& notes,
                               const Grid& grid) {
     const bool byVelocity = exact || drums;
     auto playedOf = [&](size_t k) { return exact ? notes[k].off - notes[k].on : played[k]; };
-    std::vector<size_t> order(notes.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
     auto before = [&](size_t a, size_t b) {
         const RawNote& x = notes[a];
         const RawNote& y = notes[b];
@@ -122,19 +119,37 @@ std::vector<Chord> makeChords(const std::vector<RawNote>& notes,
         return x.key < y.key;
     };
     // A track's notes come in the order of their starts: then only the few
-    // of one time need sorting.
+    // of one time need sorting, and the notes are taken in their places.
     const bool started = std::is_sorted(
         notes.begin(), notes.end(), [](const RawNote& a, const RawNote& b) { return a.on < b.on; });
-    if (!started)
+    std::vector<size_t> order;
+    if (!started) {
+        order.resize(notes.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
         std::sort(order.begin(), order.end(), before);
-    for (size_t i = 0; started && i < order.size();) {
-        size_t j = i + 1;
-        while (j < order.size() && notes[j].on == notes[i].on)
-            ++j;
-        if (j - i > 1)
-            std::sort(order.begin() + i, order.begin() + j, before);
-        i = j;
     }
+    std::vector<size_t> together; // of one time, when they come in start order
+    size_t groupBegin = 0;
+    size_t groupEnd = 0;
+    // The index of the n-th note in chord order.
+    auto nth = [&](size_t n) {
+        if (!started)
+            return order[n];
+        if (n >= groupEnd) {
+            groupBegin = n;
+            groupEnd = n + 1;
+            while (groupEnd < notes.size() && notes[groupEnd].on == notes[n].on)
+                ++groupEnd;
+            together.clear();
+            if (groupEnd - groupBegin > 1) {
+                for (size_t k = groupBegin; k < groupEnd; ++k)
+                    together.push_back(k);
+                std::sort(together.begin(), together.end(), before);
+            }
+        }
+        return together.empty() ? n : together[n - groupBegin];
+    };
     auto sameChord = [&](const RawNote& a, const RawNote& b) {
         if (a.on != b.on || (byVelocity && a.velocity != b.velocity))
             return false;
@@ -145,20 +160,22 @@ std::vector<Chord> makeChords(const std::vector<RawNote>& notes,
     };
     std::vector<Chord> chords;
     chords.reserve(notes.size()); // (at most a chord a note)
-    for (size_t i = 0; i < order.size();) {
-        const RawNote& first = notes[order[i]];
+    for (size_t i = 0; i < notes.size();) {
+        const size_t firstIndex = nth(i);
+        const RawNote& first = notes[firstIndex];
         Chord c;
         c.on = first.on;
         c.off = first.off;
         c.velocity = first.velocity;
-        c.played = playedOf(order[i]);
+        c.played = playedOf(firstIndex);
         size_t j = i;
-        for (; j < order.size() && sameChord(first, notes[order[j]]); ++j) {
-            const RawNote& n = notes[order[j]];
+        for (; j < notes.size() && sameChord(first, notes[nth(j)]); ++j) {
+            const size_t index = nth(j);
+            const RawNote& n = notes[index];
             c.keys.push_back(n.key);
             c.off = std::max(c.off, n.off);
             c.velocity = std::max(c.velocity, n.velocity);
-            c.played = std::max(c.played, playedOf(order[j]));
+            c.played = std::max(c.played, playedOf(index));
         }
         std::sort(c.keys.begin(), c.keys.end());
         i = j;
