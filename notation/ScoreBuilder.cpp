@@ -510,7 +510,7 @@ void ScoreBuilder::applyTag(int argCount) {
     const Rational now = tag.modelStart;
     Sequence& s = sequence();
     // An ornament's notes are collected for its main note.
-    if ((tag.roles & kRoleOrnament)) {
+    if (tag.roles & kRoleOrnament) {
         if (seq_.ornamentDepth++ == 0) {
             seq_.ornamentStart = tag.start;
             seq_.collected.clear();
@@ -844,7 +844,7 @@ void ScoreBuilder::finishRange(const OpenTag& tag, Rational readerEnd) {
     const Rational end = readerEnd - seq_.timeless + seq_.repeatShift;
     const Rational start = tag.modelStart;
     std::vector<Note>& notes = s.notes;
-    if ((tag.roles & kRoleOrnament)) {
+    if (tag.roles & kRoleOrnament) {
         if (--seq_.ornamentDepth == 0) {
             // The ornament's notes take no time: what follows is written
             // where the main note begins.
