@@ -462,10 +462,14 @@ std::string transposeChordSymbol(std::string_view text, int semitones) {
             quality.erase(slash);
         }
     }
-    // A flat fifth right after the root ("Cb5") in parentheses, so that it
-    // stays one after a root with a sign of its own ("Db(b5)").
-    if (quality.size() >= 2 && quality[0] == 'b' && quality[1] == '5') {
-        quality = "(b5)" + quality.substr(2);
+    // An alteration right after the root ("Cb5", "G#b13", "Bb#5") in
+    // parentheses, so that its sign cannot join the new root's name
+    // ("Db(b5)", "A(b13)", "B(#5)").
+    if (!quality.empty() && (quality[0] == 'b' || quality[0] == '#')) {
+        const QualityWord* word = longestWordAt(quality);
+        if (word != nullptr) {
+            quality = "(" + std::string(word->text) + ")" + quality.substr(word->text.size());
+        }
     }
     return name(root) + quality + bass;
 }

@@ -183,11 +183,15 @@ TEST(ChordSymbol, TransposingRenamesRootAndBassOnly) {
         {"N.C.", 4, "N.C."},
         {"xyz", 4, "xyz"},
         {"Dm7/G", -2, "Cm7/F"},
-        // A flat fifth right after the root stays one after any root.
+        // An alteration right after the root stays one after any root: its
+        // sign never joins the new root's name.
         {"Cb5", 1, "C#(b5)"},
         {"Fb5/A", -2, "Eb(b5)/G"},
         {"C#b5", 1, "D(b5)"},
         {"Bb5", 2, "C5"},
+        {"Bb#5", 1, "B(#5)"},
+        {"G#b13", 1, "A(b13)"},
+        {"C#b9/E", 2, "D#(b9)/F#"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(transposeChordSymbol(c.symbol, c.semitones), c.moved) << c.symbol;
