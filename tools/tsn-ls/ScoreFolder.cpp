@@ -58,7 +58,13 @@ std::vector<std::string> folderOptions(const std::string& uri) {
     }
     const std::size_t slash = path.find_last_of("/\\");
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    std::FILE* file = platform::openFile((folder + "/tsn2midi.cfg").c_str(), "rb");
+    const std::string name = folder + "/tsn2midi.cfg";
+    // Only a file: a pipe of that name would hold the server until someone
+    // writes to it, a device would never end.
+    if (platform::fileKind(name.c_str()) != platform::FileKind::regular) {
+        return {};
+    }
+    std::FILE* file = platform::openFile(name.c_str(), "rb");
     if (!file) {
         return {};
     }

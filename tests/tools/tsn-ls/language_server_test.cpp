@@ -1,9 +1,13 @@
 // The server's answers, message by message, as a client sees them.
 #include "embed/Json.h"
 #include "format/Formatter.h"
+#include "support/TestSupport.h"
 #include "tools/tsn-ls/LanguageServer.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -205,6 +209,19 @@ TEST(LanguageServer, UnderlinesEachUnknownCharacterOnce) {
         EXPECT_EQ(got, c.ranges);
     }
 }
+
+#ifndef _WIN32
+// A pipe called tsn2midi.cfg beside the score is no configuration file: the
+// server does not wait for someone to write to it.
+TEST(LanguageServer, APipeForTheConfigurationFileIsPassedOver) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("tsn2midi.cfg").c_str(), 0600), 0);
+    Session s;
+    s.notify("textDocument/didOpen", R"({"textDocument":{"uri":"file://)" + dir.file("song.tsn") +
+                                         R"(","languageId":"tsn","version":1,"text":"[ c qq ]"}})");
+    EXPECT_EQ(field(s.diagnostics(), "diagnostics").items.size(), 1u);
+}
+#endif
 
 // A hover tells of the piece under the place, and of nothing on the blank
 // or bracket just after it (where "c" was said to make no sound).
