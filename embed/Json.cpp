@@ -50,10 +50,39 @@ void JsonWriter::separate() {
     }
 }
 
+namespace {
+
+// The number of bytes of the UTF-8 character that begins at s[i] when it is
+// one of two to four bytes (its code point in code), 0 when the bytes there
+// begin no character.
+std::size_t utf8Character(const std::string& s, std::size_t i, uint32_t& code) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const std::size_t n = lead >= 0xC2 && lead < 0xE0   ? 2
+                          : lead >= 0xE0 && lead < 0xF0 ? 3
+                          : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                        : 0;
+    if (n == 0 || i + n > s.size()) {
+        return 0;
+    }
+    code = lead & (0x7Fu >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto c = static_cast<unsigned char>(s[i + k]);
+        if ((c & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = (code << 6) | (c & 0x3Fu);
+    }
+    static const uint32_t kLowest[] = {0, 0, 0x80, 0x800, 0x10000};
+    return code >= kLowest[n] && code <= 0x10FFFF ? n : 0;
+}
+
+} // namespace
+
 JsonWriter& JsonWriter::value(const std::string& s) {
     separate();
     text_ += '"';
-    for (const char c : s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
         case '"':
@@ -76,9 +105,25 @@ JsonWriter& JsonWriter::value(const std::string& s) {
                 char escaped[8];
                 std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
                 text_ += escaped;
-            } else {
-                // Bytes above 0x7F pass as they are: the score's UTF-8.
+            } else if (u < 0x80) {
                 text_ += c;
+            } else {
+                // JSON is UTF-8: a character passes as it is; a lone
+                // surrogate (what an escape of one was read as) is written as
+                // that escape again, and a byte that begins no character as
+                // the replacement character.
+                uint32_t code = 0;
+                const std::size_t n = utf8Character(s, i, code);
+                if (n == 3 && code >= 0xD800 && code < 0xE000) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
+                    text_ += escaped;
+                } else if (n > 0) {
+                    text_.append(s, i, n);
+                } else {
+                    text_ += "\xEF\xBF\xBD";
+                }
+                i += n > 0 ? n - 1 : 0;
             }
         }
     }

@@ -1,5 +1,6 @@
 // The page's side of the conversion: settings JSON to options, the answer
 // as JSON, and the failures that must still give an answer.
+#include "embed/Json.h"
 #include "embed/WebConversion.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,36 @@ TEST(WebConversion, BadSettingsAndHostileTextsStillGiveValidAnswers) {
     // reach the answer's strings escaped.
     const WebConversion odd = convertForPage("[ c \\t<\"a\\\"\x01\xff\"> \"\t\x7f ]", "");
     parsed(odd.json);
+    EXPECT_EQ(odd.json.find('\xff'), std::string::npos) << "the answer is UTF-8";
+}
+
+// JSON is UTF-8 whatever text is written: characters of every length pass,
+// a lone surrogate (as an escape of one is read) is its escape again, other
+// bytes that begin no character are the replacement character.
+TEST(Json, WritesEveryTextAsUtf8) {
+    struct Case {
+        std::string text;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E", "\"a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E\""},
+        {"\xED\xB2\x80x", "\"\\udc80x\""},
+        {"\xFF\xC3(\xF0\x9D\x84",
+         "\"\xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""}, // an overlong "/"
+    };
+    for (const Case& c : cases) {
+        JsonWriter w;
+        w.value(c.text);
+        EXPECT_EQ(w.text(), c.json);
+    }
+    // A lone surrogate read from its escape is written as it was read.
+    JsonValue v;
+    std::string error;
+    ASSERT_TRUE(parseJson("\"\\ud800\"", v, error)) << error;
+    JsonWriter w;
+    w.value(v.text);
+    EXPECT_EQ(w.text(), "\"\\ud800\"");
 }
 
 } // namespace

@@ -84,6 +84,12 @@ class Session(unittest.TestCase):
         self.assertEqual((error["code"], error["message"]),
                          (-32700, "the message is no valid JSON (at char 1)"))
         self.assertEqual(client.request("no/such")["error"]["code"], -32601)
+        # Ids that are no UTF-8: the answers still are (a lone surrogate's
+        # escape comes back as it was sent).
+        for raw, expected in [(b'"\\udc80x"', "\udc80x"), (b'"\xff"', "\ufffd")]:
+            body = b'{"jsonrpc":"2.0","id":%s,"method":"no/such"}' % raw
+            client.send_raw(b"Content-Length: %d\r\n\r\n" % len(body) + body)
+            self.assertEqual(client.wait(lambda m: "error" in m)["id"], expected)
         # A line of any length, invalid UTF-8 escaped into the text, a score
         # nested past the parser's stack: each gets its diagnostics.
         long_line = "[ " + "c " * 200000 + "]\n"
