@@ -241,9 +241,17 @@ void ChordTrack::applyTag(int argCount) {
         const ScorePlace place = tagPlace();
         if (argCount >= 1 && argumentKind(1) == 's') {
             const std::string name = argumentString(1);
-            if (!patternOf(name, style.pattern) && motifs_.count(name) != 0) {
+            const auto motif = motifs_.find(name);
+            if (!patternOf(name, style.pattern) && motif != motifs_.end() &&
+                motif->second.length.num > 0) {
                 style.pattern = Pattern::Motif;
                 style.motif = name;
+            } else if (!patternOf(name, style.pattern) && motif != motifs_.end()) {
+                warnAt(place,
+                       "\\chords names the motif " + quoted(name.c_str()) +
+                           ", which takes no time: block chords are played",
+                       "a pattern is a motif of notes with lengths, as in \\motif<\"p\">( c0/4 "
+                       "{e1, g1} )");
             } else if (!patternOf(name, style.pattern)) {
                 NearestName nearest(name, 3);
                 std::string all;
@@ -290,10 +298,14 @@ void ChordTrack::endTag(int32_t timeNum, int32_t timeDen, int32_t lastNum, int32
             Fraction length;
             const FractionWide num =
                 FractionWide(timeNum) * tag.start.den - FractionWide(tag.start.num) * timeDen;
-            if (fractionOf(num, FractionWide(timeDen) * tag.start.den, length) && length.num > 0) {
-                motif.length = length;
-                motifs_[tag.motifName] = std::move(motif);
+            // A motif that takes no time is kept too, to be told about when
+            // it is named as a pattern.
+            if (!fractionOf(num, FractionWide(timeDen) * tag.start.den, length) ||
+                length.num <= 0) {
+                length = Fraction{0, 1};
             }
+            motif.length = length;
+            motifs_[tag.motifName] = std::move(motif);
             drafts_.pop_back();
         }
         open_.pop_back();

@@ -242,6 +242,13 @@ TEST(ChordSymbols, MistakesAreToldAtTheirPlaceAndTheMusicGoesOn) {
          3,
          "the second argument is a number of octaves, from -3 to 3",
          {"0:72", "0:96", "0:100", "0:103"}},
+        // A motif that takes no time is no pattern.
+        {"[ \\motif<\"p\">( c*0/4 ) \\chords<\"p\">( \"C\"/4 ) ]",
+         "Warning: \\chords names the motif \"p\", which takes no time: block chords are played "
+         "(line 1, char 26)",
+         26,
+         "a pattern is a motif of notes with lengths, as in \\motif<\"p\">( c0/4 {e1, g1} )",
+         {"0:60", "0:36", "0:60", "0:64", "0:67"}},
         // Two symbols in one { } chord: the first plays, alone.
         {"[ \\chords( {\"C\"/4, \"G\"} \"F\" ) ]",
          "Warning: chord symbol \"G\" starts with the one before it, only the first plays "
