@@ -419,29 +419,37 @@ export class ScoreView {
     const match = matchNotes(played, notes, division);
     this.heads = new Map();
     this.drawnList = drawn.map((d) => ({ part: d.part, key: d.key, onsets: d.onsets, tiedOn: d.tiedOn, slash: d.slash, notes: [] }));
-    // A slash stands for the notes its part's chord symbol plays while it
-    // lasts: they light it, and a click on it finds the symbol.
+    // A slash stands for the notes its part's chord symbol sounds while it
+    // lasts (or, in a beat the pattern leaves silent, the last one struck
+    // before): they light it, and a click on it finds the symbol.
     const byChannel = new Map();
     notes.forEach((n, i) => {
-      if (!byChannel.has(n.channel)) byChannel.set(n.channel, []);
-      byChannel.get(n.channel).push(i);
+      if (!byChannel.has(n.channel)) byChannel.set(n.channel, { list: [], longest: 0 });
+      const c = byChannel.get(n.channel);
+      c.list.push(i);
+      c.longest = Math.max(c.longest, n.off - n.on);
     });
-    for (const list of byChannel.values()) list.sort((a, b) => notes[a].on - notes[b].on);
+    for (const c of byChannel.values()) c.list.sort((a, b) => notes[a].on - notes[b].on);
     drawn.forEach((d, k) => {
       if (!d.slash) return;
-      const list = byChannel.get(channels[d.part] ?? -1) || [];
+      const { list, longest } = byChannel.get(channels[d.part] ?? -1) || { list: [], longest: 0 };
       for (const onset of d.onsets) {
         const from = Math.round(onset * 4 * division);
         const to = Math.round((onset + d.length) * 4 * division);
+        // The first note struck at or after the slash's end.
         let lo = 0;
         let hi = list.length;
         while (lo < hi) {
           const mid = (lo + hi) >> 1;
-          if (notes[list[mid]].on < from) lo = mid + 1;
+          if (notes[list[mid]].on < to) lo = mid + 1;
           else hi = mid;
         }
-        for (let j = lo; j < list.length && notes[list[j]].on < to; j++) {
-          const i = list[j];
+        const sounding = [];
+        for (let j = lo - 1; j >= 0 && notes[list[j]].on + longest > from; j--) {
+          if (notes[list[j]].off > from) sounding.unshift(list[j]);
+        }
+        if (!sounding.length && lo > 0) sounding.push(list[lo - 1]);
+        for (const i of sounding) {
           this.drawnList[k].notes.push(i);
           if (!d.tagged) {
             for (const h of d.heads) h.dataset.note = String(i);

@@ -116,17 +116,18 @@ describe('the staff and the text', () => {
   });
 
   it('finds the chord symbol of a rhythm slash, and lights the slash while its chord is at the cursor', async () => {
+    // A slash a beat: four for "C", two each for "G7" and "F".
     const score = await showScore('[ \\instr<"Piano", "MIDI 1"> \\chords<"comp">( "C"/1 | "G7"/2 "F" ) ]');
-    assert.deepEqual(score.notes.map((d) => d.slash), [true, true, true]);
+    assert.deepEqual(score.notes.map((d) => d.slash), Array(8).fill(true));
     const doc = await page.evaluate(() => window.tsnPlayground.view.state.doc.toString());
     const slashes = await page.$$('#score-box [data-note]');
-    assert.equal(slashes.length, 3);
-    await slashes[2].click();
+    assert.equal(slashes.length, 8, 'every slash leads to its symbol');
+    await slashes[7].click();
     const sel = await page.evaluate(() => window.tsnPlayground.view.state.selection.main);
     assert.equal(doc.slice(sel.from, sel.to), '"F"');
     await page.evaluate((at) => window.tsnPlayground.view.dispatch({ selection: { anchor: at } }), doc.indexOf('G7'));
     const lit = await page.evaluate(() => [...document.querySelectorAll('#score-box [data-note]')].map((h) => h.classList.contains('lit')));
-    assert.deepEqual(lit, [false, true, false]);
+    assert.deepEqual(lit, [false, false, false, false, true, true, false, false]);
   });
 
   it('lights the notes of the cursor on the staff', async () => {
