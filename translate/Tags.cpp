@@ -158,6 +158,24 @@ void startIntensity(MidiTranslator& t, TagRecord&, int argCount) {
     tagwork::applyIntensity(t, argCount);
 }
 
+// A crescendo or diminuendo marked before anything is written in its
+// sequence has no loudness to start from: its notes keep theirs, and only
+// the target holds after it.
+void warnRampFromNothing(MidiTranslator& t, const TagRecord& tag) {
+    const TranslatorState& s = t.state();
+    if (!s.crescMark || *s.crescMark != 0)
+        return;
+    char loudness[16];
+    std::snprintf(loudness, sizeof loudness, "%.2f", double(s.currentIntensity));
+    const std::string name = tag.name.c_str();
+    tagwork::warnAtTag("ramp from nothing",
+                       name + " begins before anything is written in its sequence: the notes it "
+                              "covers keep their loudness, and only its target holds after it",
+                       std::string("give it a loudness to start from, written before it: "
+                                   "\\intens<\"\", ") +
+                           loudness + "> " + name);
+}
+
 // Crescendo and diminuendo: the target intensity from argument 2, -1 when
 // the tag has none.
 template <RampRole role> void startIntensityRamp(MidiTranslator& t, TagRecord& tag, int argCount) {
@@ -165,6 +183,9 @@ template <RampRole role> void startIntensityRamp(MidiTranslator& t, TagRecord& t
     if (placeRampMark(t, t.state().crescMark, role, targeted,
                       "Missing '\\crescBegin' or '\\dimBegin'\n", "\\cresc( ... )"))
         tag.realValue = targeted ? tagargs::singlePrecision(tagargs::number(2)) : -1.0f;
+    // Only a mark taken here says where this ramp starts.
+    if (role == RampRole::Begin || (role == RampRole::Range && targeted))
+        warnRampFromNothing(t, tag);
 }
 
 void endCrescendo(MidiTranslator& t, const TagRecord& tag, Fraction) {

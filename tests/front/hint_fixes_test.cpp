@@ -213,6 +213,14 @@ TEST(HintFixes, AnArgumentOfAnotherKindIsShownAsTheTagReadsIt) {
          "a bend is -2.0 to 2.0 semitones: \\alter<2.0>",
          "\\alter<3>",
          "\\alter<2.0>"},
+        {"a crescendo with no loudness to start from",
+         "[ \\cresc<\"\", 0.9>( c d ) e ]\n",
+         {},
+         "Warning: \\cresc begins before anything is written in its sequence: the notes it covers "
+         "keep their loudness, and only its target holds after it",
+         "give it a loudness to start from, written before it: \\intens<\"\", 0.80> \\cresc",
+         "\\cresc",
+         "\\intens<\"\", 0.80> \\cresc"},
         {"an intensity above the loudest",
          "[ \\intens<\"\", 1.5> c ]\n",
          {},
@@ -251,7 +259,7 @@ TEST(HintFixes, AnArgumentOfAnotherKindIsShownAsTheTagReadsIt) {
          "\\instr<\"Trumpet\", \"MIDI 56\">"},
         // The tag whose name the word begins with, not the nearer \crescEnd.
         {"a word for a tag",
-         "[ \\crescendo<\"\",0.9>( c d ) ]\n",
+         "[ c \\crescendo<\"\",0.9>( c d ) ]\n",
          {},
          "WARING unknown tag: \\crescendo",
          "did you mean \\cresc?",

@@ -85,7 +85,7 @@ TEST(TagDynamics, RampsWithoutTargetChangeNothingAndDropTheOpenStart) {
     EXPECT_EQ(convert("[ \\crescBegin c \\cresc( d ) e ]").notes(),
               (Lines{"0 on 0 60 101", "384 off 0 60 101", "96 on 0 62 101", "384 off 0 62 101",
                      "96 on 0 64 101", "384 off 0 64 101"}));
-    tagtest::Result dropped = convert("[ \\crescBegin c \\cresc( d ) \\crescEnd<0, 1.0> ]");
+    tagtest::Result dropped = convert("[ c \\crescBegin c \\cresc( d ) \\crescEnd<0, 1.0> ]");
     EXPECT_EQ(dropped.failure, 1111u);
     EXPECT_EQ(dropped.log.rfind("Missing '\\crescBegin' or '\\dimBegin'\n", 0), 0u);
     tagtest::Result accel = convert("[ \\accelBegin c \\accel( d ) \\accelEnd<0, \"1/4=50\"> ]");
