@@ -68,6 +68,10 @@ int formatOne(const std::string& name, const Settings& settings) {
     const bool standardInput = name == "-";
     const std::string shown = standardInput ? "standard input" : name;
     std::string text;
+    if (!standardInput && platform::fileKind(name.c_str()) == platform::FileKind::directory) {
+        say(shown + " is a folder, not a score");
+        return 2;
+    }
     std::FILE* file = standardInput ? stdin : platform::openFile(name.c_str(), "rb");
     if (!file) {
         say("cannot open " + shown + ": " + std::strerror(errno));
@@ -121,10 +125,11 @@ int runTsnfmt(const std::vector<std::string>& arguments) {
             settings.inPlace = true;
         } else if (a == "--check") {
             settings.check = true;
-        } else if (a == "--width" && i + 1 < arguments.size()) {
+        } else if (a == "--width") {
             char* end = nullptr;
-            const long width = std::strtol(arguments[++i].c_str(), &end, 10);
-            if (*end != '\0' || width < 20 || width > 10000) {
+            const char* value = i + 1 < arguments.size() ? arguments[++i].c_str() : "";
+            const long width = std::strtol(value, &end, 10);
+            if (end == value || *end != '\0' || width < 20 || width > 10000) {
                 say("--width takes a number from 20 to 10000");
                 return 2;
             }

@@ -59,7 +59,10 @@ TEST(Tsnfmt, RefusesWhatItCannotDo) {
         {{"-i"}, "-i needs a file name"},
         {{"--width", "3", "a.tsn"}, "--width takes a number"},
         {{"-x", "a.tsn"}, "unknown option -x"},
+        {{"a.tsn", "--width"}, "--width takes a number"},
+        {{"folder"}, "folder is a folder, not a score"},
     };
+    mkdir(dir.file("folder").c_str(), 0700);
     for (const Case& c : cases) {
         const auto result = run(TSNFMT_BIN, c.args, dir.path());
         EXPECT_EQ(result.status, 2) << c.message;
