@@ -184,7 +184,8 @@ function applyResult(result, midi, pending, musicXml) {
   const notes = (result.notes || []).length;
   setStatus(good
     ? `${plural(notes, 'note')} · ${plural(visibleTracks(result), 'track')}${range(result)} · converted in ${Math.round(result.convertMs || 0)} ms`
-    : `${plural(diagnostics.filter((d) => d.severity === 'error').length || 1, 'error')}: the views show the last good conversion`, !good);
+    : `${plural(diagnostics.filter((d) => d.severity === 'error').length || 1, 'error')}: ${S.good ? 'the views show the last good conversion' : 'the views show the score once it converts'}`, !good);
+  if (!good && !S.good) scoreView.waitForGood();
   document.body.dataset.conversions = String(S.conversions);
   document.dispatchEvent(new CustomEvent('tsn-converted', { detail: { good, latencyMs: performance.now() - S.lastEdit } }));
 }

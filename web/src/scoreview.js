@@ -304,6 +304,11 @@ export class ScoreView {
     return true;
   }
 
+  // No conversion of the text has worked yet: the view says what it waits for.
+  waitForGood() {
+    if (this.state === 'loading') this.box.textContent = 'The sheet music appears here once the score converts without errors.';
+  }
+
   // Draws the sheet music of a good conversion: answer is the converter's
   // { xml, warnings } or { error }, null when it writes no MusicXML.
   show(answer, good) {

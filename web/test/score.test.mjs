@@ -223,6 +223,27 @@ describe('the view chosen', () => {
   });
 });
 
+describe('a score that has never converted', () => {
+  it('says what the view waits for, and draws the score once it is mended', async () => {
+    const { browser } = await session.ready;
+    const context = await browser.createBrowserContext();
+    const site = (await session.ready).site;
+    const fresh = await openPage(context, site.url);
+    await setScore(fresh, '[ c1 d e');
+    await fresh.waitForFunction(() => Object.values(localStorage).some((v) => v.includes('[ c1 d e')));
+    // Opened again on the text with its mistake: nothing was ever converted.
+    const again = await openPage(context, site.url, { clearStorage: false });
+    await again.click('#view-tabs [data-view="score"]');
+    await settle(again);
+    const waiting = await again.evaluate(() => ({ box: document.getElementById('score-box').textContent, status: document.getElementById('status').textContent }));
+    assert.match(waiting.box, /appears here once the score converts without errors/);
+    assert.match(waiting.status, /1 error: the views show the score once it converts/);
+    await setScore(again, '[ c1 d e ]');
+    assert.equal(await again.evaluate(async () => { await window.tsnPlayground.scoreView.whenDrawn(); return document.getElementById('score-box').dataset.state; }), 'drawn');
+    await context.close();
+  });
+});
+
 describe('without the engraver', () => {
   it('keeps the editor, the roll and playing working, with a notice', async () => {
     const { browser, site } = await session.ready;
