@@ -22,14 +22,20 @@ constexpr int kSharpOrder[7] = {5, 0, 7, 2, 9, 4, 11};
 constexpr int kFlatOrder[7] = {11, 4, 9, 2, 7, 0, 5};
 const char* const kLetters[12] = {"c", "", "d", "", "e", "f", "", "g", "", "a", "", "h"};
 
-// The notes (bits by pitch class) that a key signature alters.
+// The notes (bits by pitch class) that each key signature alters, from 7
+// flats to 7 sharps.
+struct AlteredNotes {
+    uint16_t notes[15] = {};
+    constexpr AlteredNotes() {
+        for (int k = -7; k <= 7; ++k)
+            for (int i = 0; i < (k < 0 ? -k : k); ++i)
+                notes[k + 7] |= uint16_t(1u << (k < 0 ? kFlatOrder : kSharpOrder)[i]);
+    }
+};
+constexpr AlteredNotes kAltered;
+
 uint16_t alteredBy(int keySignature) {
-    const int count = keySignature < 0 ? -keySignature : keySignature;
-    const int* order = keySignature < 0 ? kFlatOrder : kSharpOrder;
-    uint16_t notes = 0;
-    for (int i = 0; i < count && i < 7; ++i)
-        notes |= uint16_t(1u << order[i]);
-    return notes;
+    return kAltered.notes[std::clamp(keySignature, -7, 7) + 7];
 }
 
 // Notes sound as written, which surprises whoever expects the key signature
