@@ -45,9 +45,7 @@ void SequenceWriter::chord(const Chord& c, uint64_t written, Articulation a) {
 void SequenceWriter::grace() {
     if (grace_ == nullptr)
         return;
-    word("\\grace(");
-    chordWord(*grace_, graceLength_);
-    word(")");
+    chordWord(*grace_, graceLength_, "\\grace( ", " )");
     ++stats_.tags;
     grace_ = nullptr;
 }
@@ -61,12 +59,11 @@ void SequenceWriter::gracesOnTheBeat(const Chord* graces, size_t count, Articula
             intensity(now_, g.velocity);
         if (k == 0) {
             startEvent(now_);
-            word("\\grace(");
             ++stats_.tags;
         }
-        chordWord(g, graces[k + 1].on - g.on);
+        chordWord(g, graces[k + 1].on - g.on, k == 0 ? "\\grace( " : "",
+                  k + 1 == count ? " )" : "");
     }
-    word(")");
 }
 
 void SequenceWriter::tiedNote(const Chord& c, uint64_t sounding) {
@@ -163,7 +160,8 @@ uint64_t SequenceWriter::nextStep(uint64_t t, uint64_t end) const {
     return std::min(next, t + kLongestLength);
 }
 
-void SequenceWriter::chordWord(const Chord& c, uint64_t written) {
+void SequenceWriter::chordWord(const Chord& c, uint64_t written, std::string_view prefix,
+                               std::string_view suffix) {
     // Spelled for the key where the text stands (a tie goes on in the key
     // it reaches); drum keys name instruments, not pitches: no key
     // signature applies to them.
@@ -176,6 +174,7 @@ void SequenceWriter::chordWord(const Chord& c, uint64_t written) {
     }
     // (Straight into the text: a million notes make no string each.)
     const size_t begin = startWord();
+    out_ += prefix;
     if (c.keys.size() > 1)
         out_ += '{';
     for (size_t i = 0; i < c.keys.size(); ++i) {
@@ -211,6 +210,7 @@ void SequenceWriter::chordWord(const Chord& c, uint64_t written) {
     }
     if (c.keys.size() > 1)
         out_ += '}';
+    out_ += suffix;
     lineLength_ += out_.size() - begin;
 }
 

@@ -88,8 +88,10 @@ private:
     uint64_t nextStep(uint64_t t, uint64_t end) const;
 
     // The chord as a word of the text: its notes' names, octave where it
-    // changes and length where it changes.
-    void chordWord(const Chord& c, uint64_t written);
+    // changes and length where it changes, between the prefix and the
+    // suffix (a grace note's range, which reads best on one line).
+    void chordWord(const Chord& c, uint64_t written, std::string_view prefix = {},
+                   std::string_view suffix = {});
 
     // The length where it changes (after a note's or rest's name).
     void appendLength(uint64_t ticks);
