@@ -100,6 +100,21 @@ describe('mistakes in the score', () => {
     assert.ok(!(await page.$eval('#roll-box', (b) => b.classList.contains('stale'))));
   });
 
+  it('lists a message on its line with its hint under it, on a wide and on a narrow screen', async () => {
+    await setScore(page, '[ c1 d e qq ]');
+    for (const width of [1400, 390]) {
+      await page.setViewport({ width, height: 860 });
+      const box = await page.$eval('#diagnostics li.error', (li) => {
+        const part = (name) => li.querySelector(name).getBoundingClientRect().toJSON();
+        const style = getComputedStyle(li.querySelector('.text'));
+        return { text: part('.text'), hint: part('.hint'), line: parseFloat(style.lineHeight) || 1.3 * parseFloat(style.fontSize) };
+      });
+      assert.ok(box.hint.top >= box.text.bottom - 1, `${width}: the hint is under the message`);
+      assert.ok(box.text.height < 2 * box.line, `${width}: "Unknown notename, replaced by rest." is one line`);
+    }
+    await page.setViewport({ width: 1400, height: 860 });
+  });
+
   it('ends an endless tremolo with the converter\'s own message', async () => {
     const hostile = '[ \\trem<64>( c1*60000 ) ]';
     const expected = /too large for a MIDI file/;
