@@ -84,19 +84,6 @@ void TrackWriter::appendCopy(std::size_t index) {
     track_->appendCopy(*track_, index, MidiDelay(original.delay));
 }
 
-void TrackWriter::admit(uint64_t size) {
-    const uint64_t bytes = trackBytes_ + size;
-    if (track_->size() >= kMaxTrackEvents || bytes > kMaxTrackBytes)
-        refuse(Room::TrackFull);
-    if (fileBytes_ + size > kMaxFileBytes)
-        refuse(Room::FileFull);
-    if (scoreEvents_ >= kMaxScoreEvents)
-        refuse(Room::ScoreFull);
-    trackBytes_ = bytes;
-    fileBytes_ += size;
-    ++scoreEvents_;
-}
-
 void TrackWriter::appendPending(std::unique_ptr<MidiMessage>&& event,
                                 const std::optional<SourceSpan>& source) {
     if (source && sourceMap_)

@@ -170,8 +170,20 @@ private:
     enum class Room { Fits, TrackFull, ScoreFull, FileFull };
     Room roomFor(uint64_t copies, uint64_t events, uint64_t bytes) const;
     [[noreturn]] void refuse(Room room) const;
-    // Counts an event of size bytes into the track, or refuses it.
-    void admit(uint64_t size);
+    // Counts an event of size bytes into the track, or refuses it. Inline:
+    // every event passes here.
+    __attribute__((always_inline)) void admit(uint64_t size) {
+        const uint64_t bytes = trackBytes_ + size;
+        if (track_->size() >= kMaxTrackEvents || bytes > kMaxTrackBytes)
+            refuse(Room::TrackFull);
+        if (fileBytes_ + size > kMaxFileBytes)
+            refuse(Room::FileFull);
+        if (scoreEvents_ >= kMaxScoreEvents)
+            refuse(Room::ScoreFull);
+        trackBytes_ = bytes;
+        fileBytes_ += size;
+        ++scoreEvents_;
+    }
     // queue, kept out of the loops that queue through a reservation.
     void queueOutOfLine(std::unique_ptr<MidiMessage>&& event);
     // Appends a pending event; source is the text of a strike a series
