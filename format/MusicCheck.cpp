@@ -66,16 +66,27 @@ MusicComparison compareMusic(const std::string& original, const std::string& cha
             "the MIDI files differ from byte " + std::to_string(where.first - a.midiBytes.begin());
         return result;
     }
-    const std::size_t n = std::max(a.diagnostics.size(), b.diagnostics.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string before = i < a.diagnostics.size() ? describe(a.diagnostics[i]) : "none";
-        const std::string after = i < b.diagnostics.size() ? describe(b.diagnostics[i]) : "none";
-        if (before != after) {
-            result.same = false;
-            result.difference = "message " + std::to_string(i + 1) + " changes from \"" + before +
-                                "\" to \"" + after + "\"";
-            return result;
+    // The messages are listed in the order of their places, and two told at
+    // one place may change their order when a line break moves one of them:
+    // the same messages in any order are the same.
+    const auto described = [](const std::vector<Diagnostic>& list) {
+        std::vector<std::string> out;
+        out.reserve(list.size());
+        for (const Diagnostic& d : list) {
+            out.push_back(describe(d));
         }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> before = described(a.diagnostics);
+    const std::vector<std::string> after = described(b.diagnostics);
+    if (before != after) {
+        const auto where = std::mismatch(before.begin(), before.end(), after.begin(), after.end());
+        result.same = false;
+        result.difference =
+            "the message \"" + (where.first != before.end() ? *where.first : std::string("none")) +
+            "\" becomes \"" + (where.second != after.end() ? *where.second : std::string("none")) +
+            "\"";
     }
     return result;
 }

@@ -115,6 +115,20 @@ TEST(MusicCheck, TellsChangedMusicFromMovedMessages) {
     EXPECT_NE(notes.difference.find("MIDI"), std::string::npos) << notes.difference;
     const MusicComparison messages = compareMusic("[ c ]", "[ c ] X");
     EXPECT_FALSE(messages.same);
+    // Two messages told at one place ("|~": the bar ends where the unknown
+    // character stands): the line broken after the bar line lists them the
+    // other way round, and the score is formatted.
+    const std::string bar = "[ \\meter<\"4/4\"> c1/1 d/4 |~ " + std::string(80, ' ') + "e ]\n";
+    const std::string broken = "[ \\meter<\"4/4\"> c1/1 d/4 |\n  ~ e ]\n";
+    EXPECT_TRUE(compareMusic(bar, broken).same) << compareMusic(bar, broken).difference;
+    std::string padded = "[ \\meter<\"4/4\"> c1/1 d/4 |~";
+    for (int i = 0; i < 20; ++i) {
+        padded += " e/4";
+    }
+    padded += " ]\n";
+    const std::string formatted = formatScore(padded);
+    EXPECT_NE(formatted.find("|\n  ~"), std::string::npos) << formatted;
+    EXPECT_TRUE(compareMusic(padded, formatted).same) << compareMusic(padded, formatted).difference;
     EXPECT_EQ(withoutPlaces("Unknown notename (line 3, char 14)"),
               "Unknown notename (line #, char #)");
 }
