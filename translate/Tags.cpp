@@ -8,6 +8,7 @@
 #include "midi/MetaEvents.h"
 #include "reader/Reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -176,6 +177,24 @@ void warnRampFromNothing(MidiTranslator& t, const TagRecord& tag) {
                            loudness + "> " + name);
 }
 
+// A crescendo or diminuendo range, or the end of one, without the loudness
+// it leads to changes nothing: the hint gives it one a step louder or softer
+// than the loudness in force.
+void warnRampWithoutTarget(MidiTranslator& t, const TagRecord& tag, int argCount) {
+    const std::string name = tag.name.c_str();
+    const bool louder = name.compare(0, 6, "\\cresc") == 0;
+    const double now = t.state().currentIntensity;
+    const double target = louder ? std::min(now + 0.2, 1.0) : std::max(now - 0.2, 0.0);
+    char loudness[16];
+    std::snprintf(loudness, sizeof loudness, "%.2f", target);
+    const std::string text =
+        argCount >= 1 && argumentKind(1) == 's' ? tagargs::text(1).c_str() : "";
+    tagwork::warnAtTag("ramp without target",
+                       name + " has no intensity to reach: it changes nothing",
+                       "give it the intensity to reach as its second argument: " + name + "<\"" +
+                           text + "\", " + loudness + ">");
+}
+
 // Crescendo and diminuendo: the target intensity from argument 2, -1 when
 // the tag has none.
 template <RampRole role> void startIntensityRamp(MidiTranslator& t, TagRecord& tag, int argCount) {
@@ -183,6 +202,8 @@ template <RampRole role> void startIntensityRamp(MidiTranslator& t, TagRecord& t
     if (placeRampMark(t, t.state().crescMark, role, targeted,
                       "Missing '\\crescBegin' or '\\dimBegin'\n", "\\cresc( ... )"))
         tag.realValue = targeted ? tagargs::singlePrecision(tagargs::number(2)) : -1.0f;
+    if (argCount < 2 && role != RampRole::Begin)
+        warnRampWithoutTarget(t, tag, argCount);
     // Only a mark taken here says where this ramp starts.
     if (role == RampRole::Begin || (role == RampRole::Range && targeted))
         warnRampFromNothing(t, tag);

@@ -87,7 +87,9 @@ TEST(TagDynamics, RampsWithoutTargetChangeNothingAndDropTheOpenStart) {
                      "96 on 0 64 101", "384 off 0 64 101"}));
     tagtest::Result dropped = convert("[ c \\crescBegin c \\cresc( d ) \\crescEnd<0, 1.0> ]");
     EXPECT_EQ(dropped.failure, 1111u);
-    EXPECT_EQ(dropped.log.rfind("Missing '\\crescBegin' or '\\dimBegin'\n", 0), 0u);
+    // The range that drops the start is warned about before the end fails.
+    EXPECT_EQ(dropped.log.rfind("Warning: \\cresc has no intensity to reach", 0), 0u);
+    EXPECT_NE(dropped.log.find("Missing '\\crescBegin' or '\\dimBegin'\n"), std::string::npos);
     tagtest::Result accel = convert("[ \\accelBegin c \\accel( d ) \\accelEnd<0, \"1/4=50\"> ]");
     EXPECT_EQ(accel.failure, 1111u);
     EXPECT_EQ(accel.log.rfind("Missing '\\accelBegin' or '\\ritBegin'\n", 0), 0u);
