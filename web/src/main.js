@@ -528,8 +528,10 @@ $('save-tsn').addEventListener('click', saveTsn);
 // replaces stays one undo away.
 async function openFile(file) {
   if (/\.tsn$/i.test(file.name) || (file.type && file.type.startsWith('text/'))) {
-    const text = await file.text();
-    if (new TextEncoder().encode(text).length > SCORE_LIMIT_BYTES) {
+    // A file far larger than a score (a film named .tsn) is not read into
+    // the page at all; the three bytes are a byte-order mark's.
+    const text = file.size > SCORE_LIMIT_BYTES + 3 ? null : await file.text();
+    if (text === null || new TextEncoder().encode(text).length > SCORE_LIMIT_BYTES) {
       setStatus(`${file.name} is longer than the page converts (${SCORE_LIMIT_BYTES} bytes); it was not opened`, true);
       return;
     }

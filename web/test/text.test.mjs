@@ -103,6 +103,32 @@ describe('opening a MIDI file', () => {
     });
   }
 
+  it('refuses a .tsn file far past the limit without reading it, and keeps the text', async () => {
+    await setScore(page, '[ c1 d e ]');
+    const read = await page.evaluate(async () => {
+      // 2 GB of one small part many times over: nothing of it is in memory.
+      const part = new Blob([new Uint8Array(1 << 20)]);
+      const file = new File(Array(2048).fill(part), 'film.tsn');
+      let reads = 0;
+      for (const method of ['text', 'arrayBuffer', 'stream']) {
+        const own = File.prototype[method] || Blob.prototype[method];
+        file[method] = function (...args) { reads++; return own.apply(this, args); };
+      }
+      const data = new DataTransfer();
+      data.items.add(file);
+      // A DataTransfer copies the file: its copy is watched through Blob.
+      const text = Blob.prototype.text;
+      Blob.prototype.text = function () { reads++; return text.call(this); };
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      Blob.prototype.text = text;
+      return reads;
+    });
+    assert.equal(read, 0);
+    assert.match(await page.$eval('#status', (s) => s.textContent), /film\.tsn is longer than the page converts/);
+    assert.equal(await page.evaluate(() => window.tsnPlayground.view.state.doc.toString()), '[ c1 d e ]');
+  });
+
   it('says why a file cannot be opened and keeps the text', async () => {
     await setScore(page, '[ c1 d e ]');
     await drop(path.join(dir, 'not-midi.mid'));
