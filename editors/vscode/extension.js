@@ -57,7 +57,13 @@ async function openInPlayground() {
     if (!base) return;
     await settings().update('playgroundUrl', base, vscode.ConfigurationTarget.Global);
   }
-  await vscode.env.openExternal(vscode.Uri.parse(playgroundLink(base, editor.document.getText())));
+  const link = playgroundLink(base, editor.document.getText());
+  // A system hands a link this long to the browser only up to a size (on
+  // Linux an argument of 128 KiB): say so when it was not opened.
+  const opened = await vscode.env.openExternal(vscode.Uri.parse(link));
+  if (!opened) {
+    vscode.window.showWarningMessage(`The playground could not be opened with this score (a link of ${link.length} characters); open ${base} and use Open .tsn there.`);
+  }
 }
 
 function activate(context) {
