@@ -10,37 +10,37 @@ foreach(program tsn2midi mididump midi2tsn tsnfmt tsn2xml tsn-ls)
 endforeach()
 install(TARGETS ${tsn_programs} RUNTIME DESTINATION ${TSN_INSTALL_BINDIR})
 
-# The man pages name the guide at its default place; an installation with
+# The man pages name the docs at their default place; an installation with
 # another prefix names its own.
 file(GLOB tsn_man_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1)
 foreach(page ${tsn_man_pages})
   get_filename_component(name ${page} NAME)
   file(READ ${page} text)
-  string(REPLACE "/usr/local/share/doc/tsn2midi" "${TSN_GUIDE_DIR}" text "${text}")
+  string(REPLACE "/usr/local/share/doc/tsn2midi/" "${TSN_DOC_TOP}" text "${text}")
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/man/${name} CONTENT "${text}")
   install(FILES ${PROJECT_BINARY_DIR}/man/${name} DESTINATION ${TSN_INSTALL_MANDIR})
 endforeach()
 
-# The guide; the architecture page is for the project's developers. The build
-# folder holds a copy beside the programs, so that a program run from there
-# names a guide that is there (and up to date) before anything is installed.
-install(DIRECTORY docs/ DESTINATION ${TSN_INSTALL_DOCDIR} PATTERN "architecture.md" EXCLUDE)
-file(GLOB tsn_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
-list(FILTER tsn_docs EXCLUDE REGEX "/architecture\\.md$")
+# The README, the docs and the examples, laid out as in the sources so that
+# their links hold. The build folder holds a copy of the docs and the
+# examples beside the programs, so that a program run from there names a
+# guide that is there (and up to date) before anything is installed.
+install(DIRECTORY docs/ DESTINATION ${TSN_INSTALL_DOCDIR})
+install(DIRECTORY examples/ DESTINATION ${TSN_INSTALL_EXAMPLESDIR})
+install(FILES README.md DESTINATION ${TSN_INSTALL_READMEDIR})
+file(GLOB tsn_docs CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+  ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/examples/*)
 set(tsn_built_docs)
 foreach(doc ${tsn_docs})
-  get_filename_component(name ${doc} NAME)
-  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/docs/${name}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${doc} ${PROJECT_BINARY_DIR}/docs/${name}
-    DEPENDS ${doc} VERBATIM)
-  list(APPEND tsn_built_docs ${PROJECT_BINARY_DIR}/docs/${name})
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${doc}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/${doc} ${PROJECT_BINARY_DIR}/${doc}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${doc} VERBATIM)
+  list(APPEND tsn_built_docs ${PROJECT_BINARY_DIR}/${doc})
 endforeach()
 add_custom_target(tsn_docs ALL DEPENDS ${tsn_built_docs})
 foreach(program ${tsn_programs})
   add_dependencies(${program} tsn_docs)
 endforeach()
-install(DIRECTORY examples/ DESTINATION ${TSN_INSTALL_EXAMPLESDIR})
-install(FILES README.md DESTINATION ${TSN_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The tsn2midi developers")

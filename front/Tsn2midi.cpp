@@ -30,8 +30,8 @@ constexpr int kWholeScoreRead = 0;
 // without them says what a Linux installation under /usr/local holds.
 #ifndef TSN_INSTALL_BINDIR
 #define TSN_INSTALL_BINDIR "bin"
-#define TSN_INSTALL_DOCDIR "share/doc/tsn2midi"
-#define TSN_GUIDE_PATH "/usr/local/share/doc/tsn2midi/tsn.md"
+#define TSN_INSTALL_DOCDIR "share/doc/tsn2midi/docs"
+#define TSN_GUIDE_PATH "/usr/local/share/doc/tsn2midi/docs/tsn.md"
 #endif
 
 namespace {

@@ -48,12 +48,12 @@ deb=$(ls build-package/*.deb)
 dpkg-deb -x "$deb" "$work/deb"
 has "$work/deb" usr/bin/tsn2midi usr/bin/mididump usr/bin/midi2tsn usr/bin/tsnfmt usr/bin/tsn2xml usr/bin/tsn-ls usr/share/man/man1/tsn2midi.1 \
     usr/share/man/man1/mididump.1 usr/share/man/man1/tsnfmt.1 usr/share/man/man1/tsn-ls.1 usr/share/man/man1/tsn2xml.1 \
-    usr/share/doc/tsn2midi/tsn.md usr/share/doc/tsn2midi/tsn2xml.md \
+    usr/share/doc/tsn2midi/README.md usr/share/doc/tsn2midi/docs/tsn.md usr/share/doc/tsn2midi/docs/tsn2xml.md \
     usr/share/doc/tsn2midi/examples/ode-to-joy.tsn
 same_examples "$work/deb/usr/share/doc/tsn2midi/examples" "$work/deb/usr/bin/tsn2midi"
 python3 tests/tools/tsn-ls/lsp_e2e_test.py "$work/deb/usr/bin/tsn-ls" >/dev/null 2>&1 ||
     fail "the packaged language server does not answer as it should"
-guide=/usr/share/doc/tsn2midi/tsn.md
+guide=/usr/share/doc/tsn2midi/docs/tsn.md
 # Unpacked (not installed), the program names the guide unpacked with it.
 "$work/deb/usr/bin/tsn2midi" | grep -qxF "$work/deb$guide" || fail "the packaged banner does not name $work/deb$guide"
 grep -qF "$guide" "$work/deb/usr/share/man/man1/tsn2midi.1" || fail "the man page does not name $guide"
@@ -69,7 +69,7 @@ if ! command -v wine >/dev/null || [ ! -e /usr/lib/wine/wine64 ]; then
 fi
 python3 -m zipfile -e "$zip" "$work/zip"
 top="$work/zip/$(basename "$zip" .zip)"
-has "$top" tsn2midi.exe mididump.exe midi2tsn.exe tsnfmt.exe tsn2xml.exe tsn-ls.exe man/tsn2midi.1 man/tsn2xml.1 docs/tsn.md \
+has "$top" tsn2midi.exe mididump.exe midi2tsn.exe tsnfmt.exe tsn2xml.exe tsn-ls.exe man/tsn2midi.1 man/tsn2xml.1 README.md docs/tsn.md \
     examples/ode-to-joy.tsn
 export WINEPREFIX="$work/wine" WINEDEBUG=-all
 wineboot -i >/dev/null 2>&1 || true

@@ -148,10 +148,10 @@ TEST(Tsn2midiBanner, NamesTheGuideWhereItIs) {
     // An installation put anywhere (a package unpacked, an install moved).
     const std::string top = dir.file("opt/tsn");
     std::filesystem::create_directories(top + "/bin");
-    std::filesystem::create_directories(top + "/share/doc/tsn2midi");
+    std::filesystem::create_directories(top + "/share/doc/tsn2midi/docs");
     std::filesystem::copy_file(testsupport::tsn2midiBinary(), top + "/bin/tsn2midi");
-    writeFile(top + "/share/doc/tsn2midi/tsn.md", "# the guide\n");
-    EXPECT_EQ(guideNamedBy(top + "/bin/tsn2midi", dir), top + "/share/doc/tsn2midi/tsn.md");
+    writeFile(top + "/share/doc/tsn2midi/docs/tsn.md", "# the guide\n");
+    EXPECT_EQ(guideNamedBy(top + "/bin/tsn2midi", dir), top + "/share/doc/tsn2midi/docs/tsn.md");
 
     // Copied alone: a guide that is there, or where the sources keep it.
     std::filesystem::copy_file(testsupport::tsn2midiBinary(), dir.file("tsn2midi"));
