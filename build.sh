@@ -227,7 +227,7 @@ case "$mode" in
         ensure_tools "${2:-}"
         ;;
     *)
-        echo "usage: $0 [build|example|test|fuzz [seconds]|web|windows|clang|s390x|package|tools <kind>]" >&2
+        echo "usage: $0 [build|example|test|fuzz [seconds]|bench [options]|web|windows|clang|s390x|package|tools <kind>]" >&2
         exit 2
         ;;
 esac
