@@ -12,12 +12,65 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <string_view>
+
+#if defined(__GNUC__)
+#define TSN_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define TSN_ALWAYS_INLINE inline
+#endif
 
 namespace notation {
 
 namespace {
+
+// A growing run of characters, appended to without a call for the short
+// pieces the document is made of.
+class Text {
+public:
+    TSN_ALWAYS_INLINE void append(const char* s, std::size_t n) {
+        if (size_ + n > capacity_)
+            reserve(size_ + n);
+        std::memcpy(data_.get() + size_, s, n);
+        size_ += n;
+    }
+    TSN_ALWAYS_INLINE Text& operator+=(std::string_view s) {
+        append(s.data(), s.size());
+        return *this;
+    }
+    Text& operator+=(char c) {
+        append(&c, 1);
+        return *this;
+    }
+    void reserve(std::size_t n) {
+        if (n <= capacity_)
+            return;
+        const std::size_t capacity = std::max(n, capacity_ * 2);
+        std::unique_ptr<char[]> data(new char[capacity]);
+        if (size_ != 0)
+            std::memcpy(data.get(), data_.get(), size_);
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+    // Longer by what the caller then writes into data(), or shorter.
+    void resize(std::size_t n) {
+        reserve(n);
+        size_ = n;
+    }
+    void clear() { size_ = 0; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    char* data() { return data_.get(); }
+    const char* data() const { return data_.get(); }
+    std::string_view view() const { return std::string_view(data_.get(), size_); }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 
 // A text put into the document after it was written, at a place marked
 // in it; of two at one place the lower order comes first (a note's beams
@@ -33,32 +86,39 @@ struct Insert {
 };
 
 // Appends the beam elements of an Insert.
-void appendBeams(std::string& out, const Insert& insert) {
-    static const char* const kinds[] = {"continue", "begin", "end", "forward hook",
-                                        "backward hook"};
+void appendBeams(Text& out, const Insert& insert) {
+    static constexpr std::string_view kinds[] = {"continue", "begin", "end", "forward hook",
+                                                 "backward hook"};
     for (int level = 1; level <= insert.beamLevels; ++level) {
         // Levels 1 to 8: one digit.
-        out.append("<beam number=\"").push_back(static_cast<char>('0' + level));
-        out.append("\">").append(kinds[insert.beamKinds[level - 1]]).append("</beam>");
+        out += "<beam number=\"";
+        out += static_cast<char>('0' + level);
+        out += "\">";
+        out += kinds[insert.beamKinds[level - 1]];
+        out += "</beam>";
     }
 }
 
 // The document as it is written, handed on in pieces of about 64 KB.
 class Output {
 public:
-    explicit Output(const TextSink& sink) : sink_(sink) {
-        buffer_.reserve(kPiece + 4096);
-        spliced_.reserve(kPiece + 4096);
-    }
-    ~Output() = default;
+    explicit Output(const TextSink& sink) : sink_(sink) { buffer_.reserve(kPiece + 4096); }
 
-    // A view: the length of a literal is known when it is compiled.
-    Output& operator<<(std::string_view s) {
+    // A view: the length of a literal is known when it is compiled, and
+    // with the call taken in, its copy is a few moves.
+    TSN_ALWAYS_INLINE Output& operator<<(std::string_view s) {
         buffer_.append(s.data(), s.size());
         maybeFlush();
         return *this;
     }
-    Output& operator<<(int64_t v) {
+    TSN_ALWAYS_INLINE Output& operator<<(int64_t v) {
+        // Octaves, voices and most durations: one or two digits.
+        if (v >= 0 && v < 100) {
+            const char digits[2] = {static_cast<char>('0' + v / 10),
+                                    static_cast<char>('0' + v % 10)};
+            buffer_.append(v < 10 ? digits + 1 : digits, v < 10 ? 1 : 2);
+            return *this;
+        }
         char digits[24];
         char* end = digits + sizeof digits;
         char* p = end;
@@ -78,24 +138,23 @@ public:
         for (char c : s) {
             switch (c) {
             case '&':
-                buffer_ += "&amp;";
+                buffer_.append("&amp;", 5);
                 break;
             case '<':
-                buffer_ += "&lt;";
+                buffer_.append("&lt;", 4);
                 break;
             case '>':
-                buffer_ += "&gt;";
+                buffer_.append("&gt;", 4);
                 break;
             case '"':
-                buffer_ += "&quot;";
+                buffer_.append("&quot;", 6);
                 break;
             default:
                 // Control characters are no XML; a byte that is no
                 // character of UTF-8 stays as it is.
                 if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n')
-                    buffer_ += ' ';
-                else
-                    buffer_ += c;
+                    c = ' ';
+                buffer_.append(&c, 1);
             }
         }
         maybeFlush();
@@ -104,34 +163,39 @@ public:
     // While held, nothing is handed on: places marked in the text stay where
     // they are until release puts texts in at them (each (place, text),
     // in the order of their places).
-    void hold() {
-        // What came before goes out first, so that putting texts in copies
-        // only the held part.
-        if (buffer_.size() >= 4096)
-            flush();
-        holding_ = true;
-    }
+    void hold() { holding_ = true; }
     std::size_t mark() const { return buffer_.size(); }
     void release(std::vector<Insert>& inserts) {
         holding_ = false;
-        std::stable_sort(inserts.begin(), inserts.end(), [](const Insert& a, const Insert& b) {
+        const auto before = [](const Insert& a, const Insert& b) {
             return a.at != b.at ? a.at < b.at : a.order < b.order;
-        });
+        };
+        // They mostly come in the order of their places already.
+        if (!std::is_sorted(inserts.begin(), inserts.end(), before))
+            std::stable_sort(inserts.begin(), inserts.end(), before);
         if (!inserts.empty()) {
-            // Into the second buffer, which then changes places with the
-            // first: both keep their room for the next time.
-            std::string& spliced = spliced_;
-            spliced.clear();
-            spliced.reserve(buffer_.size() + 64 * inserts.size());
-            std::size_t from = 0;
-            for (const auto& insert : inserts) {
-                spliced.append(buffer_, from, insert.at - from);
-                spliced += insert.text;
-                appendBeams(spliced, insert);
-                from = insert.at;
+            // The texts one after the other, then the held text moved up
+            // from its end, making room for each where it goes.
+            texts_.clear();
+            ends_.clear();
+            for (const Insert& insert : inserts) {
+                texts_ += std::string_view(insert.text);
+                appendBeams(texts_, insert);
+                ends_.push_back(texts_.size());
             }
-            spliced.append(buffer_, from, std::string::npos);
-            buffer_.swap(spliced);
+            std::size_t from = buffer_.size();
+            std::size_t to = from + texts_.size();
+            buffer_.resize(to);
+            char* data = buffer_.data();
+            for (std::size_t i = inserts.size(); i-- > 0;) {
+                const std::size_t at = inserts[i].at;
+                to -= from - at;
+                std::memmove(data + to, data + at, from - at);
+                const std::size_t textStart = i > 0 ? ends_[i - 1] : 0;
+                to -= ends_[i] - textStart;
+                std::memcpy(data + to, texts_.data() + textStart, ends_[i] - textStart);
+                from = at;
+            }
         }
         maybeFlush();
     }
@@ -148,8 +212,9 @@ private:
             flush();
     }
     const TextSink& sink_;
-    std::string buffer_;
-    std::string spliced_;
+    Text buffer_;
+    Text texts_;                    // the texts of a release
+    std::vector<std::size_t> ends_; // ... where each ends in it
     bool holding_ = false;
 };
 
@@ -273,6 +338,8 @@ private:
     void writeClef(std::string clef);
     void placeRepeats(std::vector<const Direction*>& directions);
     int64_t divisionsOf(const Rational& length) const;
+    // writtenValues, remembered for the few lengths a score has.
+    bool valuesOf(const Rational& length, std::vector<WrittenValue>& out);
     // Beams: each written note head of the voice is a slot, with the place
     // in the text where its beams go; a rest or a gap breaks the beams.
     struct BeamSlot {
@@ -310,13 +377,43 @@ private:
     std::vector<WrittenValue> values_;
     std::vector<WrittenValue> pieces_; // of the note being written in measure()
     std::vector<BeamSlot> slots_;
-    std::string notations_; // of the note being written (kept for its room)
+    Text notations_; // of the note being written (kept for its room)
     std::vector<std::pair<int64_t, int64_t>> groups_; // placeBeams' groups of the slots
     std::vector<Insert> beamTexts_;                   // of the bar being written
     Rational pieceStart_;                             // where the note piece being written starts
     std::size_t tupletEndMark_ = std::string::npos;   // after the last tuplet note's notations
     std::deque<Direction> placed_;                    // the barlines of repeats with endings
+    struct KnownValues {
+        bool filled = false;
+        bool ok = false;
+        Rational length;
+        std::vector<WrittenValue> values;
+    };
+    KnownValues known_[64];
 };
+
+bool Writer::valuesOf(const Rational& length, std::vector<WrittenValue>& out) {
+    const uint64_t hash = (static_cast<uint64_t>(length.num) * 0x9E3779B97F4A7C15u) ^
+                          static_cast<uint64_t>(length.den);
+    KnownValues& known = known_[(hash * 0x9E3779B97F4A7C15u) >> 58];
+    if (!known.filled || known.length != length) {
+        known.filled = true;
+        known.length = length;
+        known.values.clear();
+        known.ok = writtenValues(length, known.values);
+    }
+    out.insert(out.end(), known.values.begin(), known.values.end());
+    return known.ok;
+}
+
+// The denominator of a quarter-note count of a time with this denominator
+// divides it: 0 when den is no positive one.
+int64_t quarterDenominatorBound(int64_t den) {
+    if (den <= 0)
+        return 0;
+    const int twos = __builtin_ctzll(static_cast<uint64_t>(den));
+    return den >> (twos < 2 ? twos : 2);
+}
 
 bool namesPass(const std::string& numbers, int32_t pass) {
     const char* p = numbers.c_str();
@@ -498,6 +595,10 @@ void Writer::chooseDivisions() {
     auto take = [&](const Rational& r) {
         if (r.lost() || overflow)
             return;
+        // Most times need no finer grid than the one so far.
+        const int64_t bound = quarterDenominatorBound(r.den);
+        if (bound != 0 && l % bound == 0)
+            return;
         const Rational quarters = r * Rational(4, 1);
         if (!quarters.lost())
             l = lcm64(l, quarters.den, overflow);
@@ -518,8 +619,13 @@ void Writer::chooseDivisions() {
             for (const Note& n : s.notes) {
                 if (n.marks & kGrace)
                     continue;
+                // The written values of a length have denominators that
+                // divide its own.
+                const int64_t bound = quarterDenominatorBound(n.length.den);
+                if (bound != 0 && l % bound == 0)
+                    continue;
                 values_.clear();
-                if (writtenValues(n.length, values_))
+                if (valuesOf(n.length, values_))
                     for (const WrittenValue& v : values_)
                         take(v.length);
             }
@@ -795,7 +901,15 @@ void Writer::placeBeams(const Measure& bar) {
             groups_.emplace_back(1, slot.group);
             continue;
         }
-        const Rational at = (slot.start - bar.start) * Rational(beat.den, beat.num);
+        // The whole beats from the bar's start.
+        const Rational from = slot.start - bar.start;
+        const FractionWide num = FractionWide(from.num) * beat.den;
+        const FractionWide den = FractionWide(from.den) * beat.num;
+        if (!from.lost() && den > 0 && den < INT64_MAX && num < INT64_MAX && num > -INT64_MAX) {
+            groups_.emplace_back(0, static_cast<int64_t>(num / den));
+            continue;
+        }
+        const Rational at = from * Rational(beat.den, beat.num);
         groups_.emplace_back(0, at.lost() || at.den == 0 ? 0 : at.num / at.den);
     }
     auto beamable = [](const BeamSlot& s) { return !s.breaks && s.type >= 3 && s.group >= 0; };
@@ -889,7 +1003,7 @@ void Writer::writeRest(const Rational& length, int voice, bool wholeMeasure) {
              << "</duration><voice>" << voice << "</voice></note>\n";
         return;
     }
-    if (!writtenValues(length, values_)) {
+    if (!valuesOf(length, values_)) {
         out_ << "      <forward><duration>" << divisionsOf(length) << "</duration></forward>\n";
         return;
     }
@@ -985,7 +1099,7 @@ void Writer::writeNote(const Note& n, const Sequence& s, int voice, const Ration
     if (percussion_ && std::strcmp(drumPlace(n.key).notehead, "normal") != 0)
         out_ << "<notehead>" << drumPlace(n.key).notehead << "</notehead>";
     // The notations.
-    std::string& notations = notations_;
+    Text& notations = notations_;
     notations.clear();
     if (!cue) {
         if (tieStop)
@@ -994,10 +1108,10 @@ void Writer::writeNote(const Note& n, const Sequence& s, int voice, const Ration
             notations += "<tied type=\"start\"/>";
     }
     // A slur that ends here is closed before one of its number begins.
-    for (int k = 0; k < 8 && last; ++k)
+    for (int k = 0; k < 8 && last && n.slurStops; ++k)
         if (n.slurStops & (1u << k))
             notations += "<slur type=\"stop\" number=\"" + std::to_string(k + 1) + "\"/>";
-    for (int k = 0; k < 8 && first; ++k)
+    for (int k = 0; k < 8 && first && n.slurStarts; ++k)
         if (n.slurStarts & (1u << k))
             notations += "<slur type=\"start\" number=\"" + std::to_string(k + 1) + "\"/>";
     if (tupletStart && !chord)
@@ -1055,7 +1169,7 @@ void Writer::writeNote(const Note& n, const Sequence& s, int voice, const Ration
         slots_.push_back(b);
     }
     if (!notations.empty())
-        out_ << "<notations>" << notations << "</notations>";
+        out_ << "<notations>" << notations.view() << "</notations>";
     if (!chord && (v.actual != 1 || v.normal != 1))
         tupletEndMark_ = out_.mark();
     if (n.lyric >= 0 && first && !chord) {
@@ -1229,7 +1343,7 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
             if (head.marks & kGrace) {
                 values_.clear();
                 std::vector<WrittenValue> graceValues;
-                if (writtenValues(head.length, graceValues)) {
+                if (valuesOf(head.length, graceValues)) {
                     WrittenValue v = graceValues.front();
                     v.dots = graceValues.size() == 1 ? v.dots : 0;
                     writeNote(head, *voice.sequence, number, Rational(), v, false, false, true,
@@ -1244,7 +1358,7 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
             const Rational piece = pieceEnd - from;
             std::vector<WrittenValue>& pieces = pieces_;
             pieces.clear();
-            if (!writtenValues(piece, pieces)) {
+            if (!valuesOf(piece, pieces)) {
                 pieces.clear();
             }
             if (slashes_ && head.key < 0 && (head.marks & kSlash))
@@ -1307,7 +1421,7 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
                         // A rest's tuplet bracket, as a note's: notation
                         // programs group tuplets by their brackets.
                         const bool tuplet = v.actual != 1 || v.normal != 1;
-                        std::string& notations = notations_;
+                        Text& notations = notations_;
                         notations.clear();
                         if (tuplet && tupletStart && c == 0)
                             notations += "<tuplet type=\"start\" bracket=\"yes\"/>";
@@ -1316,7 +1430,7 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
                         if ((n.marks & kFermata) && lastPiece)
                             notations += "<fermata type=\"upright\"/>";
                         if (!notations.empty())
-                            out_ << "<notations>" << notations << "</notations>";
+                            out_ << "<notations>" << notations.view() << "</notations>";
                         if (tuplet)
                             tupletEndMark_ = out_.mark();
                         out_ << "</note>\n";

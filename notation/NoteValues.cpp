@@ -2,10 +2,10 @@
 
 namespace notation {
 
-const char* typeName(int type) {
-    static const char* const names[] = {"maxima",  "long",   "breve", "whole", "half",
-                                        "quarter", "eighth", "16th",  "32nd",  "64th",
-                                        "128th",   "256th",  "512th", "1024th"};
+std::string_view typeName(int type) {
+    static constexpr std::string_view names[] = {"maxima",  "long",   "breve", "whole", "half",
+                                                 "quarter", "eighth", "16th",  "32nd",  "64th",
+                                                 "128th",   "256th",  "512th", "1024th"};
     if (type < kLongestType || type > kShortestType)
         return "quarter";
     return names[type - kLongestType];

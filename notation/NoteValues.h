@@ -6,6 +6,7 @@
 #include "notation/Rational.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace notation {
@@ -25,7 +26,7 @@ constexpr int kLongestType = -3;
 constexpr int kShortestType = 10;
 
 // The MusicXML name of a type ("quarter", "16th", "breve").
-const char* typeName(int type);
+std::string_view typeName(int type);
 
 // Appends the values that together last length exactly, longest first. A
 // length of an odd denominator r is written in a tuplet of r notes in the

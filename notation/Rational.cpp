@@ -50,7 +50,7 @@ int64_t gcd64(int64_t a, int64_t b) {
     return static_cast<int64_t>(gcdNarrow(magnitude(a), magnitude(b)));
 }
 
-Rational reduced(FractionWide num, FractionWide den) {
+Rational reducedWide(FractionWide num, FractionWide den) {
     if (den == 0)
         return Rational(0, 0);
     if (num == 0)

@@ -24,7 +24,22 @@ struct Rational {
 };
 
 // Lowest terms with a positive denominator; lost when it does not fit.
-Rational reduced(FractionWide num, FractionWide den);
+Rational reducedWide(FractionWide num, FractionWide den);
+inline Rational reduced(FractionWide num, FractionWide den) {
+    // Note values: a positive power of two below, the gcd its lower one.
+    if (num != 0 && den > 0 && den < FractionWide(INT64_MAX) && num > -FractionWide(INT64_MAX) &&
+        num < FractionWide(INT64_MAX)) {
+        const uint64_t d = static_cast<uint64_t>(den);
+        if ((d & (d - 1)) == 0) {
+            const int64_t n = static_cast<int64_t>(num);
+            const uint64_t magnitude = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
+            const int lowNum = __builtin_ctzll(magnitude), lowDen = __builtin_ctzll(d);
+            const int shift = lowNum < lowDen ? lowNum : lowDen;
+            return Rational(n / (int64_t(1) << shift), static_cast<int64_t>(d >> shift));
+        }
+    }
+    return reducedWide(num, den);
+}
 
 // The sum of any two fractions.
 Rational sum(const Rational& a, const Rational& b);

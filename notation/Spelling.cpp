@@ -1,10 +1,11 @@
 #include "notation/Spelling.h"
 
+#include <cstdint>
+
 namespace notation {
 
 namespace {
 
-const int kNatural[7] = {0, 2, 4, 5, 7, 9, 11};
 // The order in which a key signature adds sharps: F C G D A E B.
 const int kSharpOrder[7] = {3, 0, 4, 1, 5, 2, 6};
 
@@ -22,20 +23,19 @@ int keyAlteration(int step, int sharps) {
 }
 
 Pitch spell(int key, int sharps) {
+    // The step of each pitch class, -1 for the black keys.
+    static constexpr int8_t kStepOf[12] = {0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6};
     const int pc = ((key % 12) + 12) % 12;
     Pitch p;
     p.octave = key / 12 - 1;
-    for (int s = 0; s < 7; ++s)
-        if (kNatural[s] == pc)
-            p.step = s;
-    const bool black = pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
-    if (black) {
-        const bool flat = sharps < 0 || (sharps == 0 && (pc == 3 || pc == 10));
-        p.alter = flat ? -1 : 1;
-        for (int s = 0; s < 7; ++s)
-            if (kNatural[s] == pc - p.alter)
-                p.step = s;
+    if (kStepOf[pc] >= 0) {
+        p.step = kStepOf[pc];
+        return p;
     }
+    // A black key: the step below it raised, or the one above lowered.
+    const bool flat = sharps < 0 || (sharps == 0 && (pc == 3 || pc == 10));
+    p.alter = flat ? -1 : 1;
+    p.step = kStepOf[pc - p.alter];
     return p;
 }
 
@@ -62,8 +62,8 @@ DrumPlace drumPlace(int key) {
     return DrumPlace{3, 5, "normal"};
 }
 
-const char* stepName(int step) {
-    static const char* const names[7] = {"C", "D", "E", "F", "G", "A", "B"};
+std::string_view stepName(int step) {
+    static constexpr std::string_view names[7] = {"C", "D", "E", "F", "G", "A", "B"};
     return names[step < 0 || step > 6 ? 0 : step];
 }
 

@@ -2,6 +2,8 @@
 // flats in flat keys; in C major as C#, E&, F#, G# and B&.
 #pragma once
 
+#include <string_view>
+
 namespace notation {
 
 struct Pitch {
@@ -13,7 +15,7 @@ struct Pitch {
 Pitch spell(int key, int sharps);
 // The alteration that a key of that many sharps (flats below 0) gives a step.
 int keyAlteration(int step, int sharps);
-const char* stepName(int step);
+std::string_view stepName(int step);
 
 // Where a General MIDI drum stands on the five-line percussion staff, as
 // drum parts are commonly written: the bass drum in the bottom space, the
