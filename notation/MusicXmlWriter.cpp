@@ -31,6 +31,8 @@ namespace {
 class Text {
 public:
     TSN_ALWAYS_INLINE void append(const char* s, std::size_t n) {
+        if (n == 0)
+            return;
         if (size_ + n > capacity_)
             reserve(size_ + n);
         std::memcpy(data_.get() + size_, s, n);
@@ -78,7 +80,8 @@ private:
 struct Insert {
     std::size_t at;
     int order;
-    std::string text;
+    std::string_view text; // a literal
+
     // A note's beams instead of a text: the kind of each level from 1
     // (0 continue, 1 begin, 2 end, 3 forward hook, 4 backward hook).
     uint8_t beamLevels = 0;
@@ -179,7 +182,7 @@ public:
             texts_.clear();
             ends_.clear();
             for (const Insert& insert : inserts) {
-                texts_ += std::string_view(insert.text);
+                texts_ += insert.text;
                 appendBeams(texts_, insert);
                 ends_.push_back(texts_.size());
             }
@@ -373,7 +376,16 @@ private:
     bool slashes_ = false; // the part's chord symbols stand over rhythm slashes
     int middleLine_ = 34;  // the step of the clef's middle line, 7 an octave (B4)
     std::string partId_;
-    std::map<int, int> accidentals_; // (step*16 + octave) -> alter shown in this measure
+    // The alterations shown in the bar being written, by step * 16 + octave
+    // + 1 (octaves -1 to 9): those of an earlier bar are left, marked with
+    // its number.
+    static constexpr int kPlaces = 7 * 16;
+    int8_t shownAlter_[kPlaces] = {};
+    std::size_t shownIn_[kPlaces] = {};
+    std::size_t shownBar_ = 0;
+    // The alterations of the key keySharps_, by step.
+    int keyAlter_[7] = {};
+    int keyAlterSharps_ = 1000;
     std::vector<WrittenValue> values_;
     std::vector<WrittenValue> pieces_; // of the note being written in measure()
     std::vector<BeamSlot> slots_;
@@ -924,7 +936,7 @@ void Writer::placeBeams(const Measure& bar) {
             ++j;
         if (j - i >= 2) {
             for (std::size_t k = i; k < j; ++k) {
-                Insert beams{slots_[k].at, 0, std::string()};
+                Insert beams{slots_[k].at, 0, std::string_view()};
                 for (int level = 1; level <= slots_[k].type - 2 && level <= 8; ++level) {
                     auto has = [&](std::size_t x) { return slots_[x].type - 2 >= level; };
                     const bool before = k > i && has(k - 1);
@@ -1076,19 +1088,27 @@ void Writer::writeNote(const Note& n, const Sequence& s, int voice, const Ration
         out_ << "<dot/>";
     // The accidental, where the key and the bar before do not give it.
     if (!percussion_) {
-        const int place = pitch.step * 16 + pitch.octave;
-        auto shown = accidentals_.find(place);
+        if (keyAlterSharps_ != keySharps_) {
+            for (int step = 0; step < 7; ++step)
+                keyAlter_[step] = keyAlteration(step, keySharps_);
+            keyAlterSharps_ = keySharps_;
+        }
+        const int place = pitch.step * 16 + pitch.octave + 1;
+        const bool inRange = place >= 0 && place < kPlaces;
         const int expected =
-            shown != accidentals_.end() ? shown->second : keyAlteration(pitch.step, keySharps_);
+            inRange && shownIn_[place] == shownBar_ ? shownAlter_[place] : keyAlter_[pitch.step];
         if (expected != pitch.alter || alterCents != 0) {
-            const char* name = pitch.alter == 0    ? "natural"
-                               : pitch.alter == 1  ? "sharp"
-                               : pitch.alter == -1 ? "flat"
-                               : pitch.alter == 2  ? "double-sharp"
-                                                   : "flat-flat";
+            const std::string_view name = pitch.alter == 0    ? "natural"
+                                          : pitch.alter == 1  ? "sharp"
+                                          : pitch.alter == -1 ? "flat"
+                                          : pitch.alter == 2  ? "double-sharp"
+                                                              : "flat-flat";
             if (alterCents == 0 && !tieStop)
                 out_ << "<accidental>" << name << "</accidental>";
-            accidentals_[place] = pitch.alter;
+            if (inRange) {
+                shownAlter_[place] = static_cast<int8_t>(pitch.alter);
+                shownIn_[place] = shownBar_;
+            }
         }
     }
     if (v.actual != 1 || v.normal != 1)
@@ -1195,7 +1215,7 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
     else if (barLength < fullLength && m == 0)
         out_ << " implicit=\"yes\"";
     out_ << ">\n";
-    accidentals_.clear();
+    ++shownBar_; // no alteration shown yet
 
     // What this part says at the bar's start: key and clef changes, the
     // repeat sign and an ending that begins here.
