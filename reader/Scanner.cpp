@@ -146,16 +146,13 @@ bool Scanner::loadFile(std::FILE* file, std::size_t maxBytes) {
             fatal("out of dynamic memory in yy_create_buffer()");
         }
     }
+    // The pieces are read straight into this buffer: a stream buffer of its
+    // own would cost the stream a memory page and a look at the file's size.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     char piece[kReadSize];
     std::size_t total = 0;
     while (!ended_) {
-        std::size_t got = std::fread(piece, 1, sizeof piece, file);
-        if (got == 0) {
-            if (std::ferror(file)) {
-                fatal("read() in flex scanner failed");
-            }
-            break;
-        }
+        const std::size_t got = std::fread(piece, 1, sizeof piece, file);
         total += got;
         if (total > maxBytes) {
             reset();
@@ -163,6 +160,13 @@ bool Scanner::loadFile(std::FILE* file, std::size_t maxBytes) {
             return false;
         }
         appendInput(piece, got);
+        if (got < sizeof piece) {
+            // A short piece is the end of the file, or a failure.
+            if (std::ferror(file)) {
+                fatal("read() in flex scanner failed");
+            }
+            break;
+        }
     }
     return true;
 }

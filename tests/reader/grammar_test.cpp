@@ -270,4 +270,30 @@ TEST(Grammar, ParseFile) {
     EXPECT_EQ(parse("[ c ]").result, 0);
 }
 
+// The file is read in pieces: one that ends exactly at a piece's end, or
+// a byte after it, or pieces later, is read whole, up to its last note.
+TEST(Grammar, ParseFileOfManyPieces) {
+    testsupport::TempDir dir;
+    for (const std::size_t bytes : {std::size_t{8192}, std::size_t{8193}, std::size_t{20000}}) {
+        // "[ " and "e ]\n" around notes "c " and a padding of spaces.
+        const std::size_t notes = (bytes - 6) / 2;
+        std::string score = "[ ";
+        for (std::size_t i = 0; i < notes; ++i) {
+            score += "c ";
+        }
+        score += std::string(bytes - 6 - 2 * notes, ' ') + "e ]\n";
+        ASSERT_EQ(score.size(), bytes);
+        testsupport::writeFile(dir.file("long.tsn"), score);
+        Recorder recorder;
+        EXPECT_EQ(parseFile(dir.file("long.tsn").c_str(), recorder), 0) << bytes;
+        std::size_t recorded = 0;
+        for (const std::string& call : recorder.calls) {
+            recorded += call.rfind("note ", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(recorded, notes + 1) << bytes;
+        ASSERT_GE(recorder.calls.size(), 3u);
+        EXPECT_EQ(recorder.calls[recorder.calls.size() - 3].rfind("note 4 ", 0), 0u) << bytes;
+    }
+}
+
 } // namespace
