@@ -6,8 +6,12 @@
 
 namespace {
 
-// A fresh buffer holding a copy of the first n characters of text.
+// A fresh buffer holding a copy of the first n characters of text; none for
+// the empty string, which reads as empty without one.
 std::unique_ptr<char[]> copyOf(const char* text, std::size_t n) {
+    if (n == 0) {
+        return nullptr;
+    }
     std::unique_ptr<char[]> buffer(new char[n + 1]);
     std::memcpy(buffer.get(), text, n);
     buffer[n] = '\0';

@@ -39,7 +39,8 @@ public:
     // Start of the last occurrence when it is at position 1 or later, else 0.
     unsigned long lastIndexOf(const MString& text) const;
     unsigned long length() const;
-    // A moved-from string holds no buffer and reads as the empty string.
+    // An empty or moved-from string holds no buffer and reads as the empty
+    // string.
     operator const char*() const { return c_str(); }
     const char* c_str() const { return buffer_ ? buffer_.get() : ""; }
 

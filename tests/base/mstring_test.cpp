@@ -1,5 +1,5 @@
-#include "base/MString.h"
 #include "base/Fatal.h"
+#include "base/MString.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +52,15 @@ TEST(MString, EmptyStringsFromEveryConstructor) {
     for (const MString* s : {&fromNothing, &fromZeroChar, &fromEmptyText}) {
         EXPECT_EQ(s->length(), 0u);
         EXPECT_STREQ(*s, "");
+        // An empty string holds no text of its own: everything still reads it.
+        MString copy(*s);
+        EXPECT_EQ(copy.indexOf('a') + copy.lastIndexOf(MString("a")) + copy.toULong(), 0u);
+        copy += *s;
+        EXPECT_STREQ(copy, "");
+        copy += MString("a");
+        EXPECT_STREQ(copy, "a");
+        copy = *s;
+        EXPECT_STREQ(copy.remove(0), "");
     }
     EXPECT_STREQ(MString('x'), "x");
     char writable[] = "abc";
