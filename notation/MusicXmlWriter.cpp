@@ -918,7 +918,7 @@ void Writer::placeBeams(const Measure& bar) {
         const FractionWide num = FractionWide(from.num) * beat.den;
         const FractionWide den = FractionWide(from.den) * beat.num;
         if (!from.lost() && den > 0 && den < INT64_MAX && num < INT64_MAX && num > -INT64_MAX) {
-            groups_.emplace_back(0, static_cast<int64_t>(num / den));
+            groups_.emplace_back(0, static_cast<int64_t>(num) / static_cast<int64_t>(den));
             continue;
         }
         const Rational at = from * Rational(beat.den, beat.num);
