@@ -177,22 +177,29 @@ void warnRampFromNothing(MidiTranslator& t, const TagRecord& tag) {
                            loudness + "> " + name);
 }
 
-// A crescendo or diminuendo range, or the end of one, without the loudness
-// it leads to changes nothing: the hint gives it one a step louder or softer
-// than the loudness in force.
-void warnRampWithoutTarget(MidiTranslator& t, const TagRecord& tag, int argCount) {
+// A ramp's range, or the end of one, without the intensity or tempo it leads
+// to changes nothing: the hint gives it a target (its text), the tag's own
+// first argument kept.
+void warnRampWithoutTarget(const TagRecord& tag, int argCount, const char* what,
+                           const std::string& target) {
     const std::string name = tag.name.c_str();
-    const bool louder = name.compare(0, 6, "\\cresc") == 0;
-    const double now = t.state().currentIntensity;
-    const double target = louder ? std::min(now + 0.2, 1.0) : std::max(now - 0.2, 0.0);
-    char loudness[16];
-    std::snprintf(loudness, sizeof loudness, "%.2f", target);
     const std::string text =
         argCount >= 1 && argumentKind(1) == 's' ? tagargs::text(1).c_str() : "";
-    tagwork::warnAtTag("ramp without target",
-                       name + " has no intensity to reach: it changes nothing",
-                       "give it the intensity to reach as its second argument: " + name + "<\"" +
-                           text + "\", " + loudness + ">");
+    tagwork::warnAtTag(
+        "ramp without target", name + " has no " + what + " to reach: it changes nothing",
+        std::string("give it the ") + what + " to reach as its second argument: " + name + "<\"" +
+            text + "\", " + target + ">");
+}
+
+// A crescendo's target a step louder than the loudness in force, a
+// diminuendo's a step softer.
+void warnIntensityRampWithoutTarget(MidiTranslator& t, const TagRecord& tag, int argCount) {
+    const bool louder = tag.name.c_str()[1] == 'c';
+    const double now = t.state().currentIntensity;
+    char loudness[16];
+    std::snprintf(loudness, sizeof loudness, "%.2f",
+                  louder ? std::min(now + 0.2, 1.0) : std::max(now - 0.2, 0.0));
+    warnRampWithoutTarget(tag, argCount, "intensity", loudness);
 }
 
 // Crescendo and diminuendo: the target intensity from argument 2, -1 when
@@ -203,7 +210,7 @@ template <RampRole role> void startIntensityRamp(MidiTranslator& t, TagRecord& t
                       "Missing '\\crescBegin' or '\\dimBegin'\n", "\\cresc( ... )"))
         tag.realValue = targeted ? tagargs::singlePrecision(tagargs::number(2)) : -1.0f;
     if (argCount < 2 && role != RampRole::Begin)
-        warnRampWithoutTarget(t, tag, argCount);
+        warnIntensityRampWithoutTarget(t, tag, argCount);
     // Only a mark taken here says where this ramp starts.
     if (role == RampRole::Begin || (role == RampRole::Range && targeted))
         warnRampFromNothing(t, tag);
@@ -234,6 +241,17 @@ template <RampRole role> void startTempoRamp(MidiTranslator& t, TagRecord& tag, 
     if (placeRampMark(t, t.state().accelMark, role, targeted,
                       "Missing '\\accelBegin' or '\\ritBegin'\n", "\\accel( ... )"))
         tag.intValue = tagwork::rampTargetTempo(t, argCount);
+    // An accelerando's target 20 % faster than the tempo in force, a
+    // ritardando's 20 % slower.
+    if (argCount < 2 && role != RampRole::Begin) {
+        const TranslatorState& s = t.state();
+        const uint32_t inForce = s.settings.multipleTempi ? s.sequenceTempo : s.scoreTempo;
+        const uint32_t now = inForce ? inForce : 100;
+        const bool faster = tag.name.c_str()[1] == 'a';
+        const uint32_t target = faster ? std::min<uint32_t>(now + now / 5, 65535)
+                                       : std::max<uint32_t>(now - now / 5, 1);
+        warnRampWithoutTarget(tag, argCount, "tempo", "\"1/4=" + std::to_string(target) + "\"");
+    }
 }
 
 void endAccelerando(MidiTranslator& t, const TagRecord& tag, Fraction) {

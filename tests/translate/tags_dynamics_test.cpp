@@ -92,7 +92,8 @@ TEST(TagDynamics, RampsWithoutTargetChangeNothingAndDropTheOpenStart) {
     EXPECT_NE(dropped.log.find("Missing '\\crescBegin' or '\\dimBegin'\n"), std::string::npos);
     tagtest::Result accel = convert("[ \\accelBegin c \\accel( d ) \\accelEnd<0, \"1/4=50\"> ]");
     EXPECT_EQ(accel.failure, 1111u);
-    EXPECT_EQ(accel.log.rfind("Missing '\\accelBegin' or '\\ritBegin'\n", 0), 0u);
+    EXPECT_EQ(accel.log.rfind("Warning: \\accel has no tempo to reach", 0), 0u);
+    EXPECT_NE(accel.log.find("Missing '\\accelBegin' or '\\ritBegin'\n"), std::string::npos);
 }
 
 TEST(TagDynamics, RampVelocitiesMustBeMidiVelocities) {
