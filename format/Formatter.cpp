@@ -10,6 +10,9 @@ namespace {
 
 using Kind = ScoreToken::Kind;
 
+// The deepest level of indentation.
+constexpr std::size_t kMaxIndentDepth = 32;
+
 using score_chars::isDigit;
 using score_chars::isNameChar;
 using score_chars::isTagChar;
@@ -220,7 +223,9 @@ private:
             }
             --depth;
         }
-        put(std::string(depth * options_.indentWidth, ' '));
+        // Brackets nested past any real score are indented as the deepest
+        // level: the text stays about as long as it was.
+        put(std::string(std::min(depth, kMaxIndentDepth) * options_.indentWidth, ' '));
         lineStartColumn_ = column_;
     }
 

@@ -10,7 +10,7 @@
 //   name directly; the parts of a note are written together ("c#2/8.").
 // - The line ends of the score are kept, several blank lines become one,
 //   and every line is indented by two blanks for each sequence, chord,
-//   segment or range still open at its start.
+//   segment or range still open at its start (up to 32 of them).
 // - A line longer than the width is broken after a bar line.
 // - Blanks at the ends of lines go; the text ends with one line end.
 // Formatting a formatted score changes nothing.

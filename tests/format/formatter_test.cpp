@@ -99,6 +99,25 @@ TEST(Formatter, BreaksLongLinesAfterBarLines) {
     EXPECT_TRUE(compareMusic(line, formatted).same);
 }
 
+// Brackets nested thousands deep, one a line: the indentation stops growing
+// at its deepest level, so the formatted text stays about as long as the
+// score (it grew with the square of the depth: 80 KB of "{" lines made 800 MB).
+TEST(Formatter, IndentsDeepNestingNoFurtherThanItsDeepestLevel) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) {
+        text += "{\n";
+    }
+    text += "[ c ]\n";
+    for (int i = 0; i < 5000; ++i) {
+        text += "}\n";
+    }
+    const std::string formatted = formatScore(text);
+    EXPECT_LT(formatted.size(), 40 * text.size());
+    EXPECT_NE(formatted.find("\n" + std::string(64, ' ') + "[ c ]\n"), std::string::npos);
+    EXPECT_EQ(formatScore(formatted), formatted);
+    EXPECT_TRUE(compareMusic(text, formatted).same) << compareMusic(text, formatted).difference;
+}
+
 TEST(Formatter, RangeFormatsOnlyThePiecesThatBeginInIt) {
     const std::string text = "[ c   d |  e   f |   g ]\n";
     const std::size_t begin = text.find('e');
