@@ -247,6 +247,13 @@ struct Meter {
     int32_t beatType = 4;
 };
 
+// The beat of a bar: a dotted one in compound meters (6/8, 9/8, 12/8),
+// else the meter's note value.
+Rational beatOf(const Meter& meter) {
+    const bool compound = meter.beats % 3 == 0 && meter.beats > 3 && meter.beatType >= 8;
+    return Rational(compound ? 3 : 1, meter.beatType);
+}
+
 struct Measure {
     Rational start;
     Rational end;
@@ -617,6 +624,12 @@ void Writer::chooseDivisions() {
     };
     for (const Measure& m : measures_)
         take(m.start);
+    // A staff of rhythm slashes writes a slash a beat (a dotted quarter in
+    // 6/8, though no note of the score may be that short).
+    if (std::any_of(score_.parts.begin(), score_.parts.end(),
+                    [](const Part& p) { return p.slashes; }))
+        for (const Measure& m : measures_)
+            take(beatOf(m.meter));
     for (const Sequence& s : score_.sequences) {
         for (const Note& n : s.notes) {
             take(n.start);
@@ -877,13 +890,6 @@ void Writer::writeDirection(const Direction& d, const Rational& offset) {
     }
     finish();
     out_ << "      </direction>\n";
-}
-
-// The beat of a bar: a dotted one in compound meters (6/8, 9/8, 12/8),
-// else the meter's note value.
-Rational beatOf(const Meter& meter) {
-    const bool compound = meter.beats % 3 == 0 && meter.beats > 3 && meter.beatType >= 8;
-    return Rational(compound ? 3 : 1, meter.beatType);
 }
 
 void Writer::slashesByBeat(const Measure& bar, const Rational& from, const Rational& length,

@@ -87,6 +87,13 @@ TEST(Harmony, ChordSymbolsStandAboveRhythmSlashesOfTheirLength) {
                   convert("[ \\meter<\"6/8\"> \\chords<\"block\">( \"C\"/4. \"F\"/8 \"G\"/4 ) ]")
                       .musicXml),
               "x/4. x/8 x/4");
+    // A bar's slashes fill it, also where nothing shorter than a bar is
+    // written: three eighths of divisions 2 each.
+    const std::string compound =
+        convert("[ \\meter<\"6/8\"> \\chords<\"block\">( \"C\"/2. \"G\"/2. ) ]").musicXml;
+    EXPECT_EQ(notationtest::noteWords(compound), "x/4. x/4. x/4. x/4.");
+    EXPECT_EQ(elements(compound, "divisions"), std::vector<std::string>{"2"});
+    EXPECT_EQ(elements(compound, "duration"), std::vector<std::string>(4, "3"));
     const std::vector<std::string> notes = elements(r.musicXml, "note");
     EXPECT_NE(notes[0].find("<display-step>B</display-step>"), std::string::npos);
     EXPECT_NE(notes[0].find("<notehead>slash</notehead>"), std::string::npos);
