@@ -102,7 +102,9 @@ void appendBeams(Text& out, const Insert& insert) {
     }
 }
 
-// The document as it is written, handed on in pieces of about 64 KB.
+// The document as it is written, handed on in pieces of about 64 KB at the
+// end of a bar (release), so that places marked in a bar's text stay where
+// they are until then.
 class Output {
 public:
     explicit Output(const TextSink& sink) : sink_(sink) { buffer_.reserve(kPiece + 4096); }
@@ -111,7 +113,6 @@ public:
     // with the call taken in, its copy is a few moves.
     TSN_ALWAYS_INLINE Output& operator<<(std::string_view s) {
         buffer_.append(s.data(), s.size());
-        maybeFlush();
         return *this;
     }
     TSN_ALWAYS_INLINE Output& operator<<(int64_t v) {
@@ -160,16 +161,13 @@ public:
                 buffer_.append(&c, 1);
             }
         }
-        maybeFlush();
         return *this;
     }
-    // While held, nothing is handed on: places marked in the text stay where
-    // they are until release puts texts in at them (each (place, text),
-    // in the order of their places).
-    void hold() { holding_ = true; }
+    // A place in the text, for release to put a text in at.
     std::size_t mark() const { return buffer_.size(); }
+    // Puts each text in at its place (in the order of their places) and
+    // hands on what is written when it is a piece.
     void release(std::vector<Insert>& inserts) {
-        holding_ = false;
         const auto before = [](const Insert& a, const Insert& b) {
             return a.at != b.at ? a.at < b.at : a.order < b.order;
         };
@@ -200,7 +198,8 @@ public:
                 from = at;
             }
         }
-        maybeFlush();
+        if (buffer_.size() >= kPiece)
+            flush();
     }
     void flush() {
         if (!buffer_.empty())
@@ -210,15 +209,10 @@ public:
 
 private:
     static constexpr std::size_t kPiece = 1 << 16;
-    void maybeFlush() {
-        if (!holding_ && buffer_.size() >= kPiece)
-            flush();
-    }
     const TextSink& sink_;
     Text buffer_;
     Text texts_;                    // the texts of a release
     std::vector<std::size_t> ends_; // ... where each ends in it
-    bool holding_ = false;
 };
 
 // Text that may not be valid UTF-8 is written with its bad bytes replaced.
@@ -733,6 +727,8 @@ void Writer::part(std::size_t index) {
         const std::size_t base = voices.size();
         for (int l = 0; l < s.lanes; ++l)
             voices.push_back(Voice{&s, {}, 0, Rational()});
+        if (s.lanes == 1)
+            voices[base].notes.reserve(s.notes.size());
         for (std::size_t i = 0; i < s.notes.size(); ++i)
             voices[base + s.notes[i].lane].notes.push_back(static_cast<uint32_t>(i));
         for (const Direction& d : s.directions)
@@ -1213,7 +1209,6 @@ void Writer::measure(std::size_t m, std::vector<Voice>& voices,
     const Measure& bar = measures_[m];
     const Rational barLength = bar.end - bar.start;
     const Rational fullLength(bar.meter.beats, bar.meter.beatType);
-    out_.hold();
     beamTexts_.clear();
     out_ << "    <measure number=\"" << static_cast<int64_t>(m + 1) << "\"";
     if (barLength != fullLength && m + 1 == measures_.size() && m > 0)
