@@ -161,19 +161,15 @@ void MidiTranslator::beginScore() {
     tempoTrack->push_back(Tempo{microsecondsPerQuarter(s.scoreTempo)}.event());
 
     // Every channel: registered parameter 0 (pitch bend range) selected and
-    // the pitch wheel centred.
+    // the pitch wheel centred (8192: low seven bits 0, high seven bits 64),
+    // kept as their bytes.
     for (unsigned char channel = 0; channel < 16; ++channel) {
         for (unsigned char controller : {101, 100}) {
-            auto select = std::make_unique<MidiControlChange>();
-            select->setChannel(channel);
-            select->setControl(controller);
-            select->setValue(0);
-            tempoTrack->push_back(std::move(select));
+            tempoTrack->push_back(
+                TrackEvent{0, static_cast<unsigned char>(0xB0 | channel), controller, 0, nullptr});
         }
-        auto bend = std::make_unique<MidiPitchBendChange>();
-        bend->setChannel(channel);
-        bend->setPitchBend(8192);
-        tempoTrack->push_back(std::move(bend));
+        tempoTrack->push_back(
+            TrackEvent{0, static_cast<unsigned char>(0xE0 | channel), 0, 64, nullptr});
     }
     if (s.midi)
         s.midi->push_back(std::move(tempoTrack));
