@@ -157,8 +157,16 @@ void OptionInterpreter::readDefaultConfigFile() {
     };
     // Most runs have no configuration file: that is found out without an
     // exception, whose first throw costs more than a small conversion.
-    if (platform::fileKind(kDefaultConfigFile) == platform::FileKind::missing) {
+    const platform::FileKind kind = platform::fileKind(kDefaultConfigFile);
+    if (kind == platform::FileKind::missing) {
         notFound();
+        return;
+    }
+    // A pipe of that name would hold the run until someone writes to it; a
+    // folder holds no lines. (A device such as /dev/null is read.)
+    if (kind == platform::FileKind::pipe || kind == platform::FileKind::directory) {
+        notFound();
+        std::fprintf(out_, "'%s' is a pipe or a folder, not a file\n", kDefaultConfigFile);
         return;
     }
     std::unique_ptr<TextFileIO> file;
@@ -217,6 +225,12 @@ bool OptionInterpreter::interpretConfigOption(const MString& option, int origin)
     const MString name = fileNameOf(option, origin != commandLine);
     std::fprintf(out_, "reading configfile: %s\n", name.c_str());
     std::unique_ptr<TextFileIO> file;
+    const platform::FileKind kind = platform::fileKind(name.c_str());
+    if (kind == platform::FileKind::pipe || kind == platform::FileKind::directory) {
+        std::fprintf(out_, "Error while reading configfile\n");
+        std::fprintf(out_, "'%s' is a pipe or a folder, not a file\n", name.c_str());
+        return false;
+    }
     try {
         file = std::make_unique<TextFileIO>(name, FileIO::read);
     } catch (const Exception&) {

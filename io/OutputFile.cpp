@@ -55,7 +55,7 @@ OutputFile::OutputFile(const std::string& name) {
     }
     platform::FileAttributes attributes;
     const platform::FileKind kind = platform::fileKind(target_.c_str(), &attributes);
-    if (kind == platform::FileKind::other) {
+    if (kind == platform::FileKind::other || kind == platform::FileKind::pipe) {
         return; // a pipe or a device, written directly
     }
     if (kind != platform::FileKind::missing) {

@@ -21,7 +21,9 @@ namespace platform {
 // removeFile (also on systems that otherwise refuse to remove an open file).
 std::FILE* openFile(const char* name, const char* mode);
 
-enum class FileKind { missing, regular, directory, other };
+// A pipe (or a socket) holds whoever opens it to read until a writer comes:
+// it is told apart from other things that are not files.
+enum class FileKind { missing, regular, directory, pipe, other };
 // The owner, group and access rights of a file, for a file that takes its
 // place (copyAttributes); known is false where the system has none to give.
 struct FileAttributes {
@@ -30,7 +32,7 @@ struct FileAttributes {
     std::uint64_t group = 0;
     std::uint32_t mode = 0;
 };
-// What name is, symbolic links followed; other is a pipe or a device. With
+// What name is, symbolic links followed; other is a device. With
 // attributes, also those of what it is.
 FileKind fileKind(const char* name, FileAttributes* attributes = nullptr);
 

@@ -33,6 +33,9 @@ FileKind fileKind(const char* name, FileAttributes* attributes) {
     if (S_ISREG(status.st_mode)) {
         return FileKind::regular;
     }
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+        return FileKind::pipe;
+    }
     return S_ISDIR(status.st_mode) ? FileKind::directory : FileKind::other;
 }
 

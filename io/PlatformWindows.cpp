@@ -136,8 +136,11 @@ FileKind fileKind(const char* name, FileAttributes*) {
     BY_HANDLE_FILE_INFORMATION information;
     const bool known = GetFileInformationByHandle(handle, &information) != 0;
     CloseHandle(handle);
+    if (type == FILE_TYPE_PIPE) {
+        return FileKind::pipe;
+    }
     if (type != FILE_TYPE_DISK) {
-        return FileKind::other; // a console, a pipe or a device such as NUL
+        return FileKind::other; // a console or a device such as NUL
     }
     return known && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
                ? FileKind::directory

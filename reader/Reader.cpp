@@ -116,6 +116,11 @@ int parseFile(const char* fileName, TranslatorInterface& translator) {
     state.reset(&translator);
     // The bytes as they are on every system: the scanner itself drops
     // carriage returns and ends the score at a Ctrl-Z.
+    // A pipe would hold the run until someone writes to it.
+    if (platform::fileKind(fileName) == platform::FileKind::pipe) {
+        reportError("Could not open file", "the score is a pipe, not a file");
+        return kParseNotRead;
+    }
     std::unique_ptr<std::FILE, FileCloser> file(platform::openFile(fileName, "rb"));
     if (!file) {
         reportError("Could not open file");
