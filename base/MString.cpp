@@ -132,3 +132,27 @@ long MString::toLong() const {
 double MString::toDouble() const {
     return std::strtod(c_str(), nullptr);
 }
+
+bool operator==(const MString& a, const MString& b) {
+    return std::strcmp(a.c_str(), b.c_str()) == 0;
+}
+
+bool operator==(const MString& a, const char* b) {
+    return std::strcmp(a.c_str(), b ? b : "") == 0;
+}
+
+bool operator==(const char* a, const MString& b) {
+    return b == a;
+}
+
+bool operator!=(const MString& a, const MString& b) {
+    return !(a == b);
+}
+
+bool operator!=(const MString& a, const char* b) {
+    return !(a == b);
+}
+
+bool operator!=(const char* a, const MString& b) {
+    return !(b == a);
+}

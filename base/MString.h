@@ -51,3 +51,29 @@ public:
 private:
     std::unique_ptr<char[]> buffer_;
 };
+
+// Equality compares the texts. Without these, the conversion to const char*
+// would let a == b compare the two buffers' addresses. A null const char*
+// reads as the empty string, like a string without a buffer. Code that really
+// asks whether two strings share one buffer compares their c_str() pointers.
+bool operator==(const MString& a, const MString& b);
+bool operator==(const MString& a, const char* b);
+bool operator==(const char* a, const MString& b);
+bool operator!=(const MString& a, const MString& b);
+bool operator!=(const MString& a, const char* b);
+bool operator!=(const char* a, const MString& b);
+
+// No ordering is defined, so that sorting or a map of strings cannot fall back
+// on ordering the buffers' addresses: compare the texts with std::strcmp.
+bool operator<(const MString&, const MString&) = delete;
+bool operator<(const MString&, const char*) = delete;
+bool operator<(const char*, const MString&) = delete;
+bool operator>(const MString&, const MString&) = delete;
+bool operator>(const MString&, const char*) = delete;
+bool operator>(const char*, const MString&) = delete;
+bool operator<=(const MString&, const MString&) = delete;
+bool operator<=(const MString&, const char*) = delete;
+bool operator<=(const char*, const MString&) = delete;
+bool operator>=(const MString&, const MString&) = delete;
+bool operator>=(const MString&, const char*) = delete;
+bool operator>=(const char*, const MString&) = delete;

@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -146,6 +148,60 @@ TEST(MString, MovedFromStringReadsAsEmpty) {
     assigned = MString("bc");
     EXPECT_STREQ(assigned, "bc");
 }
+
+struct EqualityCase {
+    const char* left;
+    const char* right;
+    bool equal;
+};
+
+// Each string is built apart from the other, so equal texts sit in different
+// buffers: an address comparison would call every one of them unequal.
+const EqualityCase kEqualities[] = {
+    {"c", "c", true},     {"tempo", "tempo", true}, {"", "", true},
+    {"c", "d", false},    {"c", "", false},         {"", "c", false},
+    {"ab", "abc", false}, {"abc", "ab", false},     {"Tempo", "tempo", false},
+};
+
+TEST(MString, EqualityComparesTheTexts) {
+    for (const auto& c : kEqualities) {
+        const MString left(c.left);
+        const MString right(c.right);
+        EXPECT_EQ(left == right, c.equal) << c.left << " == " << c.right;
+        EXPECT_EQ(left != right, !c.equal) << c.left << " != " << c.right;
+        EXPECT_EQ(left == c.right, c.equal) << c.left << " == literal " << c.right;
+        EXPECT_EQ(left != c.right, !c.equal) << c.left << " != literal " << c.right;
+        EXPECT_EQ(c.left == right, c.equal) << "literal " << c.left << " == " << c.right;
+        EXPECT_EQ(c.left != right, !c.equal) << "literal " << c.left << " != " << c.right;
+    }
+    EXPECT_EQ(MString("c"), MString("c"));
+    EXPECT_NE(MString("c"), "d");
+}
+
+TEST(MString, EmptyStringsWithAndWithoutABufferAreEqual) {
+    MString moved("x");
+    MString target(std::move(moved));
+    const char* const none = nullptr;
+    for (const MString& empty : {MString(), MString('\0'), MString(""), moved}) {
+        EXPECT_TRUE(empty == MString());
+        EXPECT_TRUE(empty == "");
+        EXPECT_TRUE(empty == none);
+        EXPECT_TRUE(none == empty);
+        EXPECT_TRUE(empty != target);
+        EXPECT_TRUE(empty != "x");
+    }
+    EXPECT_TRUE(target != none);
+}
+
+// Strings have no order of their own: an ordering would otherwise fall back on
+// the buffers' addresses through the conversion to const char*.
+template <typename A, typename B, typename = void> struct Orderable : std::false_type {};
+template <typename A, typename B>
+struct Orderable<A, B, std::void_t<decltype(std::declval<A>() < std::declval<B>())>>
+    : std::true_type {};
+static_assert(!Orderable<const MString&, const MString&>::value);
+static_assert(!Orderable<const MString&, const char*>::value);
+static_assert(!Orderable<const char*, const MString&>::value);
 
 struct NumberCase {
     const char* text;
