@@ -307,6 +307,9 @@ bool settingsToOptions(const std::string& settingsJson, std::vector<std::string>
 }
 
 TextPlaces::TextPlaces(const std::string& text) {
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        markBytes_ = 3;
+    }
     uint32_t kept = 0;
     for (const char c : text) {
         if (c == '\r') {
@@ -335,8 +338,8 @@ uint64_t TextPlaces::endOffset(uint32_t readerEnd) const {
 TextPlaces::Place TextPlaces::at(uint32_t readerOffset) const {
     const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), readerOffset);
     const int64_t line = 1 + (after - lineStarts_.begin());
-    const int64_t column =
-        line == 1 ? int64_t(readerOffset) : 1 + int64_t(readerOffset) - int64_t(*(after - 1));
+    const int64_t column = line == 1 ? std::max<int64_t>(0, int64_t(readerOffset) - markBytes_)
+                                     : 1 + int64_t(readerOffset) - int64_t(*(after - 1));
     // A return left out where the character stands came before it.
     const auto returns =
         std::upper_bound(droppedReturns_.begin(), droppedReturns_.end(), readerOffset) -

@@ -77,4 +77,5 @@ public:
 private:
     std::vector<uint32_t> lineStarts_;     // reader offsets after each line feed
     std::vector<uint32_t> droppedReturns_; // reader offsets where a return was left out
+    int64_t markBytes_ = 0; // a byte-order mark the reader stepped over counts in no column
 };

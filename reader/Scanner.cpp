@@ -133,6 +133,12 @@ void Scanner::appendInput(const char* data, std::size_t length) {
     }
 }
 
+void Scanner::skipByteOrderMark() {
+    if (input_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        pos_ = 3;
+    }
+}
+
 bool Scanner::loadFile(std::FILE* file, std::size_t maxBytes) {
     reset();
     // A score file's text takes no more than its bytes (carriage returns
@@ -168,12 +174,14 @@ bool Scanner::loadFile(std::FILE* file, std::size_t maxBytes) {
             break;
         }
     }
+    skipByteOrderMark();
     return true;
 }
 
 void Scanner::loadText(const char* text, std::size_t length) {
     reset();
     appendInput(text, length);
+    skipByteOrderMark();
 }
 
 void Scanner::report(const char* message, const std::string& hint, const ScorePlace& fault) const {
@@ -205,6 +213,27 @@ void Scanner::newLine() {
 // just before it. Only the first character of a run (up to the next token)
 // gets a hint: a pasted line of wrong characters is one mistake.
 void Scanner::unknownCharacter() {
+    // A character of several bytes is one mistake, told at its first byte;
+    // its bytes still count as columns, as every place of the score does.
+    if (const std::size_t length = multiByteCharacterAt()) {
+        std::string hint;
+        if (!unknownRun_) {
+            // The code tells apart the characters that look like a blank or
+            // nothing (a no-break space, a byte-order mark).
+            unsigned long code = static_cast<unsigned char>(input_[pos_]) & (0x7Fu >> length);
+            for (std::size_t i = 1; i < length; ++i) {
+                code = code << 6 | (static_cast<unsigned char>(input_[pos_ + i]) & 0x3Fu);
+            }
+            char text[64];
+            std::snprintf(text, sizeof text, "' (U+%04lX) means nothing in a score: remove it",
+                          code);
+            hint = "'" + input_.substr(pos_, length) + text;
+        }
+        report("Unknown character", hint);
+        unknownRun_ = true;
+        advance(length);
+        return;
+    }
     // A capital in an argument list begins a word meant as a text.
     const UnquotedWord word =
         inArguments_ && !unknownRun_
@@ -218,6 +247,39 @@ void Scanner::unknownCharacter() {
     }
     unknownRun_ = true;
     advance(1);
+}
+
+std::size_t Scanner::multiByteCharacterAt() const {
+    const auto byte = [this](std::size_t i) {
+        return pos_ + i < input_.size() ? static_cast<unsigned char>(input_[pos_ + i]) : 0u;
+    };
+    const unsigned lead = byte(0);
+    std::size_t length = 0;
+    // The range the second byte must lie in: no overlong form, no surrogate,
+    // nothing beyond U+10FFFF.
+    unsigned low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return 0;
+    }
+    if (byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
 }
 
 std::string Scanner::unknownCharacterHint(char c) const {

@@ -165,6 +165,10 @@ private:
     enum class Mode { Outside, Sequence, Comment, LineComment };
 
     void appendInput(const char* data, std::size_t length);
+    // Steps over a UTF-8 byte-order mark at the very start of the input (as
+    // many editors write one): it is no character of the score, and every
+    // place is counted as if it were not there. Offsets still count its bytes.
+    void skipByteOrderMark();
     int scanOutside(Token& token);
     int scanSequence(Token& token);
     void scanComment();
@@ -193,6 +197,9 @@ private:
     void unknownCharacter();
     // The hint of the first unknown character of a run.
     std::string unknownCharacterHint(char c) const;
+    // The bytes of the UTF-8 character at pos_ that is more than one byte
+    // long; 0 for a single byte or bytes that make no character.
+    std::size_t multiByteCharacterAt() const;
 
     std::string input_;
     std::size_t pos_ = 0;

@@ -64,6 +64,7 @@ TEST(SourceMap, EveryNoteLeadsToTheTextThatMadeIt) {
         {"motif", "[ \\motif<\"m\">( c d ) e \\play<\"m\"> ]", "", {"c", "d", "e", "c", "d"}},
         {"format 0", "{ [ c d ], [ e f ] }", R"({"format0":true})", {"c", "e", "d", "f"}},
         {"carriage returns", "[ c\r\n  d\r\n e ]", "", {"c", "d", "e"}},
+        {"byte-order mark", "\xEF\xBB\xBF[ c d ]", "", {"c", "d"}},
     };
     for (const auto& row : table) {
         EXPECT_EQ(noteTexts(row.score, row.settings), row.texts) << row.what;
@@ -72,23 +73,28 @@ TEST(SourceMap, EveryNoteLeadsToTheTextThatMadeIt) {
 
 TEST(SourceMap, PlacesCountAsTheReadersMessagesDo) {
     // The reader reports an unknown character at its own char: "!" and the
-    // notes around it are counted alike.
-    const std::string score = "[ c\n  d ! g ]";
-    const WebConversion answer = convertForPage(score, "");
-    JsonValue v;
-    std::string error;
-    ASSERT_TRUE(parseJson(answer.json, v, error)) << error;
-    const JsonValue& notes = *v.member("notes");
-    ASSERT_EQ(notes.items.size(), 3u);
-    const char* const lines[] = {"1", "2", "2"};
-    const char* const chars[] = {"2", "3", "7"};
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(notes.items[i].member("line")->text, lines[i]) << i;
-        EXPECT_EQ(notes.items[i].member("char")->text, chars[i]) << i;
+    // notes around it are counted alike. A byte-order mark before the text
+    // (U+FEFF at the start of the page's text) counts in no place.
+    for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+        SCOPED_TRACE(mark.empty() ? "no mark" : "a byte-order mark");
+        const std::string score = mark + "[ c\n  d ! g ]";
+        const WebConversion answer = convertForPage(score, "");
+        JsonValue v;
+        std::string error;
+        ASSERT_TRUE(parseJson(answer.json, v, error)) << error;
+        const JsonValue& notes = *v.member("notes");
+        ASSERT_EQ(notes.items.size(), 3u);
+        const char* const lines[] = {"1", "2", "2"};
+        const char* const chars[] = {"2", "3", "7"};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(notes.items[i].member("line")->text, lines[i]) << i;
+            EXPECT_EQ(notes.items[i].member("char")->text, chars[i]) << i;
+        }
+        const JsonValue& d = v.member("diagnostics")->items.at(0);
+        EXPECT_EQ(d.member("line")->text, "2");
+        EXPECT_EQ(d.member("char")->text, "5");
+        EXPECT_EQ(v.member("diagnostics")->items.size(), 1u);
     }
-    const JsonValue& d = v.member("diagnostics")->items.at(0);
-    EXPECT_EQ(d.member("line")->text, "2");
-    EXPECT_EQ(d.member("char")->text, "5");
 }
 
 } // namespace

@@ -94,6 +94,31 @@ TEST(Messages, TypicalMistakesKeepTheirMessageAndGetAHint) {
          "\nERROR: Unknown character (line 1, char 6)\n"
          "\nERROR: Unknown character (line 1, char 8)\n",
          "", 0},
+        // A character of several bytes is one message at its first byte; the
+        // columns go on counting bytes.
+        {"characters of several bytes", "[ c \xF0\x9D\x84\x9E \xC3\xA9\xFF d\xC2\xA0x ]",
+         "\nERROR: Unknown character (line 1, char 4)\n"
+         "  '\xF0\x9D\x84\x9E' (U+1D11E) means nothing in a score: remove it\n"
+         "\nERROR: Unknown character (line 1, char 9)\n"
+         "\nERROR: Unknown character (line 1, char 11)\n"
+         "\nERROR: Unknown character (line 1, char 14)\n"
+         "  '\xC2\xA0' (U+00A0) means nothing in a score: remove it\n"
+         "\nERROR: Unknown notename, replaced by rest. (line 1, char 19)\n"
+         "  'x' at line 1, char 17 is not a note name: notes are c d e f g a h (or b), cis dis "
+         "fis gis ais, do re mi fa sol la si (or ti), with # and & for sharps and flats; _ is a "
+         "rest\n",
+         "", 0},
+        // A byte-order mark before the text is no character: every place is
+        // as without it. Anywhere else it is one.
+        {"a byte-order mark at the start", "\xEF\xBB\xBF[ c x ]\n",
+         "\nERROR: Unknown notename, replaced by rest. (line 1, char 7)\n"
+         "  'x' at line 1, char 5 is not a note name: notes are c d e f g a h (or b), cis dis fis "
+         "gis ais, do re mi fa sol la si (or ti), with # and & for sharps and flats; _ is a rest\n",
+         "", 0},
+        {"a byte-order mark inside", "[ c \xEF\xBB\xBF d ]",
+         "\nERROR: Unknown character (line 1, char 4)\n"
+         "  '\xEF\xBB\xBF' (U+FEFF) means nothing in a score: remove it\n",
+         "", 0},
         {"a misspelt tag", "[ c \\tempp<\"Fast\"> d ]", "",
          "WARING unknown tag: \\tempp\n"
          "  at line 1, char 5: did you mean \\tempo?\n",
