@@ -374,9 +374,13 @@ void ChordTrack::addChordSymbol(const char* symbol, int32_t durNum, int32_t durD
     lastSymbolAt_ = start;
     const ChordSymbolReading reading = readChordSymbol(symbol);
     if (!reading.problem.empty()) {
-        const ScorePlace at{place.line, place.column + 1 +
-                                            static_cast<int32_t>(std::min<std::size_t>(
-                                                reading.problemAt, kQuotedLength))};
+        // The place names the letter not understood; the text at fault (what
+        // an editor underlines) is the whole symbol.
+        const ScorePlace at{
+            place.line,
+            place.column + 1 +
+                static_cast<int32_t>(std::min<std::size_t>(reading.problemAt, kQuotedLength)),
+            place.begin, place.end};
         warnAt(at, "chord symbol " + quoted(symbol) + " is not understood",
                reading.problem + "; it is played as its root's major triad");
     }

@@ -103,6 +103,17 @@ TEST(Embedding, ReportsEveryMessageAtItsPlace) {
         {"[ c/4 c8 d e ]\n",
          {{1, 10, S::error, "a note outside the MIDI key range 0 to 127",
            "the note 'c8' at line 1, char 7: did you mean c/8?", "c8"}}},
+        // The place names the letter not understood, the whole symbol is
+        // underlined.
+        {"[ \\chords<\"comp\">( \"Cm7\"/4 \"Qx\" ) ]\n",
+         {{1, 29, S::warning, "Warning: chord symbol \"Qx\" is not understood",
+           "a chord symbol starts with its root, a letter from A to G; it is played as its root's "
+           "major triad",
+           "\"Qx\""}}},
+        // A character of several bytes is one message.
+        {"[ c \xF0\x9D\x84\x9E d ]\n",
+         {{1, 4, S::error, "Unknown character",
+           "'\xF0\x9D\x84\x9E' (U+1D11E) means nothing in a score: remove it", ""}}},
         {"[ c d e ]\n", {}},
     };
     for (const auto& row : table) {
