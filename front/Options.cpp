@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -291,9 +292,14 @@ void OptionInterpreter::readLines(TextFileIO& file, int fileIndex) {
     // line of the file is interpreted first. The end of the file, or any
     // read failure, ends the file.
     try {
-        for (;;) {
+        for (bool first = true;; first = false) {
             MString line;
             file >> line;
+            // A byte-order mark, as some editors write one at the start of
+            // a text file, is not part of the first option.
+            if (first && std::strncmp(line.c_str(), "\xEF\xBB\xBF", 3) == 0) {
+                line = MString(line.c_str() + 3);
+            }
             pushFront(line, fileIndex);
         }
     } catch (const Exception&) {

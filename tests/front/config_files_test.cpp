@@ -105,6 +105,18 @@ TEST(ConfigFiles, OddLinesAreOptionsLikeAnyOther) {
     EXPECT_EQ(run.settings.defaultTempo, 100);
 }
 
+TEST(ConfigFiles, AByteOrderMarkAtTheStartIsNoPartOfTheFirstOption) {
+    TempDir dir;
+    const std::string cfg = dir.file("marked.cfg");
+    // Only the file's start: a mark on a later line is an unknown option.
+    writeFile(cfg, "\xEF\xBB\xBF-sq90\n\xEF\xBB\xBF-st480\n");
+    const Interpretation run = interpret({"-c" + cfg});
+    EXPECT_TRUE(run.completed);
+    EXPECT_EQ(run.printed,
+              "reading configfile: " + cfg + "\nunknown option: \xEF\xBB\xBF-st480\n\n");
+    EXPECT_EQ(run.settings.defaultTempo, 90);
+}
+
 TEST(ConfigFiles, LongLinesArriveInPieces) {
     TempDir dir;
     const std::string cfg = dir.file("long.cfg");
