@@ -13,15 +13,9 @@
 #include <cstdlib>
 #include <new>
 
+using fuzzsupport::bug;
+
 namespace {
-
-constexpr std::size_t kMemoryBudget = 64u << 20;
-constexpr std::size_t kAllocationBudget = 500000;
-
-[[noreturn]] void bug(const char* what) {
-    std::fprintf(stderr, "fuzz: %s\n", what);
-    std::abort();
-}
 
 // Reads path into a new Midi; false after an Exception.
 bool readMidi(const std::string& path, Midi& m) {
@@ -50,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::string second = fuzzsupport::scratchFile("second.mid");
     fuzzsupport::writeBytes(input, data, size);
 
-    fuzzsupport::MemoryBudget budget(kMemoryBudget, kAllocationBudget);
+    fuzzsupport::MemoryBudget budget(fuzzsupport::kMemoryBudget, fuzzsupport::kAllocationBudget);
     try {
         Midi original;
         if (!readMidi(input, original))

@@ -16,15 +16,9 @@
 #include <new>
 #include <string>
 
+using fuzzsupport::bug;
+
 namespace {
-
-constexpr std::size_t kMemoryBudget = 64u << 20;
-constexpr std::size_t kAllocationBudget = 500000;
-
-[[noreturn]] void bug(const char* what) {
-    std::fprintf(stderr, "fuzz: %s\n", what);
-    std::abort();
-}
 
 bool endsWith(const std::string& text, const char* end) {
     const std::string e(end);
@@ -38,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     notation::NotationSettings settings;
     // Few bars, so that a long note cannot make the writer's work huge.
     settings.writer.maxMeasures = 4096;
-    fuzzsupport::MemoryBudget budget(kMemoryBudget, kAllocationBudget);
+    fuzzsupport::MemoryBudget budget(fuzzsupport::kMemoryBudget, fuzzsupport::kAllocationBudget);
     try {
         const notation::NotationResult r = notation::convertToMusicXml(text, settings);
         if (r.parseResult == 0 || r.parseResult == 1) {

@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr std::size_t kMemoryBudget = 64u << 20;
-constexpr std::size_t kAllocationBudget = 500000;
-
 // Every setting matters somewhere: tempo, division, intensity, channels,
 // multiple tempi, named dynamics and the seven factors.
 const char* const kScore = R"({
@@ -47,7 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const FileNames names{MString(fuzzsupport::scratchFile("song.tsn").c_str()),
                                  MString(fuzzsupport::scratchFile("song.mid").c_str())};
-    fuzzsupport::MemoryBudget budget(kMemoryBudget, kAllocationBudget);
+    fuzzsupport::MemoryBudget budget(fuzzsupport::kMemoryBudget, fuzzsupport::kAllocationBudget);
     try {
         ConversionSettings settings;
         OptionInterpreter options(settings, stdout);

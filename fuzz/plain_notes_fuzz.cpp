@@ -22,9 +22,6 @@
 
 namespace {
 
-constexpr std::size_t kMemoryBudget = 64u << 20;
-constexpr std::size_t kAllocationBudget = 500000;
-
 struct Result {
     bool complete = false; // within the budget
     EmbeddedConversion conversion;
@@ -35,7 +32,8 @@ Result convert(const std::string& score, const std::vector<std::string>& options
     Result result;
     takePlainNoteShortcuts(shortcuts);
     {
-        fuzzsupport::MemoryBudget budget(kMemoryBudget, kAllocationBudget);
+        fuzzsupport::MemoryBudget budget(fuzzsupport::kMemoryBudget,
+                                         fuzzsupport::kAllocationBudget);
         try {
             result.conversion = convertText(score, options, "score", withSources);
         } catch (const std::bad_alloc&) {

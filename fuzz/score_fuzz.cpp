@@ -24,10 +24,9 @@
 #include <memory>
 #include <new>
 
-namespace {
+using fuzzsupport::bug;
 
-constexpr std::size_t kMemoryBudget = 64u << 20;
-constexpr std::size_t kAllocationBudget = 500000;
+namespace {
 
 // The default set ({}), sets above 1, small ones and extreme ones, in the
 // order default, staccato, tenuto, slur, fermata, accent, marcato.
@@ -89,11 +88,6 @@ void channelTable(int choice, int (&channels)[16]) {
     }
 }
 
-[[noreturn]] void bug(const char* what) {
-    std::fprintf(stderr, "fuzz: %s\n", what);
-    std::abort();
-}
-
 // Reads a file that the writer made and writes it again; the bytes must be
 // those of the file.
 void checkRoundTrip(const std::string& path, const std::vector<uint8_t>& written) {
@@ -149,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     bool written = false;
     {
-        fuzzsupport::MemoryBudget budget(kMemoryBudget, kAllocationBudget);
+        fuzzsupport::MemoryBudget budget(fuzzsupport::kMemoryBudget,
+                                         fuzzsupport::kAllocationBudget);
         try {
             int result = -9;
             Midi midi = ScoreFile(MString(input.c_str())).toMidi(division, settings, &log, &result);

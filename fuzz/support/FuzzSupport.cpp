@@ -130,6 +130,11 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace fuzzsupport {
 
+void bug(const char* what) {
+    std::fprintf(stderr, "fuzz: %s\n", what);
+    std::abort();
+}
+
 const std::string& scratchDirectory() {
     static Scratch scratch;
     return scratch.path;

@@ -10,6 +10,15 @@
 
 namespace fuzzsupport {
 
+// The budget most targets give one input (see MemoryBudget): a score or file
+// a fuzzer makes in a few kilobytes justifies no more.
+constexpr std::size_t kMemoryBudget = 64u << 20;
+constexpr std::size_t kAllocationBudget = 500000;
+
+// Reports a broken promise of the code under test and ends the run, so that
+// the fuzzer keeps the input.
+[[noreturn]] void bug(const char* what);
+
 // A directory of this process (under /dev/shm when it exists, else under
 // $TMPDIR or /tmp), made on first use and removed when the process ends.
 const std::string& scratchDirectory();
